@@ -1,0 +1,23 @@
+// Iterated function systems: the figure record, the chaos-game primitives and the 26 built-in figures.
+#pragma once
+
+// One affine map (x, y) -> (a*x + b*y + e, c*x + d*y + f) with its probability weight p.
+struct IfsMap {
+    float a, b, c, d, e, f, p;
+};
+
+// Five maps, 35 coefficients; coefficient k of map m sits at flat position 7*m + k.
+struct IfsFigure {
+    IfsMap maps[5];
+};
+
+constexpr int kFigureValues = 35;    // coefficients in one figure
+constexpr int kFigureCount = 26;     // figures in the catalogue
+extern const IfsFigure kFigureCatalogue[kFigureCount]; // the built-in figures, never changed
+
+void applyMap(float& x, float& y, const IfsMap& map); // moves the point by one map, in double precision
+void settlePoint(const IfsFigure& figure, float& x, float& y); // start point: (1, 1) moved 100 times by map 0
+int chooseMap(const IfsFigure& figure);       // picks a map index 0..4 from one nextRandom draw
+int chooseMapForDraw(const IfsFigure& figure, int draw); // the same choice for a given draw 0..32767
+void figureToValues(const IfsFigure& figure, float values[kFigureValues]); // flat copy out
+void valuesToFigure(IfsFigure& figure, const float values[kFigureValues]); // flat copy in

@@ -1,0 +1,53 @@
+// The bounds pass and the point plotters that turn one figure into one frame of pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/figures.h"
+
+// The box of one bounds pass, read by the plot pass of the same frame.
+struct PlotBounds {
+    float minX;
+    float minY;
+    float sizeX;
+    float sizeY;
+};
+
+// The drawing area: width W, height H and N = W * H elements of a frame buffer.
+struct DrawArea {
+    int16_t width;
+    int16_t height;
+    int32_t pixelCount;
+};
+
+// Row-major 32-bit pixels (red 16-23, green 8-15, blue 0-7) of the drawing area.
+struct FrameBuffer32 {
+    uint32_t* pixels;
+};
+
+// Row-major 5-6-5 pixels of the drawing area.
+struct FrameBuffer16 {
+    uint16_t* pixels;
+};
+
+// The colour factors -1, 0 or +1 applied to every plotted pixel.
+struct ColourSigns {
+    int16_t first;
+    int16_t second;
+    int16_t third;
+};
+
+extern PlotBounds plotBounds;   // written by measureBounds, read by the plotters
+extern DrawArea drawArea;       // set once by the render loop (or a tool) before the first frame
+extern ColourSigns colourSigns; // +1, +1, +1 until chooseColourSigns replaces them
+
+bool plotReserve(int32_t pointCount); // keeps room to replay and clear pointCount points; false if refused
+void plotRelease();                   // frees what plotReserve kept
+int32_t plotPointCount();             // the points per pass, 200 * quality (0 when quality <= 0)
+void measureBounds(const IfsFigure& figure);                       // bounds pass into plotBounds
+void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer); // plot pass into 32-bit pixels
+void plotFigure16(const IfsFigure& figure, FrameBuffer16& buffer); // plot pass into 16-bit pixels
+void clearFrame32(FrameBuffer32& buffer); // zeroes the frame again after it was shown
+void clearFrame16(FrameBuffer16& buffer); // zeroes the frame again after it was shown
+uint32_t packPixel32(int intensity);      // a 32-bit pixel of intensity 0..255 under colourSigns
+uint16_t packPixel16(int intensity);      // a 16-bit pixel of intensity under colourSigns

@@ -1,0 +1,9 @@
+// The process-wide pseudo-random generator: a 32-bit linear congruential state, 15-bit draws.
+#pragma once
+
+#include <cstdint>
+
+extern uint32_t randomState; // the generator's state; only the render thread draws
+
+void seedRandom(uint32_t seed); // sets the state to seed
+int nextRandom();               // advances the state and returns a draw 0..32767

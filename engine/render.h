@@ -1,0 +1,24 @@
+// The render loop: the whole life of the render thread, from set-up through frames to tear-down.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/figures.h"
+
+extern std::atomic<bool> keepRunning; // the loop runs while set; input handling clears it
+
+extern IfsFigure morphTarget;   // the shape the current morph moves to
+extern IfsFigure morphStart;    // the shape the current morph starts from
+extern IfsFigure shownFigure;   // the blend drawn in the current frame
+extern float morphFraction;     // 0 shows morphStart, 1 shows morphTarget
+extern float morphStep;         // added to morphFraction after each frame
+extern int32_t deformationCount; // deformations since the last change of figure
+extern uint8_t currentFigure;   // catalogue index of the figure in use
+extern uint8_t recentFigures[kFigureCount]; // most recent figures, entry 0 the newest
+extern int32_t drawLeft;        // screen column of the drawing area's left edge
+extern int32_t drawTop;         // screen row of the drawing area's top edge
+extern int32_t frameBytes;      // bytes uploaded per frame
+extern const void* framePixels; // the frame buffer while the loop runs, else null
+
+uint32_t renderThreadMain(void* parameter); // runs the animation until keepRunning is clear; returns 0

@@ -1,0 +1,6 @@
+// The Windows settings dialog on template 112.
+#pragma once
+
+#include <windows.h>
+
+INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam); // the dialog's procedure
