@@ -1,4 +1,219 @@
-// placeholder: the render loop lands here
+// Owns the render loop: its set-up, the frame loop with the morph schedule, and its tear-down.
+// It reaches the screen only through the presentation seam, and the clock only through clockSeconds.
 #include "engine/render.h"
 
-std::atomic<bool> keepRunning{true}; // cleared once by input handling
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "display/video.h"
+#include "engine/clock.h"
+#include "engine/colour.h"
+#include "engine/morph.h"
+#include "engine/plot.h"
+#include "engine/present.h"
+#include "engine/random.h"
+#include "settings/settings.h"
+
+std::atomic<bool> keepRunning{true}; // cleared once by input handling; never set again
+
+// The morph in progress.
+IfsFigure morphTarget;  // the shape the morph moves to
+IfsFigure morphStart;   // the shape the morph starts from
+IfsFigure shownFigure;  // the blend of the current frame
+float morphFraction;    // position within the morph
+float morphStep;        // added to morphFraction after each frame
+int16_t deformationCount; // deformations since the last change of figure
+
+// The figure history.
+uint8_t currentFigure;                    // catalogue index in use
+uint8_t recentFigures[kFigureCount];      // most recent first
+
+// The frame's place and size on the screen.
+int32_t drawLeft;       // left edge of the drawing area
+int32_t drawTop;        // top edge of the drawing area
+int32_t frameBytes;     // bytes uploaded per frame
+const void* framePixels; // the frame buffer while the loop runs
+
+// What the frame buffer holds now, so that a frame identical to the last one is not plotted again.
+static bool frameHeld;          // the buffer holds the last plotted frame, not yet cleared
+static IfsFigure heldFigure;    // the figure of that frame
+static ColourSigns heldSigns;   // its colour factors
+static uint32_t heldEndState;   // the generator's state after its passes
+
+// A stored setting beyond the range the loop can use is taken as the nearer usable end: a drawing
+// area of 10..100 % of the screen, and a history that always leaves one figure to choose.
+static int usableZoom()
+{
+    const int zoom = saverSettings.zoom.value;
+    return zoom < 10 ? 10 : (zoom > 100 ? 100 : zoom);
+}
+
+static int usableHistory()
+{
+    const int history = saverSettings.countNotReplay.value;
+    return history > kFigureCount - 1 ? kFigureCount - 1 : history;
+}
+
+// The step of the move into a new figure; with no steps left (a stored count of -1 or below) the
+// move is a single jump, as the unbounded quotient of 1 / 0 would make it.
+static float movingStep()
+{
+    const int divisor = saverSettings.countStepMorphing.value + 1;
+    if (divisor <= 0)
+        return std::numeric_limits<float>::infinity();
+    return static_cast<float>(1.0 / divisor);
+}
+
+static bool recentlyShown(int figure)
+{
+    const int history = usableHistory();
+    for (int k = 0; k < history; k++) {
+        if (recentFigures[k] == figure)
+            return true;
+    }
+    return false;
+}
+
+static void changeFigure()
+{
+    for (int k = kFigureCount - 1; k >= 1; k--)
+        recentFigures[k] = recentFigures[k - 1];
+    recentFigures[0] = currentFigure;
+    seedRandom(static_cast<uint32_t>(clockSeconds()));
+    int candidate;
+    do {
+        candidate = nextRandom() % kFigureCount;
+    } while (recentlyShown(candidate));
+    currentFigure = static_cast<uint8_t>(candidate);
+    morphStart = morphTarget;
+    morphTarget = kFigureCatalogue[currentFigure];
+    if (saverSettings.onColor)
+        chooseColourSigns();
+}
+
+static void advanceMorph()
+{
+    const double sum = static_cast<double>(morphFraction) + morphStep;
+    morphFraction = static_cast<float>(sum);
+    if (sum <= 1.0)
+        return;
+    morphStep = 1.0f;
+    morphFraction = 0.0f;
+    if (deformationCount <= saverSettings.lifeTimeOneFig.value) {
+        morphStart = morphTarget;
+        deformFigure(morphTarget, morphStart);
+        deformationCount = static_cast<int16_t>(deformationCount + 1);
+    } else {
+        changeFigure();
+        morphStep = movingStep();
+        deformationCount = 0;
+    }
+}
+
+// Both flip buffers black over the whole screen, so the border around the drawing area stays black.
+static void clearScreen(int width, int height, int bitsPerPixel)
+{
+    const size_t pixelBytes = bitsPerPixel == 32 ? 4 : 2;
+    const size_t pixels = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
+    void* black = std::calloc(pixels ? pixels : 1, pixelBytes);
+    if (!black)
+        return;
+    void* bitmap = presentMakeBitmap(width, height, bitsPerPixel, black);
+    presentUpload(bitmap, static_cast<int32_t>(bitsPerPixel / 8 * static_cast<int64_t>(height) * width), black);
+    for (int i = 0; i < 2; i++) {
+        presentBlit(bitmap, 0, 0, width, height);
+        presentFlip();
+    }
+    std::free(black);
+    presentFreeBitmap(bitmap);
+}
+
+// Plots shownFigure unless the buffer already holds exactly that frame; the bounds, the buffer and
+// the generator end as a fresh bounds pass and plot pass would leave them.
+static void drawFrame(void* pixels, bool wide)
+{
+    if (frameHeld && std::memcmp(&heldFigure, &shownFigure, sizeof(IfsFigure)) == 0
+        && std::memcmp(&heldSigns, &colourSigns, sizeof(ColourSigns)) == 0) {
+        randomState = heldEndState;
+        return;
+    }
+    FrameBuffer32 buffer32 = {static_cast<uint32_t*>(pixels)};
+    FrameBuffer16 buffer16 = {static_cast<uint16_t*>(pixels)};
+    if (frameHeld) {
+        if (wide)
+            clearFrame32(buffer32);
+        else
+            clearFrame16(buffer16);
+    }
+    measureBounds(shownFigure);
+    if (wide)
+        plotFigure32(shownFigure, buffer32);
+    else
+        plotFigure16(shownFigure, buffer16);
+    frameHeld = true;
+    heldFigure = shownFigure;
+    heldSigns = colourSigns;
+    heldEndState = randomState;
+}
+
+uint32_t renderThreadMain(void*)
+{
+    const int screenWidth = videoMode.width;
+    const int screenHeight = videoMode.height;
+    const int bitsPerPixel = videoMode.bitsPerPixel;
+    const bool wide = bitsPerPixel == 32;
+
+    const int zoom = usableZoom();
+    drawArea.width = static_cast<int16_t>(screenWidth * zoom / 100);
+    drawArea.height = static_cast<int16_t>(screenHeight * zoom / 100);
+    drawArea.pixelCount = static_cast<int32_t>(drawArea.width) * drawArea.height;
+    drawLeft = (screenWidth - drawArea.width) / 2;
+    drawTop = (screenHeight - drawArea.height) / 2;
+    frameBytes = bitsPerPixel / 8 * drawArea.pixelCount;
+    morphStep = 1.0f;
+
+    seedRandom(static_cast<uint32_t>(clockSeconds()));
+    currentFigure = static_cast<uint8_t>(nextRandom() % kFigureCount);
+    morphTarget = kFigureCatalogue[currentFigure];
+    morphStart = kFigureCatalogue[currentFigure];
+    std::memset(recentFigures, currentFigure, sizeof(recentFigures));
+    if (saverSettings.onColor)
+        chooseColourSigns();
+    deformationCount = 0;
+    morphFraction = 0.0f;
+    deformFigure(morphTarget, morphStart);
+
+    clearScreen(screenWidth, screenHeight, bitsPerPixel);
+
+    // A frame buffer that can't be had leaves the screen black, frame after frame, until the saver ends.
+    const size_t elements = drawArea.pixelCount > 0 ? static_cast<size_t>(drawArea.pixelCount) : 1;
+    void* pixels = std::calloc(elements, wide ? 4 : 2);
+    const bool points = plotReserve(plotPointCount());
+    void* frameBitmap = pixels ? presentMakeBitmap(drawArea.width, drawArea.height, bitsPerPixel, pixels) : nullptr;
+    framePixels = pixels;
+    frameHeld = false;
+
+    while (keepRunning.load(std::memory_order_relaxed)) {
+        blendFigures(shownFigure, morphStart, morphTarget, morphFraction);
+        if (pixels) {
+            drawFrame(pixels, wide);
+            presentUpload(frameBitmap, frameBytes, pixels);
+        }
+        presentBlit(frameBitmap, drawLeft, drawTop, drawArea.width, drawArea.height);
+        presentFlip();
+        // The buffer is cleared when the next different frame is drawn into it: a frame that shows
+        // the same picture again (every deformed shape is shown twice) then costs nothing.
+        advanceMorph();
+        presentSleep();
+    }
+
+    framePixels = nullptr;
+    std::free(pixels);
+    if (points)
+        plotRelease();
+    if (frameBitmap)
+        presentFreeBitmap(frameBitmap);
+    presentRequestClose();
+    return 0;
+}

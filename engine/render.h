@@ -13,7 +13,7 @@ extern IfsFigure morphStart;    // the shape the current morph starts from
 extern IfsFigure shownFigure;   // the blend drawn in the current frame
 extern float morphFraction;     // 0 shows morphStart, 1 shows morphTarget
 extern float morphStep;         // added to morphFraction after each frame
-extern int32_t deformationCount; // deformations since the last change of figure
+extern int16_t deformationCount; // deformations since the last change of figure, compared as 16-bit
 extern uint8_t currentFigure;   // catalogue index of the figure in use
 extern uint8_t recentFigures[kFigureCount]; // most recent figures, entry 0 the newest
 extern int32_t drawLeft;        // screen column of the drawing area's left edge

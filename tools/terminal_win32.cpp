@@ -1,0 +1,9 @@
+// Terminal queries on Windows.
+#include "tools/terminal.h"
+
+#include <io.h>
+
+bool errorIsTerminal()
+{
+    return _isatty(2) != 0;
+}
