@@ -1,1 +1,44 @@
-// placeholder
+// Owns the mode list and the mode in force: res turned into a width, height and depth, checked
+// against the modes the display offers.
+#include "display/video.h"
+
+#include "settings/settings.h"
+
+// Entry 0 stands for the desktop's own mode and is filled in from the display when chosen.
+const VideoMode kVideoModes[kVideoModeCount] = {
+    {0, 0, 0},
+    {320, 240, 32},
+    {640, 480, 32},
+    {800, 600, 32},
+    {1024, 768, 32},
+    {320, 240, 16},
+    {640, 480, 16},
+    {800, 600, 16},
+    {1024, 768, 16},
+};
+
+VideoMode videoMode = {0, 0, 0}; // written only by selectVideoMode
+
+// An index outside the list leaves videoMode as it was and checks that. The mode is written before
+// the check, so a failed check still leaves it in videoMode.
+bool selectVideoMode(void* screenContext)
+{
+    int16_t index = saverSettings.res;
+    if (index == 0) {
+        displayDesktopMode(screenContext, videoMode);
+        if (videoMode.bitsPerPixel == 24)
+            videoMode.bitsPerPixel = 32;
+    } else if (index > 0 && index < kVideoModeCount) {
+        videoMode = kVideoModes[index];
+    }
+
+    // The whole list is walked, a match does not stop it; the refresh rate is not compared.
+    bool offered = false;
+    VideoMode listed;
+    for (int n = 0; displayModeAt(n, listed); ++n) {
+        if (listed.bitsPerPixel == videoMode.bitsPerPixel && listed.width == videoMode.width &&
+            listed.height == videoMode.height)
+            offered = true;
+    }
+    return offered;
+}

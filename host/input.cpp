@@ -1,1 +1,51 @@
-// placeholder
+// Owns the motion-rule state and the rules that pick the run mode and end the saver on input.
+#include "host/input.h"
+
+#include "engine/render.h"
+
+// The motion rule's memory of the previous notification.
+uint8_t mouseMoveCount = 0; // notifications so far, held at 2
+int16_t lastMouseX = 0;     // client position carried by the previous notification
+int16_t lastMouseY = 0;
+
+// The switch character in front of the letter may be anything; a one-character argument has the
+// end of the string as its letter and names no mode.
+RunMode chooseRunMode(const char* arguments)
+{
+    if (!arguments || arguments[0] == '\0')
+        return RunModeSettings;
+    char letter = arguments[1];
+    if (letter == 'c' || letter == 'C')
+        return RunModeSettings;
+    if (letter == 's' || letter == 'S')
+        return RunModeSaver;
+    return RunModeNone;
+}
+
+// The very first notification only records where the pointer is; after it, a move of more than
+// 2 pixels on either axis since the previous notification ends the saver.
+void notePointerMotion(uint32_t position)
+{
+    if (mouseMoveCount < 2)
+        ++mouseMoveCount;
+    int16_t x = static_cast<int16_t>(position & 0xFFFFu);
+    int16_t y = static_cast<int16_t>(position >> 16);
+    if (mouseMoveCount > 1) {
+        int dx = x - lastMouseX;
+        int dy = y - lastMouseY;
+        if (dx > 2 || dx < -2 || dy > 2 || dy < -2)
+            keepRunning.store(false, std::memory_order_relaxed);
+    }
+    lastMouseX = x;
+    lastMouseY = y;
+}
+
+void noteKeyDown()
+{
+    keepRunning.store(false, std::memory_order_relaxed);
+}
+
+void noteFocusLost()
+{
+    keepRunning.store(false, std::memory_order_relaxed);
+}

@@ -1,0 +1,158 @@
+// The run mode named by an argument string, and the input that ends the saver.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/render.h"
+#include "host/input.h"
+
+namespace {
+
+struct ArgumentCase {
+    const char* arguments;
+    RunMode expected;
+};
+
+const ArgumentCase kArguments[] = {
+    {"", RunModeSettings},
+    {nullptr, RunModeSettings},
+    {"/s", RunModeSaver},
+    {"/S", RunModeSaver},
+    {"-s", RunModeSaver},
+    {"xs", RunModeSaver},
+    {"/s 1234", RunModeSaver},
+    {"/c", RunModeSettings},
+    {"/C", RunModeSettings},
+    {"/c:1234", RunModeSettings},
+    {"-c", RunModeSettings},
+    {"s", RunModeNone},
+    {"c", RunModeNone},
+    {"/", RunModeNone},
+    {"/p 1234", RunModeNone},
+    {"/P 1234", RunModeNone},
+    {"/x", RunModeNone},
+    {"/a", RunModeNone},
+    {"sc", RunModeSettings},
+    {"cs", RunModeSaver},
+    {" /s", RunModeNone},
+};
+
+TEST(RunMode, SecondCharacterPicksTheMode)
+{
+    for (const ArgumentCase& c : kArguments) {
+        SCOPED_TRACE(c.arguments ? c.arguments : "(null)");
+        EXPECT_EQ(chooseRunMode(c.arguments), c.expected);
+    }
+}
+
+// The second character of an empty argument lies past its end and is never read (the sanitizer
+// build catches a read of this one-byte array's second byte).
+TEST(RunMode, EmptyArgumentIsNotReadPastItsEnd)
+{
+    const char empty[1] = {'\0'};
+    EXPECT_EQ(chooseRunMode(empty), RunModeSettings);
+}
+
+struct Point {
+    int x;
+    int y;
+};
+
+// The position word of a motion notification: x in the low 16 bits, y in the high 16 bits.
+uint32_t packPosition(Point p)
+{
+    return static_cast<uint32_t>(static_cast<uint16_t>(p.x)) |
+           static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16;
+}
+
+class InputRules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mouseMoveCount = 0;
+        lastMouseX = 0;
+        lastMouseY = 0;
+        keepRunning.store(true);
+    }
+    void TearDown() override { keepRunning.store(true); }
+};
+
+struct MotionCase {
+    const char* what;
+    std::vector<Point> moves;
+    bool running; // whether the saver still runs after the last move
+};
+
+const MotionCase kMotions[] = {
+    {"first notification far from the origin", {{1000, 700}}, true},
+    {"first notification at a negative position", {{-500, -500}}, true},
+    {"second is compared with the first, not the origin", {{100, 100}, {101, 99}}, true},
+    {"two pixels on both axes", {{5, 5}, {7, 7}}, true},
+    {"minus two pixels on both axes", {{5, 5}, {3, 3}}, true},
+    {"three pixels right", {{5, 5}, {8, 5}}, false},
+    {"three pixels left", {{5, 5}, {2, 5}}, false},
+    {"three pixels down", {{5, 5}, {5, 8}}, false},
+    {"three pixels up", {{5, 5}, {5, 2}}, false},
+    {"negative coordinates, small step", {{-1, -1}, {-3, -3}}, true},
+    {"negative coordinates, large step", {{-1, -1}, {-4, -1}}, false},
+    {"crossing the origin by two", {{-1, -1}, {1, 1}}, true},
+    {"crossing the origin by three", {{-1, 0}, {2, 0}}, false},
+    {"y is the high word", {{0, 0}, {0, 3}}, false},
+    {"x is the low word", {{0, 0}, {3, 0}}, false},
+    {"left edge to right edge of the 16-bit range", {{-32768, 0}, {32767, 0}}, false},
+    {"bottom to top of the 16-bit range", {{0, 32767}, {0, -32768}}, false},
+    {"drifting two pixels per notification", {{0, 0}, {2, 2}, {4, 4}, {6, 6}, {8, 8}, {10, 10}}, true},
+    {"a late jump after small drift", {{0, 0}, {2, 0}, {4, 0}, {7, 0}}, false},
+    {"standing still and moving back do not undo a stop", {{0, 0}, {9, 0}, {9, 0}, {0, 0}}, false},
+};
+
+TEST_F(InputRules, PointerMotion)
+{
+    for (const MotionCase& c : kMotions) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (Point p : c.moves)
+            notePointerMotion(packPosition(p));
+        EXPECT_EQ(keepRunning.load(), c.running);
+        EXPECT_EQ(lastMouseX, c.moves.back().x);
+        EXPECT_EQ(lastMouseY, c.moves.back().y);
+    }
+}
+
+// The count is held at 2, so it never wraps back to "first notification" however long the pointer
+// keeps reporting.
+TEST_F(InputRules, EveryNotificationAfterTheFirstIsCompared)
+{
+    for (int i = 0; i < 600; ++i)
+        notePointerMotion(packPosition({40, 40}));
+    EXPECT_TRUE(keepRunning.load());
+    EXPECT_EQ(mouseMoveCount, 2);
+    notePointerMotion(packPosition({43, 40}));
+    EXPECT_FALSE(keepRunning.load());
+}
+
+// The position is recorded even once the saver is stopping.
+TEST_F(InputRules, PositionIsKeptAfterTheStop)
+{
+    notePointerMotion(packPosition({10, 10}));
+    notePointerMotion(packPosition({50, 60}));
+    ASSERT_FALSE(keepRunning.load());
+    notePointerMotion(packPosition({51, 61}));
+    EXPECT_EQ(lastMouseX, 51);
+    EXPECT_EQ(lastMouseY, 61);
+    EXPECT_FALSE(keepRunning.load());
+}
+
+TEST_F(InputRules, KeyPressEndsTheSaver)
+{
+    noteKeyDown();
+    EXPECT_FALSE(keepRunning.load());
+}
+
+TEST_F(InputRules, FocusLossEndsTheSaver)
+{
+    noteFocusLost();
+    EXPECT_FALSE(keepRunning.load());
+}
+
+} // namespace
