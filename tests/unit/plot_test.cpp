@@ -1,0 +1,380 @@
+// The bounds pass and the plotters, against the worked examples and a plain reference plotter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/plot.h"
+#include "engine/random.h"
+#include "settings/settings.h"
+
+namespace {
+
+// Settings, area and factors of one plotting case; restored to the defaults after each test.
+class Plot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saverSettings = SaverSettings();
+        colourSigns = {1, 1, 1};
+        plotRelease();
+    }
+    void TearDown() override
+    {
+        plotRelease();
+        saverSettings = SaverSettings();
+        colourSigns = {1, 1, 1};
+    }
+};
+
+void useArea(int width, int height)
+{
+    drawArea = {static_cast<int16_t>(width), static_cast<int16_t>(height), width * height};
+}
+
+// The plot pass written the plain way: the chain run again with chooseMap and applyMap, positions
+// and shades in the narrow arithmetic the saver uses.
+template <typename Pixel>
+std::vector<Pixel> referenceFrame(const IfsFigure& figure, bool wide)
+{
+    const int width = drawArea.width, height = drawArea.height;
+    std::vector<Pixel> pixels(static_cast<size_t>(drawArea.pixelCount), 0);
+    const int points = 200 * saverSettings.quality.value;
+    const int base = wide ? static_cast<uint8_t>(saverSettings.brightness.value)
+                          : static_cast<uint8_t>(saverSettings.brightness.value / 8);
+    float x, y;
+    settlePoint(figure, x, y);
+    seedRandom(0);
+    for (int i = 0; i < points; i++) {
+        applyMap(x, y, figure.maps[chooseMap(figure)]);
+        const int column = plotBounds.sizeX == 0.0f
+                               ? 0
+                               : static_cast<int>(((static_cast<double>(x) - plotBounds.minX) / plotBounds.sizeX) * width);
+        const int row = plotBounds.sizeY == 0.0f
+                            ? 0
+                            : static_cast<int>(height - ((static_cast<double>(y) - plotBounds.minY) / plotBounds.sizeY) * height);
+        const int index = row * width + column;
+        int intensity = base;
+        if (saverSettings.on3D) {
+            const int dy = (base * row) / (height / 2) - base;
+            const int sy = static_cast<uint8_t>(base - std::abs(dy));
+            const int dx = (base * column) / (width / 2) - base;
+            const int sx = static_cast<uint8_t>(base - std::abs(dx));
+            intensity = (sy + sx) / 2;
+        }
+        if (index < 0 || index >= drawArea.pixelCount)
+            continue;
+        if (wide)
+            pixels[index] = static_cast<Pixel>(packPixel32(intensity));
+        else
+            pixels[index] = static_cast<Pixel>(packPixel16(intensity));
+    }
+    return pixels;
+}
+
+std::vector<uint32_t> frame32(const IfsFigure& figure)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(drawArea.pixelCount), 0);
+    FrameBuffer32 buffer = {pixels.data()};
+    measureBounds(figure);
+    plotFigure32(figure, buffer);
+    return pixels;
+}
+
+std::vector<uint16_t> frame16(const IfsFigure& figure)
+{
+    std::vector<uint16_t> pixels(static_cast<size_t>(drawArea.pixelCount), 0);
+    FrameBuffer16 buffer = {pixels.data()};
+    measureBounds(figure);
+    plotFigure16(figure, buffer);
+    return pixels;
+}
+
+// The generator's state after one frame of figure 3 on a small area.
+uint32_t seedAfterPasses()
+{
+    useArea(50, 50);
+    frame32(kFigureCatalogue[3]);
+    return randomState;
+}
+
+} // namespace
+
+TEST_F(Plot, PackingTables)
+{
+    struct Case {
+        int16_t first, second, third;
+        uint32_t wide250, wide1;
+        uint16_t narrow31, narrow1;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 0x00FAFAFA, 0x00010101, 0xFFDF, 0x0841},
+        {0, 1, -1, 0x0006FA00, 0x00FF0100, 0x07A1, 0x003F},
+        {-1, -1, 1, 0x00FA0606, 0x0001FFFF, 0x005F, 0xF7C1},
+        {0, -1, 1, 0x00FA0600, 0x0001FF00, 0xF85F, 0xFFC1},
+        {1, 1, -1, 0x0006FAFA, 0, 0xFFA1, 0},
+        {1, -1, 1, 0x00FA06FA, 0, 0xF05F, 0},
+        {1, -1, -1, 0x000606FA, 0, 0xF021, 0},
+        {-1, 1, 1, 0x00FAFA06, 0, 0x0FDF, 0},
+        {-1, 1, -1, 0x0006FA06, 0, 0x0FA1, 0},
+    };
+    for (const Case& c : cases) {
+        colourSigns = {c.first, c.second, c.third};
+        EXPECT_EQ(packPixel32(250), c.wide250);
+        EXPECT_EQ(packPixel16(31), c.narrow31);
+        if (c.wide1) {
+            EXPECT_EQ(packPixel32(1), c.wide1);
+            EXPECT_EQ(packPixel16(1), c.narrow1);
+        }
+        EXPECT_EQ(packPixel32(0), 0u);
+        EXPECT_EQ(packPixel16(0), 0u);
+    }
+}
+
+// The lighting examples: a one-point figure placed exactly where the example puts it.
+TEST_F(Plot, LightingWorkedExample)
+{
+    struct Case {
+        int row, column;
+        uint8_t wide, narrow;
+    };
+    const Case cases[] = {{240, 320, 250, 31}, {0, 0, 0, 0}, {479, 639, 1, 1}, {240, 0, 125, 15}};
+    useArea(640, 480);
+    saverSettings.quality.value = 1;
+    for (const Case& c : cases) {
+        // A figure whose every point is (0, 0); the box is set so that (0, 0) lands on the case's cell.
+        IfsFigure still = {};
+        still.maps[0].p = 1.0f;
+        plotBounds.sizeX = 640.0f;
+        plotBounds.sizeY = 480.0f;
+        plotBounds.minX = -(c.column + 0.5f);
+        plotBounds.minY = -(480 - c.row - 0.5f);
+        std::vector<uint32_t> wide(640 * 480, 0);
+        std::vector<uint16_t> narrow(640 * 480, 0);
+        FrameBuffer32 buffer32 = {wide.data()};
+        FrameBuffer16 buffer16 = {narrow.data()};
+        plotFigure32(still, buffer32);
+        plotFigure16(still, buffer16);
+        const size_t index = static_cast<size_t>(c.row) * 640 + c.column;
+        EXPECT_EQ(wide[index], packPixel32(c.wide)) << c.row << "," << c.column;
+        EXPECT_EQ(narrow[index], packPixel16(c.narrow)) << c.row << "," << c.column;
+    }
+}
+
+TEST_F(Plot, OddWidthLightingWrapsTheShade)
+{
+    useArea(307, 200);
+    saverSettings.quality.value = 1;
+    IfsFigure still = {};
+    still.maps[0].p = 1.0f;
+    plotBounds = {-(306.5f), -(200 - 10 - 0.5f), 307.0f, 200.0f};
+    // Column 306 gives dx = (250 * 306) / 153 - 250 = 250, sx = 0; column 307 is the next row's start.
+    std::vector<uint32_t> pixels(307 * 200, 0);
+    FrameBuffer32 buffer = {pixels.data()};
+    plotFigure32(still, buffer);
+    const int dy = (250 * 10) / 100 - 250;
+    const int sy = static_cast<uint8_t>(250 - std::abs(dy));
+    EXPECT_EQ(pixels[10 * 307 + 306], packPixel32((sy + 0) / 2));
+    plotBounds.minX = -307.5f; // column 307: dx = 251, sx = (250 - 251) mod 256 = 255
+    std::fill(pixels.begin(), pixels.end(), 0u);
+    plotFigure32(still, buffer);
+    EXPECT_EQ(pixels[10 * 307 + 307], packPixel32((sy + 255) / 2));
+}
+
+TEST_F(Plot, EveryFigureMatchesTheReferencePlotter)
+{
+    struct Area {
+        int width, height;
+    };
+    const Area areas[] = {{640, 480}, {307, 230}, {33, 24}};
+    for (const Area& area : areas) {
+        useArea(area.width, area.height);
+        for (int lighting = 0; lighting <= 1; lighting++) {
+            saverSettings.on3D = static_cast<uint8_t>(lighting);
+            for (int f = 0; f < kFigureCount; f++) {
+                const IfsFigure& figure = kFigureCatalogue[f];
+                colourSigns = {static_cast<int16_t>(f % 3 - 1), 1, -1};
+                // The reference reads the box that the plotter's own bounds pass leaves.
+                const std::vector<uint32_t> wide = frame32(figure);
+                EXPECT_EQ(wide, referenceFrame<uint32_t>(figure, true))
+                    << "figure " << f << " area " << area.width << "x" << area.height << " lighting " << lighting;
+                const std::vector<uint16_t> narrow = frame16(figure);
+                EXPECT_EQ(narrow, referenceFrame<uint16_t>(figure, false))
+                    << "figure " << f << " area " << area.width << "x" << area.height << " lighting " << lighting;
+            }
+        }
+    }
+}
+
+TEST_F(Plot, KeptPointsReplayExactlyAsTheChain)
+{
+    useArea(500, 400);
+    saverSettings.quality.value = 300;
+    for (int f : {0, 6, 19, 22}) {
+        const IfsFigure& figure = kFigureCatalogue[f];
+        plotRelease();
+        const std::vector<uint32_t> unkept = frame32(figure);
+        const uint32_t unkeptState = randomState;
+        ASSERT_TRUE(plotReserve(plotPointCount()));
+        const std::vector<uint32_t> kept = frame32(figure);
+        EXPECT_EQ(kept, unkept) << "figure " << f;
+        EXPECT_EQ(randomState, unkeptState) << "figure " << f;
+    }
+    // Both ways the generator ends where P draws after seeding with 0 leave it.
+    seedRandom(0);
+    for (int i = 0; i < plotPointCount(); i++)
+        nextRandom();
+    EXPECT_EQ(randomState, seedAfterPasses());
+}
+
+TEST_F(Plot, ReplayIsRefusedForAnotherFigure)
+{
+    useArea(320, 240);
+    ASSERT_TRUE(plotReserve(plotPointCount()));
+    measureBounds(kFigureCatalogue[1]);
+    // Plotting a different figure with the fern's box must run its own chain, not the kept points.
+    std::vector<uint32_t> pixels(320 * 240, 0);
+    FrameBuffer32 buffer = {pixels.data()};
+    plotFigure32(kFigureCatalogue[2], buffer);
+    plotRelease();
+    std::vector<uint32_t> fresh(320 * 240, 0);
+    FrameBuffer32 freshBuffer = {fresh.data()};
+    measureBounds(kFigureCatalogue[1]);
+    plotFigure32(kFigureCatalogue[2], freshBuffer);
+    EXPECT_EQ(pixels, fresh);
+}
+
+TEST_F(Plot, BoundsMapExtremesToTheEdges)
+{
+    useArea(640, 480);
+    saverSettings.on3D = 0;
+    const std::vector<uint32_t> pixels = frame32(kFigureCatalogue[0]);
+    bool topRow = false, leftColumn = false;
+    for (int k = 0; k < 640; k++)
+        topRow |= pixels[k] != 0;
+    for (int r = 0; r < 480; r++)
+        leftColumn |= pixels[static_cast<size_t>(r) * 640] != 0;
+    EXPECT_TRUE(topRow);
+    EXPECT_TRUE(leftColumn);
+    EXPECT_FALSE(std::isnan(plotBounds.minX));
+    EXPECT_GT(plotBounds.sizeX, 0.0f);
+}
+
+TEST_F(Plot, NoPointsWithoutQuality)
+{
+    useArea(64, 48);
+    for (int16_t quality : {int16_t(0), int16_t(-5)}) {
+        saverSettings.quality.value = quality;
+        const std::vector<uint32_t> pixels = frame32(kFigureCatalogue[4]);
+        EXPECT_EQ(plotBounds.minX, 1e10f);
+        EXPECT_EQ(plotBounds.minY, 1e10f);
+        EXPECT_EQ(plotBounds.sizeX, -2e10f);
+        EXPECT_EQ(plotBounds.sizeY, -2e10f);
+        for (uint32_t pixel : pixels)
+            ASSERT_EQ(pixel, 0u);
+    }
+}
+
+TEST_F(Plot, FlatFigureGoesToColumnZeroAndRowZero)
+{
+    useArea(40, 30);
+    saverSettings.on3D = 0;
+    IfsFigure line = {};
+    line.maps[0] = {0.0f, 0.0f, 0.0f, 0.5f, 3.0f, 1.0f, 1.0f}; // x always 3
+    std::vector<uint32_t> pixels = frame32(line);
+    EXPECT_EQ(plotBounds.sizeX, 0.0f);
+    for (int r = 0; r < 30; r++)
+        for (int k = 1; k < 40; k++)
+            ASSERT_EQ(pixels[static_cast<size_t>(r) * 40 + k], 0u);
+    IfsFigure point = {};
+    point.maps[0] = {0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 1.0f};
+    pixels = frame32(point);
+    EXPECT_EQ(pixels[0], packPixel32(250));
+}
+
+TEST_F(Plot, BrightnessTakesItsLowBits)
+{
+    useArea(40, 30);
+    saverSettings.on3D = 0;
+    saverSettings.brightness.value = 300;
+    IfsFigure point = {};
+    point.maps[0] = {0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 1.0f};
+    EXPECT_EQ(frame32(point)[0], packPixel32(44));
+    EXPECT_EQ(frame16(point)[0], packPixel16(37));
+}
+
+TEST_F(Plot, TheZeroMapPullsTheSierpinskiFiguresToTheOrigin)
+{
+    // The 4,540th draw after seeding with 0 is 32766, which takes the all-zero fifth map of figure 19.
+    seedRandom(0);
+    for (int i = 1; i < 4540; i++)
+        nextRandom();
+    EXPECT_EQ(nextRandom(), 32766);
+    useArea(100, 100);
+    saverSettings.quality.value = 22; // 4,400 points: before the jump
+    measureBounds(kFigureCatalogue[19]);
+    const PlotBounds before = plotBounds;
+    saverSettings.quality.value = 23; // 4,600 points: the jump to (0, 0) is measured
+    measureBounds(kFigureCatalogue[19]);
+    EXPECT_LE(plotBounds.minX, 0.0f);
+    EXPECT_LE(plotBounds.minY, 0.0f);
+    EXPECT_GT(before.minX, 0.0f);
+}
+
+TEST_F(Plot, RunawayFiguresStayInsideTheBuffer)
+{
+    useArea(64, 48);
+    saverSettings.quality.value = 300;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    IfsFigure growing = kFigureCatalogue[0];
+    for (IfsMap& map : growing.maps) {
+        map.a = 3.0f;
+        map.d = 3.0f;
+    }
+    IfsFigure broken = kFigureCatalogue[7];
+    broken.maps[1].e = nan;
+    IfsFigure infinite = kFigureCatalogue[2];
+    infinite.maps[0].f = inf;
+    infinite.maps[2].b = -inf;
+    for (const IfsFigure* figure : {&growing, &broken, &infinite}) {
+        for (int lighting = 0; lighting <= 1; lighting++) {
+            saverSettings.on3D = static_cast<uint8_t>(lighting);
+            frame32(*figure);
+            frame16(*figure);
+            ASSERT_TRUE(plotReserve(plotPointCount()));
+            frame32(*figure);
+            plotRelease();
+        }
+    }
+}
+
+TEST_F(Plot, ClearLeavesTheFrameBlack)
+{
+    useArea(200, 150);
+    ASSERT_TRUE(plotReserve(plotPointCount()));
+    std::vector<uint32_t> pixels(200 * 150, 0);
+    FrameBuffer32 buffer = {pixels.data()};
+    measureBounds(kFigureCatalogue[10]);
+    plotFigure32(kFigureCatalogue[10], buffer);
+    clearFrame32(buffer);
+    for (uint32_t pixel : pixels)
+        ASSERT_EQ(pixel, 0u);
+    // A buffer the plotter did not draw into last is cleared whole.
+    std::vector<uint16_t> other(200 * 150, 0x1234);
+    FrameBuffer16 otherBuffer = {other.data()};
+    clearFrame16(otherBuffer);
+    for (uint16_t pixel : other)
+        ASSERT_EQ(pixel, 0u);
+}
+
+TEST_F(Plot, TinyAreasDrawWithoutDividingByZero)
+{
+    for (int side : {1, 2}) {
+        useArea(side, side);
+        frame32(kFigureCatalogue[0]);
+        frame16(kFigureCatalogue[0]);
+    }
+}

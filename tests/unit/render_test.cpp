@@ -1,0 +1,332 @@
+// The render loop on the headless backend: set-up, the morph schedule, the history, tear-down.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "display/video.h"
+#include "engine/clock_null.h"
+#include "engine/plot.h"
+#include "engine/present_null.h"
+#include "engine/render.h"
+#include "settings/settings.h"
+
+namespace {
+
+// What one frame showed, read from the loop's state when the frame was uploaded.
+struct Shown {
+    float fraction;
+    float step;
+    int figure;
+    IfsFigure shape;
+    ColourSigns signs;
+    int deformations;
+    uint64_t hash;
+};
+
+std::vector<Shown> shown;  // frames of the current run
+int64_t framesToRun;       // the run stops after this many frames
+int32_t uploads;           // uploads so far, the screen clear included
+int64_t clockStart = 1700000000; // simulated time of the first frame
+int64_t clockFps = 30;     // frames per simulated second
+
+uint64_t hashBytes(const void* data, int32_t count)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (int32_t i = 0; i < count; i++)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+int64_t simulatedClock()
+{
+    const int64_t frames = nullPresentFlips > 2 ? nullPresentFlips - 2 : 0;
+    return clockStart + frames / clockFps;
+}
+
+void recordUpload(const void* pixels, int32_t byteCount)
+{
+    if (uploads++ == 0)
+        return;
+    shown.push_back({morphFraction, morphStep, currentFigure, shownFigure, colourSigns, deformationCount,
+                     hashBytes(pixels, byteCount)});
+}
+
+void stopWhenDone()
+{
+    if (nullPresentFlips - 2 >= framesToRun)
+        keepRunning.store(false, std::memory_order_relaxed);
+}
+
+class Render : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saverSettings = SaverSettings();
+        saverSettings.quality.value = 10;
+        colourSigns = {1, 1, 1};
+        videoMode = {64, 48, 32};
+        nullClockSource = simulatedClock;
+        nullPresentOnUpload = recordUpload;
+        nullPresentOnFlip = stopWhenDone;
+        clockStart = 1700000000;
+        clockFps = 30;
+    }
+    void TearDown() override
+    {
+        nullClockSource = nullptr;
+        nullPresentOnUpload = nullptr;
+        nullPresentOnFlip = nullptr;
+        saverSettings = SaverSettings();
+        colourSigns = {1, 1, 1};
+        videoMode = {0, 0, 0};
+        keepRunning.store(true, std::memory_order_relaxed);
+    }
+
+    void run(int64_t frames)
+    {
+        shown.clear();
+        uploads = 0;
+        nullPresentFlips = 0;
+        nullPresentCloses = 0;
+        framesToRun = frames;
+        keepRunning.store(frames > 0, std::memory_order_relaxed);
+        EXPECT_EQ(renderThreadMain(nullptr), 0u);
+        EXPECT_EQ(nullPresentCloses, 1);
+    }
+};
+
+bool sameShape(const IfsFigure& a, const IfsFigure& b)
+{
+    return std::memcmp(&a, &b, sizeof(IfsFigure)) == 0;
+}
+
+// The figures in the order they came up: the first, then one for each change of figure, which
+// is where the deformation count falls back to 0.
+std::vector<int> figureSequence()
+{
+    std::vector<int> figures;
+    for (size_t k = 0; k < shown.size(); k++)
+        if (k == 0 || (shown[k].deformations == 0 && shown[k - 1].deformations != 0))
+            figures.push_back(shown[k].figure);
+    return figures;
+}
+
+} // namespace
+
+TEST_F(Render, DrawingAreaAndOffsets)
+{
+    struct Case {
+        int16_t width, height, bits, zoom;
+        int16_t areaWidth, areaHeight;
+        int32_t left, top, bytes;
+    };
+    const Case cases[] = {
+        {800, 600, 32, 80, 640, 480, 80, 60, 1228800},
+        {800, 600, 16, 80, 640, 480, 80, 60, 614400},
+        {1024, 768, 32, 80, 819, 614, 102, 77, 819 * 614 * 4},
+        {320, 240, 16, 100, 320, 240, 0, 0, 320 * 240 * 2},
+        {320, 240, 32, 10, 32, 24, 144, 108, 32 * 24 * 4},
+        // Stored zooms beyond 10..100 are taken as the nearer end.
+        {640, 480, 32, 0, 64, 48, 288, 216, 64 * 48 * 4},
+        {640, 480, 32, -30, 64, 48, 288, 216, 64 * 48 * 4},
+        {640, 480, 32, 1000, 640, 480, 0, 0, 640 * 480 * 4},
+        {640, 480, 16, 32767, 640, 480, 0, 0, 640 * 480 * 2},
+    };
+    for (const Case& c : cases) {
+        videoMode = {c.width, c.height, c.bits};
+        saverSettings.zoom.value = c.zoom;
+        run(1);
+        EXPECT_EQ(drawArea.width, c.areaWidth) << c.width << "x" << c.height << " zoom " << c.zoom;
+        EXPECT_EQ(drawArea.height, c.areaHeight);
+        EXPECT_EQ(drawArea.pixelCount, c.areaWidth * c.areaHeight);
+        EXPECT_EQ(drawLeft, c.left);
+        EXPECT_EQ(drawTop, c.top);
+        EXPECT_EQ(frameBytes, c.bytes);
+        ASSERT_EQ(shown.size(), 1u);
+    }
+}
+
+TEST_F(Render, NoFrameWhenStoppedBeforeTheFirst)
+{
+    run(0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(uploads, 1); // the black screen only
+    EXPECT_EQ(nullPresentFlips, 2);
+}
+
+TEST_F(Render, FirstFrameUndeformedThenEveryShapeTwice)
+{
+    videoMode = {320, 240, 32};
+    run(40);
+    ASSERT_EQ(shown.size(), 40u);
+    EXPECT_TRUE(sameShape(shown[0].shape, kFigureCatalogue[shown[0].figure]));
+    EXPECT_FALSE(sameShape(shown[1].shape, shown[0].shape));
+    for (size_t k = 1; k + 1 < shown.size(); k += 2) {
+        EXPECT_TRUE(sameShape(shown[k].shape, shown[k + 1].shape)) << "frame " << k;
+        EXPECT_EQ(shown[k].hash, shown[k + 1].hash) << "frame " << k;
+        EXPECT_EQ(shown[k].fraction, 1.0f);
+        EXPECT_EQ(shown[k + 1].fraction, 0.0f);
+    }
+}
+
+// Every frame of a run, held frames included, equals a fresh plot of its shape into a black buffer.
+TEST_F(Render, EveryFrameEqualsAFreshPlot)
+{
+    videoMode = {160, 120, 16};
+    saverSettings.lifeTimeOneFig.value = 2;
+    saverSettings.countStepMorphing.value = 3;
+    saverSettings.onColor = 1;
+    saverSettings.quality.value = 40;
+    run(60);
+    ASSERT_EQ(shown.size(), 60u);
+    std::vector<uint16_t> fresh(static_cast<size_t>(drawArea.pixelCount));
+    for (const Shown& frame : shown) {
+        std::fill(fresh.begin(), fresh.end(), uint16_t(0));
+        colourSigns = frame.signs;
+        FrameBuffer16 buffer = {fresh.data()};
+        measureBounds(frame.shape);
+        plotFigure16(frame.shape, buffer);
+        EXPECT_EQ(hashBytes(fresh.data(), static_cast<int32_t>(fresh.size() * 2)), frame.hash);
+    }
+}
+
+TEST_F(Render, MovesTakeTheirStepCount)
+{
+    struct Case {
+        int16_t steps;
+        size_t frames;
+        bool endsAtOne;
+    };
+    const Case cases[] = {{1, 3, true}, {3, 5, true}, {7, 9, true}, {15, 17, true}, {200, 201, false}};
+    for (const Case& c : cases) {
+        saverSettings.lifeTimeOneFig.value = 0;
+        saverSettings.countStepMorphing.value = c.steps;
+        run(260);
+        size_t first = 0;
+        while (first < shown.size() && shown[first].step == 1.0f)
+            first++;
+        size_t last = first;
+        while (last < shown.size() && shown[last].step != 1.0f)
+            last++;
+        ASSERT_LT(last, shown.size()) << "steps " << c.steps;
+        EXPECT_EQ(last - first, c.frames) << "steps " << c.steps;
+        EXPECT_EQ(shown[first].fraction, 0.0f);
+        EXPECT_EQ(shown[last - 1].fraction == 1.0f, c.endsAtOne) << "steps " << c.steps;
+        // The frame after the move shows the built-in figure exactly.
+        EXPECT_TRUE(sameShape(shown[last].shape, kFigureCatalogue[shown[last].figure])) << "steps " << c.steps;
+    }
+}
+
+TEST_F(Render, LifeTimeZeroDeformsTheFirstFigureTwiceAndLaterOnesOnce)
+{
+    saverSettings.lifeTimeOneFig.value = 0;
+    saverSettings.countStepMorphing.value = 0;
+    run(20);
+    ASSERT_EQ(shown.size(), 20u);
+    // First figure: built-in, two deformed shapes twice each minus the last hold; then a two-frame jump.
+    EXPECT_EQ(shown[0].figure, shown[3].figure);
+    EXPECT_TRUE(sameShape(shown[1].shape, shown[2].shape));
+    EXPECT_FALSE(sameShape(shown[3].shape, shown[2].shape));
+    EXPECT_TRUE(sameShape(shown[4].shape, shown[3].shape)); // the jump starts from the last deformed shape
+    EXPECT_TRUE(sameShape(shown[5].shape, kFigureCatalogue[shown[5].figure]));
+    // Every later figure: built-in, one deformation, then the next jump.
+    EXPECT_TRUE(sameShape(shown[6].shape, shown[5].shape));
+    EXPECT_FALSE(sameShape(shown[7].shape, shown[6].shape));
+    EXPECT_TRUE(sameShape(shown[9].shape, kFigureCatalogue[shown[9].figure]));
+}
+
+TEST_F(Render, HistoryOfTwentyFiveCyclesThroughAllFigures)
+{
+    saverSettings.lifeTimeOneFig.value = 0;
+    saverSettings.countStepMorphing.value = 0;
+    for (int16_t history : {int16_t(25), int16_t(26), int16_t(100), int16_t(32767)}) {
+        saverSettings.countNotReplay.value = history;
+        run(4 * 60);
+        const std::vector<int> figures = figureSequence();
+        ASSERT_GE(figures.size(), 52u) << "history " << history;
+        const std::set<int> firstCycle(figures.begin(), figures.begin() + 26);
+        EXPECT_EQ(firstCycle.size(), 26u) << "history " << history;
+        for (size_t k = 26; k < figures.size(); k++)
+            EXPECT_EQ(figures[k], figures[k - 26]) << "history " << history << " change " << k;
+    }
+}
+
+TEST_F(Render, HistoryOfOneNeverRepeatsTheLastFigure)
+{
+    saverSettings.lifeTimeOneFig.value = 0;
+    saverSettings.countStepMorphing.value = 0;
+    saverSettings.countNotReplay.value = 1;
+    clockFps = 1; // a new second at every frame, so the draws vary
+    run(200);
+    const std::vector<int> figures = figureSequence();
+    ASSERT_GE(figures.size(), 40u);
+    for (size_t k = 1; k < figures.size(); k++)
+        EXPECT_NE(figures[k], figures[k - 1]) << "change " << k;
+}
+
+TEST_F(Render, ColourChangesOnlyWithTheFigure)
+{
+    saverSettings.lifeTimeOneFig.value = 1;
+    saverSettings.countStepMorphing.value = 2;
+    saverSettings.onColor = 1;
+    clockFps = 3;
+    run(150);
+    for (size_t k = 1; k < shown.size(); k++) {
+        const bool sameSigns = std::memcmp(&shown[k].signs, &shown[k - 1].signs, sizeof(ColourSigns)) == 0;
+        const bool changed = shown[k].deformations == 0 && shown[k - 1].deformations != 0;
+        if (!changed) {
+            EXPECT_TRUE(sameSigns) << "frame " << k;
+        }
+        EXPECT_NE(shown[k].signs.second, 0);
+    }
+    saverSettings.onColor = 0;
+    colourSigns = {1, 1, 1}; // as at process start
+    run(150);
+    for (const Shown& frame : shown) {
+        EXPECT_EQ(frame.signs.first, 1);
+        EXPECT_EQ(frame.signs.second, 1);
+        EXPECT_EQ(frame.signs.third, 1);
+    }
+}
+
+TEST_F(Render, TheAnimationRepeatsFromItsStartTime)
+{
+    saverSettings.lifeTimeOneFig.value = 3;
+    saverSettings.countStepMorphing.value = 4;
+    saverSettings.onColor = 1;
+    run(80);
+    const std::vector<Shown> first = shown;
+    run(80);
+    ASSERT_EQ(shown.size(), first.size());
+    for (size_t k = 0; k < shown.size(); k++)
+        EXPECT_EQ(shown[k].hash, first[k].hash) << "frame " << k;
+    clockStart += 7;
+    run(80);
+    bool differs = false;
+    for (size_t k = 0; k < shown.size(); k++)
+        differs |= shown[k].hash != first[k].hash;
+    EXPECT_TRUE(differs);
+}
+
+TEST_F(Render, StepCountsBelowZeroMakeTheMoveAJump)
+{
+    saverSettings.lifeTimeOneFig.value = 0;
+    for (int16_t steps : {int16_t(-1), int16_t(-2), int16_t(-32768)}) {
+        saverSettings.countStepMorphing.value = steps;
+        run(40);
+        ASSERT_EQ(shown.size(), 40u) << "steps " << steps;
+        EXPECT_GE(figureSequence().size(), 5u) << "steps " << steps;
+    }
+}
+
+TEST_F(Render, QualityZeroDrawsBlackFrames)
+{
+    saverSettings.quality.value = 0;
+    run(4);
+    std::vector<uint32_t> black(static_cast<size_t>(drawArea.pixelCount), 0);
+    for (const Shown& frame : shown)
+        EXPECT_EQ(frame.hash, hashBytes(black.data(), frameBytes));
+}
