@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/random.h"
 #include "settings/settings.h"
@@ -22,8 +23,17 @@ static uint32_t keptEndState;     // the generator's state after that pass
 
 // The elements the last plot pass stored, so that clearing touches only them.
 static int32_t* drawnIndex;       // element index of each stored point, pointCapacity entries
+static uint32_t* drawnValue;      // the packed pixel stored there
+static int32_t* spareIndex;       // room to sort drawnIndex into
+static uint32_t* spareValue;      // room to sort drawnValue into
 static int32_t drawnCount;        // entries of drawnIndex in use
 static const void* drawnBuffer;   // the buffer they were stored in; null when the list is incomplete
+
+// Stores into a frame much larger than the caches go out sorted by block of the frame, so that they
+// sweep it once instead of missing the cache at every point.
+constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted
+constexpr int kStoreBlocks = 1 << 16;          // blocks of the frame the stores are sorted into
+static int32_t blockStart[kStoreBlocks + 1];   // counts, then first positions, of each block
 
 // Lighting shades by row and column, rebuilt when the intensity base or the area changes.
 constexpr int kShadeEntries = 32768 + 1;
@@ -50,7 +60,10 @@ bool plotReserve(int32_t pointCount)
     keptX = static_cast<float*>(std::malloc(sizeof(float) * pointCount));
     keptY = static_cast<float*>(std::malloc(sizeof(float) * pointCount));
     drawnIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
-    if (!keptX || !keptY || !drawnIndex) {
+    drawnValue = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * pointCount));
+    spareIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
+    spareValue = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * pointCount));
+    if (!keptX || !keptY || !drawnIndex || !drawnValue || !spareIndex || !spareValue) {
         plotRelease();
         return false;
     }
@@ -63,6 +76,12 @@ void plotRelease()
     std::free(keptX);
     std::free(keptY);
     std::free(drawnIndex);
+    std::free(drawnValue);
+    std::free(spareIndex);
+    std::free(spareValue);
+    drawnValue = nullptr;
+    spareIndex = nullptr;
+    spareValue = nullptr;
     keptX = nullptr;
     keptY = nullptr;
     drawnIndex = nullptr;
@@ -220,6 +239,37 @@ uint16_t packPixel16(int intensity)
     return static_cast<uint16_t>(static_cast<uint32_t>(sum) & 0xFFFFu);
 }
 
+// A frame element's block: the frame split into at most kStoreBlocks runs of whole elements.
+static int blockShift()
+{
+    int shift = 0;
+    while ((static_cast<int64_t>(drawArea.pixelCount) >> shift) >= kStoreBlocks)
+        shift++;
+    return shift;
+}
+
+// Stores the recorded points sorted by block, keeping their order within a block so that the last
+// point in a pixel still wins; the sorted list is then the one that clearing walks.
+template <typename Pixel>
+static void storeSorted(Pixel* pixels, int32_t stored)
+{
+    const int shift = blockShift();
+    std::memset(blockStart, 0, sizeof(blockStart));
+    for (int32_t i = 0; i < stored; i++)
+        blockStart[(drawnIndex[i] >> shift) + 1]++;
+    for (int b = 0; b < kStoreBlocks; b++)
+        blockStart[b + 1] += blockStart[b];
+    for (int32_t i = 0; i < stored; i++) {
+        const int32_t to = blockStart[drawnIndex[i] >> shift]++;
+        spareIndex[to] = drawnIndex[i];
+        spareValue[to] = drawnValue[i];
+    }
+    std::swap(drawnIndex, spareIndex);
+    std::swap(drawnValue, spareValue);
+    for (int32_t i = 0; i < stored; i++)
+        pixels[drawnIndex[i]] = static_cast<Pixel>(drawnValue[i]);
+}
+
 // The plot pass shared by both pixel sizes: the same points as the bounds pass, each stored as the
 // packed pixel of its intensity. Pixel is uint32_t or uint16_t, Pack the matching packPixel.
 template <typename Pixel, Pixel (*Pack)(int)>
@@ -243,6 +293,7 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
     const bool replay = keptCount == points && points > 0
                         && std::memcmp(&keptFigure, &figure, sizeof(IfsFigure)) == 0;
     const bool record = points <= pointCapacity && pixels != nullptr;
+    const bool sorted = record && count >= kSortedStoresFrom;
 
     ChainMaps chain;
     float x = 0.0f, y = 0.0f;
@@ -279,13 +330,20 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
                                                               : shadeAt(base, column, width / 2);
             intensity = (shadeY + shadeX) / 2;
         }
-        pixels[index] = packed[intensity];
-        if (record)
-            drawnIndex[stored++] = static_cast<int32_t>(index);
+        if (sorted) {
+            drawnIndex[stored] = static_cast<int32_t>(index);
+            drawnValue[stored++] = packed[intensity];
+        } else {
+            pixels[index] = packed[intensity];
+            if (record)
+                drawnIndex[stored++] = static_cast<int32_t>(index);
+        }
     }
     randomState = state;
     drawnCount = stored;
     drawnBuffer = record ? pixels : nullptr;
+    if (sorted)
+        storeSorted(pixels, stored);
 }
 
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer)

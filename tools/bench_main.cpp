@@ -1,6 +1,7 @@
 // taluvex-bench: what a frame costs against the bare chaos-game chain it is built on.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "display/video.h"
@@ -16,19 +17,47 @@
 static const IfsFigure& benchFigure = kFigureCatalogue[0];
 
 // The bare chain: P steps of chooseMap and applyMap from the settled point, as simple as it gets.
+static void runBareChain(int32_t points)
+{
+    float x, y;
+    settlePoint(benchFigure, x, y);
+    seedRandom(0);
+    for (int32_t i = 0; i < points; i++)
+        applyMap(x, y, benchFigure.maps[chooseMap(benchFigure)]);
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(y);
+}
+
+// Seconds of one bare chain at quality 300, timed once per run as the yardstick of every ratio.
+static double bareChainSeconds()
+{
+    static double seconds = 0.0;
+    if (seconds == 0.0) {
+        saverSettings.quality.value = 300;
+        const int32_t points = plotPointCount();
+        constexpr int kRuns = 400;
+        runBareChain(points);
+        const auto start = std::chrono::steady_clock::now();
+        for (int run = 0; run < kRuns; run++)
+            runBareChain(points);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+    }
+    return seconds;
+}
+
+// The time per unit of work over the timed loop, as a multiple of the bare chain.
+static void reportRatio(benchmark::State& state, std::chrono::steady_clock::time_point start, double units)
+{
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["x_chain"] = elapsed / units / bareChainSeconds();
+}
+
 static void BM_BareChain(benchmark::State& state)
 {
     saverSettings.quality.value = 300;
     const int32_t points = plotPointCount();
-    for (auto _ : state) {
-        float x, y;
-        settlePoint(benchFigure, x, y);
-        seedRandom(0);
-        for (int32_t i = 0; i < points; i++)
-            applyMap(x, y, benchFigure.maps[chooseMap(benchFigure)]);
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-    }
+    for (auto _ : state)
+        runBareChain(points);
     state.counters["points"] = points;
 }
 BENCHMARK(BM_BareChain)->Unit(benchmark::kMicrosecond);
@@ -45,6 +74,8 @@ static void BM_Frame(benchmark::State& state)
     plotReserve(plotPointCount());
     FrameBuffer32 buffer32 = {static_cast<uint32_t*>(pixels)};
     FrameBuffer16 buffer16 = {static_cast<uint16_t*>(pixels)};
+    bareChainSeconds();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         measureBounds(benchFigure);
         if (wide) {
@@ -55,6 +86,7 @@ static void BM_Frame(benchmark::State& state)
             clearFrame16(buffer16);
         }
     }
+    reportRatio(state, start, static_cast<double>(state.iterations()));
     plotRelease();
     std::free(pixels);
 }
@@ -92,11 +124,14 @@ static void BM_AnimationFrame(benchmark::State& state)
                  static_cast<int16_t>(wide ? 32 : 16)};
     nullClockSource = benchClock;
     nullPresentOnFlip = stopAfterFrames;
+    bareChainSeconds();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         nullPresentFlips = 0;
         keepRunning.store(true, std::memory_order_relaxed);
         renderThreadMain(nullptr);
     }
+    reportRatio(state, start, static_cast<double>(benchFrames) * state.iterations());
     state.counters["frame_us"] = benchmark::Counter(static_cast<double>(benchFrames) * state.iterations(),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     nullPresentOnFlip = nullptr;
