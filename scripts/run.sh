@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the saver: the Windows .scr under Wine on the current X display, or, with no display, the
+# headless renderer's demo animation. Arguments go to the saver (default /s; /c opens the settings).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash scripts/setup.sh
+bash scripts/build.sh --no-sanitizers >/dev/null
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  export WINEPREFIX="${WINEPREFIX:-$root/build/wine-run}"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  if [ ! -d "$WINEPREFIX" ]; then
+    echo "run: making a Wine prefix in $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gdi /f >/dev/null 2>&1
+    wineserver -w
+  fi
+  echo "run: starting the saver under Wine (any key or a pointer move ends it)"
+  exec wine "$root/build/win32/taluvex.scr" "${@:-/s}"
+fi
+
+out="$root/build/demo"
+echo "run: no X display here, so the renderer draws a demo animation instead"
+build/host/tools/taluvex-render animate --screen 800x600 --frames 240 --start-time "$(date +%s)" --fps 30 \
+  --frame-list 0,30,60,90,120,150,180,210,239 --set onColor=1 --set LifeTimeOneFig=20 --set CountStepMorphing=40 \
+  --out "$out"
+echo "run: frames written to $out"
