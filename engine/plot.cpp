@@ -32,7 +32,7 @@ static const void* drawnBuffer;   // the buffer they were stored in; null when t
 // Stores into a frame much larger than the caches go out sorted by block of the frame, so that they
 // sweep it once instead of missing the cache at every point.
 constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted
-constexpr int kStoreBlocks = 1 << 16;          // blocks of the frame the stores are sorted into
+constexpr int kStoreBlocks = 256;              // blocks of the frame the stores are sorted into
 static int32_t blockStart[kStoreBlocks + 1];   // counts, then first positions, of each block
 
 // Lighting shades by row and column, rebuilt when the intensity base or the area changes.
@@ -251,12 +251,8 @@ static int blockShift()
 // Stores the recorded points sorted by block, keeping their order within a block so that the last
 // point in a pixel still wins; the sorted list is then the one that clearing walks.
 template <typename Pixel>
-static void storeSorted(Pixel* pixels, int32_t stored)
+static void storeSorted(Pixel* pixels, int32_t stored, int shift)
 {
-    const int shift = blockShift();
-    std::memset(blockStart, 0, sizeof(blockStart));
-    for (int32_t i = 0; i < stored; i++)
-        blockStart[(drawnIndex[i] >> shift) + 1]++;
     for (int b = 0; b < kStoreBlocks; b++)
         blockStart[b + 1] += blockStart[b];
     for (int32_t i = 0; i < stored; i++) {
@@ -294,6 +290,9 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
                         && std::memcmp(&keptFigure, &figure, sizeof(IfsFigure)) == 0;
     const bool record = points <= pointCapacity && pixels != nullptr;
     const bool sorted = record && count >= kSortedStoresFrom;
+    const int shift = blockShift();
+    if (sorted)
+        std::memset(blockStart, 0, sizeof(blockStart));
 
     ChainMaps chain;
     float x = 0.0f, y = 0.0f;
@@ -331,6 +330,7 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
             intensity = (shadeY + shadeX) / 2;
         }
         if (sorted) {
+            blockStart[(index >> shift) + 1]++;
             drawnIndex[stored] = static_cast<int32_t>(index);
             drawnValue[stored++] = packed[intensity];
         } else {
@@ -343,7 +343,7 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
     drawnCount = stored;
     drawnBuffer = record ? pixels : nullptr;
     if (sorted)
-        storeSorted(pixels, stored);
+        storeSorted(pixels, stored, shift);
 }
 
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer)

@@ -208,6 +208,29 @@ TEST_F(Plot, EveryFigureMatchesTheReferencePlotter)
     }
 }
 
+// Frames far larger than the caches store their points in another order; the result must not change.
+TEST_F(Plot, LargeFramesMatchTheReferencePlotter)
+{
+    useArea(2400, 1000);
+    saverSettings.quality.value = 100;
+    ASSERT_TRUE(plotReserve(plotPointCount()));
+    for (int f : {0, 11, 23}) {
+        const IfsFigure& figure = kFigureCatalogue[f];
+        const std::vector<uint32_t> wide = frame32(figure);
+        EXPECT_EQ(wide, referenceFrame<uint32_t>(figure, true)) << "figure " << f;
+        const std::vector<uint16_t> narrow = frame16(figure);
+        EXPECT_EQ(narrow, referenceFrame<uint16_t>(figure, false)) << "figure " << f;
+    }
+    // Clearing after a sorted store leaves the frame black.
+    std::vector<uint32_t> pixels(static_cast<size_t>(drawArea.pixelCount), 0);
+    FrameBuffer32 buffer = {pixels.data()};
+    measureBounds(kFigureCatalogue[4]);
+    plotFigure32(kFigureCatalogue[4], buffer);
+    clearFrame32(buffer);
+    for (uint32_t pixel : pixels)
+        ASSERT_EQ(pixel, 0u);
+}
+
 TEST_F(Plot, KeptPointsReplayExactlyAsTheChain)
 {
     useArea(500, 400);
