@@ -104,6 +104,11 @@ static bool parseSize(const char* text, int& width, int& height)
     return true;
 }
 
+static bool parseDepth(const char* text, int64_t& depth)
+{
+    return parseInteger(text, 16, 32, depth) && (depth == 16 || depth == 32);
+}
+
 static bool endsWith(const char* text, const char* suffix)
 {
     const size_t length = std::strlen(text);
@@ -198,12 +203,11 @@ static int renderFrame(int argc, char** argv)
     bool lighting = true;
     int16_t signs[3] = {1, 1, 1};
     const char* out = nullptr;
-    for (int i = 2; i < argc; i++) {
+    if ((argc - 2) % 2 != 0)
+        return fail("%s needs a value", argv[argc - 1]);
+    for (int i = 2; i + 1 < argc; i += 2) {
         const char* option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!value)
-            return fail("%s needs a value", option);
-        i++;
+        const char* value = argv[i + 1];
         if (!std::strcmp(option, "--figure")) {
             if (!parseInteger(value, 0, kFigureCount - 1, figure))
                 return fail("--figure takes a figure number 0..25, not '%s'", value);
@@ -211,7 +215,7 @@ static int renderFrame(int argc, char** argv)
             if (!parseSize(value, width, height))
                 return fail("--size takes WxH with each side 2..8192, not '%s'", value);
         } else if (!std::strcmp(option, "--depth")) {
-            if (!parseInteger(value, 16, 32, depth) || (depth != 16 && depth != 32))
+            if (!parseDepth(value, depth))
                 return fail("--depth takes 32 or 16, not '%s'", value);
         } else if (!std::strcmp(option, "--quality")) {
             if (!parseInteger(value, INT16_MIN, INT16_MAX, quality))
@@ -395,17 +399,16 @@ static int renderAnimation(int argc, char** argv)
     const char* frameList = nullptr;
     const char* out = nullptr;
     ImageFormat format = ImagePng;
-    for (int i = 2; i < argc; i++) {
+    if ((argc - 2) % 2 != 0)
+        return fail("%s needs a value", argv[argc - 1]);
+    for (int i = 2; i + 1 < argc; i += 2) {
         const char* option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!value)
-            return fail("%s needs a value", option);
-        i++;
+        const char* value = argv[i + 1];
         if (!std::strcmp(option, "--screen")) {
             if (!parseSize(value, width, height))
                 return fail("--screen takes WxH with each side 2..8192, not '%s'", value);
         } else if (!std::strcmp(option, "--depth")) {
-            if (!parseInteger(value, 16, 32, depth) || (depth != 16 && depth != 32))
+            if (!parseDepth(value, depth))
                 return fail("--depth takes 32 or 16, not '%s'", value);
         } else if (!std::strcmp(option, "--frames")) {
             if (!parseInteger(value, 1, 10000000, frames))
