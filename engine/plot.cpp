@@ -35,6 +35,8 @@ constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which
 constexpr int kStoreBlocks = 256;              // blocks of the frame the stores are sorted into
 static int32_t blockStart[kStoreBlocks + 1];   // counts, then first positions, of each block
 
+constexpr int32_t kPlotChunk = 256; // points scaled together before they are stored
+
 // Lighting shades by row and column, rebuilt when the intensity base or the area changes.
 constexpr int kShadeEntries = 32768 + 1;
 static uint8_t rowShade[kShadeEntries]; // (B - |dy|) mod 256 for rows 0..H
@@ -304,39 +306,51 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
         state = randomState;
     }
 
+    // Points go through in chunks: first their scaled positions, a loop of plain arithmetic, then
+    // the truncations, shades and stores. A zero-sized box (every point on one line) puts every
+    // point in column 0 or row 0, whatever the scaling gave.
+    const double divisorX = sizeX != 0.0 ? sizeX : 1.0;
+    const double divisorY = sizeY != 0.0 ? sizeY : 1.0;
+    double scaledX[kPlotChunk], scaledY[kPlotChunk];
     int32_t stored = 0;
-    for (int32_t i = 0; i < points; i++) {
-        if (replay) {
-            x = keptX[i];
-            y = keptY[i];
-        } else {
-            chainStep(chain, state, x, y);
+    for (int32_t first = 0; first < points; first += kPlotChunk) {
+        const int32_t chunk = points - first < kPlotChunk ? points - first : kPlotChunk;
+        for (int32_t j = 0; j < chunk; j++) {
+            if (replay) {
+                x = keptX[first + j];
+                y = keptY[first + j];
+            } else {
+                chainStep(chain, state, x, y);
+            }
+            scaledX[j] = ((static_cast<double>(x) - minX) / divisorX) * width;
+            scaledY[j] = height - ((static_cast<double>(y) - minY) / divisorY) * height;
         }
-        // A zero-sized box (every point on one line) puts every point in column 0 or row 0.
-        int64_t column = 0;
-        int64_t row = 0;
-        if (sizeX != 0.0 && !truncated(((static_cast<double>(x) - minX) / sizeX) * width, column))
-            continue;
-        if (sizeY != 0.0 && !truncated(height - ((static_cast<double>(y) - minY) / sizeY) * height, row))
-            continue;
-        const int64_t index = row * width + column;
-        if (index < 0 || index >= count || pixels == nullptr)
-            continue;
-        int intensity = base;
-        if (lighting) {
-            const int shadeY = row >= 0 && row <= height ? rowShade[row] : shadeAt(base, row, height / 2);
-            const int shadeX = column >= 0 && column <= width ? columnShade[column]
-                                                              : shadeAt(base, column, width / 2);
-            intensity = (shadeY + shadeX) / 2;
-        }
-        if (sorted) {
-            blockStart[(index >> shift) + 1]++;
-            drawnIndex[stored] = static_cast<int32_t>(index);
-            drawnValue[stored++] = packed[intensity];
-        } else {
-            pixels[index] = packed[intensity];
-            if (record)
-                drawnIndex[stored++] = static_cast<int32_t>(index);
+        for (int32_t j = 0; j < chunk; j++) {
+            int64_t column = 0;
+            int64_t row = 0;
+            if (sizeX != 0.0 && !truncated(scaledX[j], column))
+                continue;
+            if (sizeY != 0.0 && !truncated(scaledY[j], row))
+                continue;
+            const int64_t index = row * width + column;
+            if (index < 0 || index >= count || pixels == nullptr)
+                continue;
+            int intensity = base;
+            if (lighting) {
+                const int shadeY = row >= 0 && row <= height ? rowShade[row] : shadeAt(base, row, height / 2);
+                const int shadeX = column >= 0 && column <= width ? columnShade[column]
+                                                                  : shadeAt(base, column, width / 2);
+                intensity = (shadeY + shadeX) / 2;
+            }
+            if (sorted) {
+                blockStart[(index >> shift) + 1]++;
+                drawnIndex[stored] = static_cast<int32_t>(index);
+                drawnValue[stored++] = packed[intensity];
+            } else {
+                pixels[index] = packed[intensity];
+                if (record)
+                    drawnIndex[stored++] = static_cast<int32_t>(index);
+            }
         }
     }
     randomState = state;
