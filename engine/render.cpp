@@ -184,15 +184,18 @@ uint32_t renderThreadMain(void*)
     morphFraction = 0.0f;
     deformFigure(morphTarget, morphStart);
 
-    clearScreen(screenWidth, screenHeight, bitsPerPixel);
-
-    // A frame buffer that can't be had leaves the screen black, frame after frame, until the saver ends.
+    // Everything the frames need is made before the first flip: some display drivers recycle the
+    // memory of the flip chain at every flip, and a large allocation made between two flips can land
+    // where the driver still reads. A frame buffer that can't be had leaves the screen black, frame
+    // after frame, until the saver ends.
     const size_t elements = drawArea.pixelCount > 0 ? static_cast<size_t>(drawArea.pixelCount) : 1;
     void* pixels = std::calloc(elements, wide ? 4 : 2);
     const bool points = plotReserve(plotPointCount());
     void* frameBitmap = pixels ? presentMakeBitmap(drawArea.width, drawArea.height, bitsPerPixel, pixels) : nullptr;
     framePixels = pixels;
     frameHeld = false;
+
+    clearScreen(screenWidth, screenHeight, bitsPerPixel);
 
     while (keepRunning.load(std::memory_order_relaxed)) {
         blendFigures(shownFigure, morphStart, morphTarget, morphFraction);
