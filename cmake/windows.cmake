@@ -1,0 +1,31 @@
+# The Windows build: the screen saver taluvex.scr from the portable core and the Win32 edges.
+enable_language(RC)
+
+add_executable(taluvex WIN32
+  engine/clock_std.cpp
+  settings/store_win32.cpp
+  settings/dialog_win32.cpp
+  display/video_win32.cpp
+  display/fullscreen_win32.cpp
+  display/present_win32.cpp
+  host/window_win32.cpp
+  host/main_win32.cpp
+  resources/taluvex.rc
+)
+taluvex_target(taluvex)
+set_target_properties(taluvex PROPERTIES OUTPUT_NAME taluvex SUFFIX .scr)
+set_source_files_properties(resources/taluvex.rc PROPERTIES
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/taluvex.ico;${PROJECT_SOURCE_DIR}/resources/taluvex.manifest;${PROJECT_SOURCE_DIR}/resources/dialog.rc")
+target_include_directories(taluvex PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+# Only DLLs that Windows ships: the C++ and GCC run-times go in statically.
+target_link_options(taluvex PRIVATE -static -static-libgcc -static-libstdc++ -mwindows)
+target_link_libraries(taluvex PRIVATE taluvex_core ddraw gdi32 user32 comctl32 shell32 advapi32)
+
+# Small Win32 programs that the Wine tests use to look at the saver from outside.
+add_executable(wineprobe tests/wine/wineprobe.cpp)
+taluvex_target(wineprobe)
+target_link_options(wineprobe PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(wineprobe PRIVATE user32 gdi32)
+
+# The settings dialog's test driver.
+include(${PROJECT_SOURCE_DIR}/tests/dialog/driver.cmake)

@@ -1,0 +1,87 @@
+// The screen saver's process entry: single-instance test, run mode, settings dialog or the saver run.
+#include <windows.h>
+
+#include "display/fullscreen.h"
+#include "display/video.h"
+#include "engine/render.h"
+#include "host/input.h"
+#include "host/window.h"
+#include "host/window_win32.h"
+#include "settings/dialog_win32.h"
+#include "settings/settings.h"
+#include "settings/store.h"
+
+static HWND previousForeground = nullptr; // foreground window at start; none when it was the task bar
+
+constexpr int kSettingsDialog = 112; // dialog template of the settings
+
+// The render thread's start routine in the platform's form.
+static DWORD WINAPI renderThreadStart(LPVOID)
+{
+    return renderThreadMain(nullptr);
+}
+
+// The saver run; false when it ended early (no such mode, no full screen, no thread), else the loop's exit code.
+static bool runSaver(int& exitCode)
+{
+    if (!selectVideoMode(saverWindowDC)) {
+        return false;
+    }
+    ShowCursor(FALSE);
+    if (!openFullScreen(saverWindow)) {
+        return false;
+    }
+    renderThreadStopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, renderThreadStart, nullptr, 0, &threadId);
+    if (!thread) {
+        return false;
+    }
+    SetThreadPriority(thread, saverSettings.priorityThread - 1);
+
+    BOOL previousState = FALSE;
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &previousState, 0);
+    MSG message = {};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
+    exitCode = static_cast<int>(message.wParam);
+    return true;
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showCommand)
+{
+    if (FindWindowA("Taluvex", "Taluvex")) {
+        return 0;
+    }
+    RunMode mode = chooseRunMode(arguments);
+
+    previousForeground = GetForegroundWindow();
+    if (previousForeground == FindWindowA("Shell_TrayWnd", nullptr)) {
+        previousForeground = nullptr;
+    }
+
+    registerSaverClass(instance);
+    if (!createSaverWindow(instance, showCommand)) {
+        return 0;
+    }
+    loadSettings();
+
+    int exitCode = 0;
+    if (mode == RunModeSettings) {
+        registerDialogClasses();
+        DialogBoxParamA(static_cast<HINSTANCE>(appInstance), MAKEINTRESOURCEA(kSettingsDialog),
+                        static_cast<HWND>(saverWindow), settingsDialogProc, 0);
+    } else if (mode == RunModeSaver) {
+        if (!runSaver(exitCode)) {
+            return 0;
+        }
+    }
+
+    if (previousForeground) {
+        SetForegroundWindow(previousForeground);
+    }
+    return exitCode;
+}

@@ -1,0 +1,204 @@
+# Shared shell library of the Wine end-to-end tests: a private Xvfb display, the build's own Wine
+# prefix, waits with deadlines, screenshots, real X input, and the clean-up of exactly what was started.
+#
+# Use from a bash test script:
+#   source tests/wine/lib.sh
+#   lib_init BUILD_DIR NAME        # scratch and artefact folders, the clean-up trap
+#   xvfb_start 1024 768 24         # exports DISPLAY
+#   wine_prefix                    # exports WINEPREFIX, makes the prefix once
+#   wine_start taluvex.scr /s      # sets WINE_PID
+#   wait_exit "$WINE_PID" 10 || fail "still running"; echo "$EXIT_CODE"
+# Every function that waits takes a deadline in seconds and returns non-zero when it passes.
+
+set -u
+
+LIB_PIDS=()        # processes started through this library, ended by id on exit
+LIB_BUILD=""       # the cross build folder the test runs against
+LIB_TMP=""         # scratch folder of this test run, removed on exit
+LIB_ARTEFACTS=""   # screenshots and logs kept after the run
+LIB_XVFB_PID=""    # the Xvfb of this run
+WINE_PID=""        # the last process started by wine_start
+EXIT_CODE=""       # exit code found by the last successful wait_exit
+WINDOW_ID=""       # X window found by the last successful wait_window
+
+# Prints the message and ends the test with failure; the trap cleans up.
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Prints a progress note to the test's log.
+note() {
+    echo "-- $*"
+}
+
+# Sets up the run: BUILD_DIR is the cross build, NAME names the artefact folder.
+lib_init() {
+    LIB_BUILD=$(cd "$1" && pwd) || fail "no build folder $1"
+    mkdir -p "$LIB_BUILD/wine/artefacts/$2"
+    LIB_ARTEFACTS="$LIB_BUILD/wine/artefacts/$2"
+    LIB_TMP=$(mktemp -d "$LIB_BUILD/wine/run.XXXXXX")
+    export WINEDEBUG=-all
+    trap lib_cleanup EXIT
+}
+
+# Ends what this run started, by id, then removes the scratch folder.
+lib_cleanup() {
+    local status=$?
+    if [ -n "${WINEPREFIX:-}" ] && [ -d "${WINEPREFIX:-}" ]; then
+        wineserver -k >/dev/null 2>&1
+    fi
+    local pid
+    for pid in "${LIB_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${LIB_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    [ -n "$LIB_TMP" ] && rm -rf "$LIB_TMP"
+    exit "$status"
+}
+
+# Remembers a process started by the caller so that the clean-up ends it.
+lib_track() {
+    LIB_PIDS+=("$1")
+}
+
+# True while the process runs (a child that has ended but not been reaped counts as ended).
+process_alive() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "$state" != "Z" ] && [ "$state" != "X" ]
+}
+
+# Waits up to DEADLINE seconds for the child PID to end; sets EXIT_CODE.
+wait_exit() {
+    local pid=$1 deadline=$(( $(date +%s%N) + ${2} * 1000000000 ))
+    while process_alive "$pid"; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+    wait "$pid" 2>/dev/null
+    EXIT_CODE=$?
+    return 0
+}
+
+# Runs COMMAND... again and again until it succeeds or DEADLINE seconds pass.
+wait_until() {
+    local deadline=$(( $(date +%s%N) + ${1} * 1000000000 ))
+    shift
+    until "$@"; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# Starts an Xvfb of WIDTH x HEIGHT at DEPTH bits on a free display and exports DISPLAY.
+xvfb_start() {
+    local fifo="$LIB_TMP/displayfd"
+    : > "$fifo"
+    Xvfb -displayfd 5 -screen 0 "${1}x${2}x${3}" -nolisten tcp -noreset 5>"$fifo" 2>"$LIB_TMP/xvfb.log" &
+    LIB_XVFB_PID=$!
+    lib_track "$LIB_XVFB_PID"
+    wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xvfb did not start: $(cat "$LIB_TMP/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$fifo")"
+    note "Xvfb ${1}x${2}x${3} on $DISPLAY"
+}
+
+# Runs wine with the Russian locale the saver's texts are written for.
+wine_cmd() {
+    LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine "$@"
+}
+
+# Exports WINEPREFIX (under the build folder) and makes the prefix on first use: a 32-bit prefix,
+# Direct3D on the GDI renderer, no Mono or Gecko installers, and a crash written to the log instead of a dialog.
+wine_prefix() {
+    export WINEPREFIX="$LIB_BUILD/wine/prefix"
+    export WINEARCH=win32
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' || fail "the ru_RU.UTF-8 locale is not generated"
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/.taluvex-ready-2" ]; then
+            note "making the Wine prefix $WINEPREFIX"
+            LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wineboot -i >"$LIB_TMP/wineboot.log" 2>&1 || exit 1
+            wine_cmd reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >>"$LIB_TMP/wineboot.log" 2>&1 || exit 1
+            wine_cmd reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+                >>"$LIB_TMP/wineboot.log" 2>&1 || exit 1
+            wineserver -w
+            touch "$WINEPREFIX/.taluvex-ready-2"
+        fi
+    ) 9>"$LIB_BUILD/wine/prefix.lock" || fail "could not make the Wine prefix: $(cat "$LIB_TMP/wineboot.log")"
+}
+
+# Starts PROGRAM ARGS... under wine in the background, output to the artefact folder; sets WINE_PID.
+wine_start() {
+    wine_cmd "$@" >>"$LIB_ARTEFACTS/wine.log" 2>&1 &
+    WINE_PID=$!
+    lib_track "$WINE_PID"
+}
+
+# Runs PROGRAM ARGS... under wine to its end and returns its exit code.
+wine_run() {
+    wine_cmd "$@" 2>>"$LIB_ARTEFACTS/wine.log"
+}
+
+# Writes a REG_SZ value: reg_set KEY NAME TEXT (KEY below HKCU).
+reg_set() {
+    wine_cmd reg add "HKCU\\$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>>"$LIB_ARTEFACTS/wine.log" \
+        || fail "reg add $1 $2"
+}
+
+# Removes a key below HKCU with all its values; a missing key is fine.
+reg_delete_key() {
+    wine_cmd reg delete "HKCU\\$1" /f >/dev/null 2>&1
+    return 0
+}
+
+# Waits up to DEADLINE seconds for an X window whose title is exactly TITLE; sets WINDOW_ID.
+wait_window() {
+    local title=$1 deadline=$(( $(date +%s%N) + ${2} * 1000000000 ))
+    WINDOW_ID=""
+    until WINDOW_ID=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1) && [ -n "$WINDOW_ID" ]; do
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# Takes a screenshot of the whole screen into FILE (PNG).
+screenshot() {
+    import -window root "$1" 2>>"$LIB_TMP/import.log"
+}
+
+# The largest channel value of the region W x H + X + Y of IMAGE (0 means all black).
+region_max() {
+    /usr/bin/convert "$1" -crop "${2}x${3}+${4}+${5}" +repage -format '%[max]' info:
+}
+
+# The largest channel value of IMAGE outside the rectangle W x H + X + Y.
+outside_max() {
+    /usr/bin/convert "$1" -fill black -draw "rectangle $4,$5 $(( $4 + $2 - 1 )),$(( $5 + $3 - 1 ))" \
+        -format '%[max]' info:
+}
+
+# Presses and releases KEY (xdotool key name) on the focused window through the XTEST extension.
+send_key() {
+    xdotool key "$1"
+}
+
+# Moves the pointer to screen position X, Y through the XTEST extension.
+pointer_to() {
+    xdotool mousemove "$1" "$2" || return 1
+    wait_until 5 test "$(pointer_at)" = "$1 $2"
+}
+
+# The pointer's screen position as "X Y".
+pointer_at() {
+    xdotool getmouselocation --shell | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}'
+}
+
+# The Windows form (Z: drive) of a Unix path.
+wine_path() {
+    local path=$1
+    echo "Z:${path//\//\\}"
+}

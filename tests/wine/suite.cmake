@@ -1,0 +1,15 @@
+# Wine end-to-end tests of the Windows build: registered when TALUVEX_WIN32_BUILD names a cross build.
+if(TALUVEX_WIN32_BUILD)
+  set(TALUVEX_WINE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+  add_test(NAME wine.imports COMMAND ${TALUVEX_WINE_DIR}/imports.sh ${TALUVEX_WIN32_BUILD}/taluvex.scr)
+
+  add_test(NAME wine.render_compare
+           COMMAND ${TALUVEX_WINE_DIR}/render_compare.sh ${TALUVEX_WIN32_BUILD} $<TARGET_FILE:taluvex-render>)
+  set_tests_properties(wine.render_compare PROPERTIES RESOURCE_LOCK wine TIMEOUT 600)
+
+  foreach(case defaults pointer focus altf4 zoom fallback badres second nomode modes)
+    add_test(NAME wine.saver.${case} COMMAND ${TALUVEX_WINE_DIR}/saver.sh ${TALUVEX_WIN32_BUILD} ${case})
+    set_tests_properties(wine.saver.${case} PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)
+  endforeach()
+endif()
