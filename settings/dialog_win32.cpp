@@ -1,11 +1,177 @@
-// placeholder: the settings dialog lands here
+// The Windows settings dialog on template 112: its procedure, which edits saverSettings and saves on OK,
+// and the registration of the common control class its trackbar needs.
 #include "settings/dialog_win32.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "display/video.h"
+#include "host/window.h"
+#include "resources/dialog_ids.h"
+#include "settings/dialog.h"
+#include "settings/settings.h"
+#include "settings/store.h"
+
+// One spin of a range setting: the scroll bar whose arrows step it and the static that shows it.
+struct SettingSpin {
+    int spinId;
+    int valueId;
+    SettingRange SaverSettings::*setting;
+};
+
+// The seven spins, in the order the dialog fills them in.
+static const SettingSpin kSettingSpins[] = {
+    {IDC_QUALITY_SPIN, IDC_QUALITY_VALUE, &SaverSettings::quality},
+    {IDC_ZOOM_SPIN, IDC_ZOOM_VALUE, &SaverSettings::zoom},
+    {IDC_LIFETIME_SPIN, IDC_LIFETIME_VALUE, &SaverSettings::lifeTimeOneFig},
+    {IDC_BRIGHTNESS_SPIN, IDC_BRIGHTNESS_VALUE, &SaverSettings::brightness},
+    {IDC_DEFORMATION_SPIN, IDC_DEFORMATION_VALUE, &SaverSettings::intensityDeformation},
+    {IDC_NOT_REPLAY_SPIN, IDC_NOT_REPLAY_VALUE, &SaverSettings::countNotReplay},
+    {IDC_MORPHING_SPIN, IDC_MORPHING_VALUE, &SaverSettings::countStepMorphing},
+};
+
+// The video-mode list in Windows-1251, one entry per res value.
+static const char* const kVideoModeNames[kVideoModeCount] = {
+    "\xD2\xE5\xEA\xF3\xF9\xE8\xE9 \xE2\xE8\xE4\xE5\xEE\xF0\xE5\xE6\xE8\xEC", // "Текущий видеорежим"
+    "320 x 240 x 32",
+    "640 x 480 x 32",
+    "800 x 600 x 32",
+    "1024 x 768 x 32",
+    "320 x 240 x 16",
+    "640 x 480 x 16",
+    "800 x 600 x 16",
+    "1024 x 768 x 16",
+};
+
+// "Данный видеорежим не поддерживается Вашей системой", Windows-1251.
+static const char kUnsupportedModeText[] =
+    "\xC4\xE0\xED\xED\xFB\xE9 \xE2\xE8\xE4\xE5\xEE\xF0\xE5\xE6\xE8\xEC \xED\xE5 "
+    "\xEF\xEE\xE4\xE4\xE5\xF0\xE6\xE8\xE2\xE0\xE5\xF2\xF1\xFF \xC2\xE0\xF8\xE5\xE9 "
+    "\xF1\xE8\xF1\xF2\xE5\xEC\xEE\xE9";
+static const char kUnsupportedModeCaption[] = "\xC2\xED\xE8\xEC\xE0\xED\xE8\xE5!"; // "Внимание!"
+
+static const char kMailAddress[] = "mailto:" TALUVEX_MAKER_MAIL; // opened by the e-mail link
+static const char kWebAddress[] = TALUVEX_MAKER_WEB;            // opened by the web link
+
+static LRESULT sendToControl(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageA(GetDlgItem(dialog, id), message, wParam, lParam);
+}
+
+static void showSettingValue(HWND dialog, int valueId, int16_t value)
+{
+    char text[8];
+    snprintf(text, sizeof text, "%d", value);
+    SetDlgItemTextA(dialog, valueId, text);
+}
+
+static void initDialog(HWND dialog)
+{
+    sendToControl(dialog, IDC_PRIORITY_TRACKBAR, TBM_SETRANGEMIN, FALSE, 1);
+    sendToControl(dialog, IDC_PRIORITY_TRACKBAR, TBM_SETRANGEMAX, FALSE, 3);
+    sendToControl(dialog, IDC_PRIORITY_TRACKBAR, TBM_SETPOS, TRUE, saverSettings.priorityThread);
+
+    for (const char* name : kVideoModeNames)
+        sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    // A res outside the list (negative included) leaves the list without a selection.
+    sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_SETCURSEL, static_cast<WPARAM>(saverSettings.res), 0);
+
+    sendToControl(dialog, IDC_LIGHTING_CHECK, BM_SETCHECK, saverSettings.on3D, 0);
+    sendToControl(dialog, IDC_COLOUR_CHECK, BM_SETCHECK, saverSettings.onColor, 0);
+
+    for (const SettingSpin& spin : kSettingSpins) {
+        const SettingRange& setting = saverSettings.*spin.setting;
+        showSettingValue(dialog, spin.valueId, setting.value);
+        SetScrollRange(GetDlgItem(dialog, spin.spinId), SB_CTL, setting.minimum, setting.maximum, FALSE);
+    }
+}
+
+// Only the arrows of the seven spins act; the scroll position itself is never used.
+static void stepSpin(HWND dialog, WPARAM wParam, LPARAM lParam)
+{
+    const int code = LOWORD(wParam);
+    if (code != SB_LINELEFT && code != SB_LINERIGHT)
+        return;
+    for (const SettingSpin& spin : kSettingSpins) {
+        if (GetDlgItem(dialog, spin.spinId) != reinterpret_cast<HWND>(lParam))
+            continue;
+        SettingRange& setting = saverSettings.*spin.setting;
+        stepSetting(setting, code == SB_LINERIGHT ? StepUp : StepDown);
+        showSettingValue(dialog, spin.valueId, setting.value);
+        return;
+    }
+}
+
+// OK: the record's spin values with the trackbar, the list and the two check boxes as they stand.
+static void saveFromControls(HWND dialog)
+{
+    SaverSettings settings = saverSettings;
+    settings.priorityThread = static_cast<int16_t>(sendToControl(dialog, IDC_PRIORITY_TRACKBAR, TBM_GETPOS, 0, 0));
+    settings.res = static_cast<int16_t>(sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_GETCURSEL, 0, 0));
+    settings.on3D = sendToControl(dialog, IDC_LIGHTING_CHECK, BM_GETCHECK, 0, 0) != 0;
+    settings.onColor = sendToControl(dialog, IDC_COLOUR_CHECK, BM_GETCHECK, 0, 0) != 0;
+    saveSettings(settings);
+}
+
+// A newly chosen mode is checked against the display; one it lacks is refused with a warning,
+// and the list falls back to the desktop's own mode, which is not checked again.
+static void chooseVideoMode(HWND dialog)
+{
+    saverSettings.res = static_cast<int16_t>(sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_GETCURSEL, 0, 0));
+    if (selectVideoMode(saverWindowDC))
+        return;
+    MessageBoxA(dialog, kUnsupportedModeText, kUnsupportedModeCaption, MB_OK);
+    saverSettings.res = 0;
+    sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_SETCURSEL, 0, 0);
+}
+
+static INT_PTR onCommand(HWND dialog, WPARAM wParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        saveFromControls(dialog);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    case IDCANCEL:
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    case IDC_MAIL_LINK:
+        ShellExecuteA(nullptr, nullptr, kMailAddress, nullptr, nullptr, SW_SHOWNORMAL);
+        return FALSE;
+    case IDC_WEB_LINK:
+        ShellExecuteA(nullptr, nullptr, kWebAddress, nullptr, nullptr, SW_HIDE);
+        return FALSE;
+    case IDC_VIDEO_MODE_LIST:
+        if (HIWORD(wParam) == CBN_SELCHANGE)
+            chooseVideoMode(dialog);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
 
 void registerDialogClasses()
 {
+    // Without this the trackbar's class may not exist and the dialog would not open at all.
+    // A failure here leaves nothing else to try: the dialog then simply does not open.
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&classes);
 }
 
-INT_PTR CALLBACK settingsDialogProc(HWND, UINT, WPARAM, LPARAM)
+INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return FALSE;
+    switch (message) {
+    case WM_INITDIALOG:
+        initDialog(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        return onCommand(dialog, wParam);
+    case WM_HSCROLL:
+        stepSpin(dialog, wParam, lParam);
+        return FALSE;
+    default:
+        return FALSE;
+    }
 }
