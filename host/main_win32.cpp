@@ -7,13 +7,12 @@
 #include "host/input.h"
 #include "host/window.h"
 #include "host/window_win32.h"
+#include "resources/dialog_ids.h"
 #include "settings/dialog_win32.h"
 #include "settings/settings.h"
 #include "settings/store.h"
 
 static HWND previousForeground = nullptr; // foreground window at start; none when it was the task bar
-
-constexpr int kSettingsDialog = 112; // dialog template of the settings
 
 // The render thread's start routine in the platform's form.
 static DWORD WINAPI renderThreadStart(LPVOID)
@@ -72,7 +71,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     int exitCode = 0;
     if (mode == RunModeSettings) {
         registerDialogClasses();
-        DialogBoxParamA(static_cast<HINSTANCE>(appInstance), MAKEINTRESOURCEA(kSettingsDialog),
+        DialogBoxParamA(static_cast<HINSTANCE>(appInstance), MAKEINTRESOURCEA(IDD_SETTINGS),
                         static_cast<HWND>(saverWindow), settingsDialogProc, 0);
     } else if (mode == RunModeSaver) {
         if (!runSaver(exitCode)) {

@@ -181,6 +181,16 @@ outside_max() {
         -format '%[max]' info:
 }
 
+# The box "LEFT TOP WIDTH HEIGHT" of the non-black pixels of the region W x H + X + Y of IMAGE,
+# relative to the region ("0 0 0 0" when it is all black).
+drawn_box() {
+    local box left top width height
+    box=$(/usr/bin/convert "$1" -crop "${2}x${3}+${4}+${5}" +repage -bordercolor black -border 1 -trim \
+        -format '%X %Y %w %h' info: 2>/dev/null) || { echo "0 0 0 0"; return; }
+    read -r left top width height <<<"${box//+/}"
+    echo "$((left - 1)) $((top - 1)) $width $height"
+}
+
 # Presses and releases KEY (xdotool key name) on the focused window through the XTEST extension.
 send_key() {
     xdotool key "$1"

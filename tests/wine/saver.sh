@@ -15,23 +15,32 @@ start_saver() {
     wait_until 30 wine_run "$probe" find Taluvex Taluvex >/dev/null || fail "no saver window"
 }
 
-# True when SHOT holds a point of the figure inside the area W x H + X + Y.
-area_drawn() {
-    screenshot "$LIB_TMP/poll.png" && [ "$(region_max "$LIB_TMP/poll.png" "$@")" -gt 0 ]
+# Takes a shot into SHOT and checks it for the drawing of the area W x H + X + Y: black outside,
+# and the figure spread across the area, its points reaching within a tenth of each edge (the
+# extreme points themselves may sit on an edge that lighting shades to black, or just past it).
+# With SCREEN_W SCREEN_H, the screen is that corner of the X display (a Wine virtual desktop).
+# On failure DRAWING_PROBLEM says what is wrong.
+DRAWING_PROBLEM=""
+drawing_shown() {
+    local w=$1 h=$2 x=$3 y=$4 shot=$5 left top width height
+    screenshot "$shot" || { DRAWING_PROBLEM="no screenshot"; return 1; }
+    if [ $# -ge 7 ]; then
+        /usr/bin/convert "$shot" -crop "${6}x${7}+0+0" +repage "$shot" || { DRAWING_PROBLEM="cannot crop"; return 1; }
+    fi
+    [ "$(outside_max "$shot" "$w" "$h" "$x" "$y")" -eq 0 ] || { DRAWING_PROBLEM="pixels outside the area"; return 1; }
+    read -r left top width height <<<"$(drawn_box "$shot" "$w" "$h" "$x" "$y")"
+    DRAWING_PROBLEM="the figure's box ${width}x${height}+${left}+${top} does not reach every edge"
+    [ "$left" -le $((w / 10)) ] && [ "$top" -le $((h / 10)) ] \
+        && [ $((left + width)) -ge $((w - w / 10)) ] && [ $((top + height)) -ge $((h - h / 10)) ]
 }
 
-# Waits until the figure shows in the area W x H + X + Y, then checks the shot SHOT: black outside,
-# points within 3 pixels of each of the four edges of the area.
+# Waits until the figure is drawn in the area W x H + X + Y, keeping the shot as SHOT; the last
+# shot tried is kept when it never is.
 check_drawing() {
-    local w=$1 h=$2 x=$3 y=$4 shot="$LIB_ARTEFACTS/$5"
-    wait_until 30 area_drawn "$w" "$h" "$x" "$y" || fail "nothing drawn in ${w}x${h}+${x}+${y}"
-    screenshot "$shot"
-    [ "$(outside_max "$shot" "$w" "$h" "$x" "$y")" -eq 0 ] || fail "pixels outside ${w}x${h}+${x}+${y} in $shot"
-    [ "$(region_max "$shot" 3 "$h" "$x" "$y")" -gt 0 ] || fail "no point at the left edge"
-    [ "$(region_max "$shot" 3 "$h" $((x + w - 3)) "$y")" -gt 0 ] || fail "no point at the right edge"
-    [ "$(region_max "$shot" "$w" 3 "$x" "$y")" -gt 0 ] || fail "no point at the top edge"
-    [ "$(region_max "$shot" "$w" 3 "$x" $((y + h - 3)))" -gt 0 ] || fail "no point at the bottom edge"
-    note "drawn in ${w}x${h}+${x}+${y}: $shot"
+    local shot="$LIB_ARTEFACTS/$5"
+    wait_until 30 drawing_shown "$1" "$2" "$3" "$4" "$shot" "${@:6}" \
+        || fail "not drawn in ${1}x${2}+${3}+${4}: $DRAWING_PROBLEM (see $shot)"
+    note "drawn in ${1}x${2}+${3}+${4}: $shot"
 }
 
 # Waits for the saver to end with code 0 within DEADLINE seconds.
@@ -74,10 +83,11 @@ defaults)
 pointer)
     xvfb_start 1024 768 24
     wine_prefix_ready
-    start_saver /s
-    check_drawing 819 614 102 77 pointer.png
+    # The pointer rests where the test starts moving it, as it would under a user's idle hand.
     x=500; y=400
     pointer_to $x $y
+    start_saver /s
+    check_drawing 819 614 102 77 pointer.png
     settle_pointer $x $y
     for step in "2 0" "0 2" "-2 0" "0 -2" "2 2" "-2 -2"; do
         read -r dx dy <<<"$step"
@@ -175,7 +185,7 @@ modes)
         reg_set "$main_key" Res "$res"
         wine_start explorer "/desktop=Taluvex-test,1024x768" "$scr" /s
         aw=$((w * 80 / 100)); ah=$((h * 80 / 100))
-        check_drawing "$aw" "$ah" $(((w - aw) / 2)) $(((h - ah) / 2)) "res$res.png"
+        check_drawing "$aw" "$ah" $(((w - aw) / 2)) $(((h - ah) / 2)) "res$res.png" "$w" "$h"
         send_key space
         expect_exit_zero 10
         wineserver -k; wineserver -w
