@@ -11,6 +11,8 @@ bash scripts/build.sh --no-sanitizers >/dev/null
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   export WINEPREFIX="${WINEPREFIX:-$root/build/wine-run}"
   export WINEDEBUG="${WINEDEBUG:--all}"
+  # The saver's own texts are Windows-1251 Russian: Wine shows them in a Russian locale.
+  export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
   if [ ! -d "$WINEPREFIX" ]; then
     echo "run: making a Wine prefix in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1
