@@ -206,10 +206,15 @@ void settlePoint(const IfsFigure& figure, float& x, float& y)
         applyMap(x, y, figure.maps[0]);
 }
 
-int chooseMapForDraw(const IfsFigure& figure, int draw)
+float scaledDraw(int draw)
 {
     constexpr float kDrawScale = 1.0f / 32767.0f;
-    const float u = static_cast<float>(draw * static_cast<double>(kDrawScale));
+    return static_cast<float>(draw * static_cast<double>(kDrawScale));
+}
+
+int chooseMapForDraw(const IfsFigure& figure, int draw)
+{
+    const float u = scaledDraw(draw);
     double sum = 0.0;
     for (int m = 0; m < 4; m++) {
         sum += figure.maps[m].p;

@@ -19,5 +19,6 @@ void applyMap(float& x, float& y, const IfsMap& map); // moves the point by one 
 void settlePoint(const IfsFigure& figure, float& x, float& y); // start point: (1, 1) moved 100 times by map 0
 int chooseMap(const IfsFigure& figure);       // picks a map index 0..4 from one nextRandom draw
 int chooseMapForDraw(const IfsFigure& figure, int draw); // the same choice for a given draw 0..32767
+float scaledDraw(int draw);                    // a draw 0..32767 as the fraction 0..1 the choice compares
 void figureToValues(const IfsFigure& figure, float values[kFigureValues]); // flat copy out
 void valuesToFigure(IfsFigure& figure, const float values[kFigureValues]); // flat copy in

@@ -81,12 +81,12 @@ void plotRelease()
     std::free(drawnValue);
     std::free(spareIndex);
     std::free(spareValue);
-    drawnValue = nullptr;
-    spareIndex = nullptr;
-    spareValue = nullptr;
     keptX = nullptr;
     keptY = nullptr;
     drawnIndex = nullptr;
+    drawnValue = nullptr;
+    spareIndex = nullptr;
+    spareValue = nullptr;
     pointCapacity = 0;
     keptCount = -1;
     drawnBuffer = nullptr;
@@ -107,9 +107,7 @@ static int32_t drawThreshold(double sum)
     int32_t high = 32767;
     while (low < high) {
         const int32_t middle = low + (high - low + 1) / 2;
-        constexpr float kDrawScale = 1.0f / 32767.0f;
-        const float u = static_cast<float>(middle * static_cast<double>(kDrawScale));
-        if (u <= sum)
+        if (scaledDraw(middle) <= sum)
             low = middle;
         else
             high = middle - 1;
@@ -143,8 +141,7 @@ static void compileChain(const IfsFigure& figure, ChainMaps& chain)
 // One chaos-game step, bit for bit the same as chooseMap followed by applyMap.
 static inline void chainStep(const ChainMaps& chain, uint32_t& state, float& x, float& y)
 {
-    state = state * 214013u + 2531011u;
-    const int32_t draw = static_cast<int32_t>((state >> 16) & 0x7FFFu);
+    const int32_t draw = advanceRandom(state);
     const int m = (draw > chain.threshold[0]) + (draw > chain.threshold[1]) + (draw > chain.threshold[2])
                   + (draw > chain.threshold[3]);
     const double oldX = x;

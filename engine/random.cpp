@@ -10,6 +10,5 @@ void seedRandom(uint32_t seed)
 
 int nextRandom()
 {
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int>((randomState >> 16) & 0x7FFFu);
+    return advanceRandom(randomState);
 }
