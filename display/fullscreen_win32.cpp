@@ -1,17 +1,15 @@
 // The exclusive full-screen display on DirectDraw's first interfaces: open, close, blit and flip.
-#include "display/fullscreen.h"
+#include "display/fullscreen_win32.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include <windows.h>
-#include <ddraw.h>
-
 #include "display/video.h"
 
-void* directDrawObject = nullptr; // IDirectDraw while full screen is open
-void* primarySurface = nullptr;   // IDirectDrawSurface, the visible root of the flip chain
-void* backBuffer = nullptr;       // IDirectDrawSurface attached to the primary; never released on its own
+// The display while full screen is open.
+static IDirectDraw* directDrawObject = nullptr; // the display object
+IDirectDrawSurface* primarySurface = nullptr;   // the visible root of the flip chain
+IDirectDrawSurface* backBuffer = nullptr;       // attached to the primary; never released on its own
 
 static_assert((DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) == 17);
 static_assert((DDSD_CAPS | DDSD_BACKBUFFERCOUNT) == 33);
@@ -61,9 +59,8 @@ static HRESULT openSteps(HWND window)
     return DD_OK;
 }
 
-bool openFullScreen(void* window)
+bool openFullScreen(HWND owner)
 {
-    HWND owner = static_cast<HWND>(window);
     HRESULT result = openSteps(owner);
     if (result == DD_OK) {
         return true;
@@ -81,30 +78,29 @@ void closeFullScreen()
         return;
     }
     if (primarySurface) {
-        static_cast<IDirectDrawSurface*>(primarySurface)->Release();
+        primarySurface->Release();
         primarySurface = nullptr;
     }
-    static_cast<IDirectDraw*>(directDrawObject)->Release();
+    directDrawObject->Release();
     directDrawObject = nullptr;
 }
 
-int32_t blitToBackBuffer(void* surface, void* bitmap, int x, int y, int width, int height)
+HRESULT blitToBackBuffer(IDirectDrawSurface* target, HBITMAP bitmap, int x, int y, int width, int height)
 {
-    if (!surface || !bitmap) {
-        return static_cast<int32_t>(E_FAIL);
+    if (!target || !bitmap) {
+        return E_FAIL;
     }
-    IDirectDrawSurface* target = static_cast<IDirectDrawSurface*>(surface);
     target->Restore();
 
     HDC memory = CreateCompatibleDC(nullptr);
     if (!memory) {
         OutputDebugStringA("createcompatible dc failed\n");
     }
-    SelectObject(memory, static_cast<HBITMAP>(bitmap));
+    SelectObject(memory, bitmap);
 
     BITMAP picture;
     std::memset(&picture, 0, sizeof picture);
-    GetObjectA(static_cast<HBITMAP>(bitmap), sizeof picture, &picture);
+    GetObjectA(bitmap, sizeof picture, &picture);
     if (width == 0) {
         width = picture.bmWidth;
     }
@@ -119,10 +115,10 @@ int32_t blitToBackBuffer(void* surface, void* bitmap, int x, int y, int width, i
         target->ReleaseDC(surfaceContext);
     }
     DeleteDC(memory);
-    return static_cast<int32_t>(result);
+    return result;
 }
 
 void flipScreen()
 {
-    static_cast<IDirectDrawSurface*>(primarySurface)->Flip(nullptr, DDFLIP_WAIT);
+    primarySurface->Flip(nullptr, DDFLIP_WAIT);
 }

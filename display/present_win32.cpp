@@ -1,14 +1,23 @@
 // The render loop's presentation on Windows: device-compatible bitmaps, the back-buffer blit, the flip,
 // the per-frame sleep and the close request that ends the render thread.
-#include "engine/present.h"
+#include "display/present.h"
+#include "display/present_win32.h"
 
 #include <cstring>
 
-#include <windows.h>
+#include "display/fullscreen_win32.h"
 
-#include "display/fullscreen.h"
-#include "host/window.h"
-#include "host/window_win32.h"
+// What the entry point handed over; written before the render thread starts, only read after.
+static HWND ownerWindow = nullptr;    // the saver window, closed by the render thread's last act
+static HDC ownerContext = nullptr;    // its device context, which the bitmaps are made compatible with
+static HANDLE closeSignal = nullptr;  // set once the render thread touches no surface any more
+
+void presentAttach(HWND window, HDC windowContext, HANDLE stopped)
+{
+    ownerWindow = window;
+    ownerContext = windowContext;
+    closeSignal = stopped;
+}
 
 void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits)
 {
@@ -20,8 +29,7 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = static_cast<WORD>(bitsPerPixel);
     info.bmiHeader.biCompression = BI_RGB;
-    return CreateDIBitmap(static_cast<HDC>(saverWindowDC), &info.bmiHeader, CBM_INIT, initialBits, &info,
-                          DIB_RGB_COLORS);
+    return CreateDIBitmap(ownerContext, &info.bmiHeader, CBM_INIT, initialBits, &info, DIB_RGB_COLORS);
 }
 
 void presentUpload(void* bitmap, int32_t byteCount, const void* pixels)
@@ -31,7 +39,7 @@ void presentUpload(void* bitmap, int32_t byteCount, const void* pixels)
 
 void presentBlit(void* bitmap, int x, int y, int width, int height)
 {
-    blitToBackBuffer(backBuffer, bitmap, x, y, width, height);
+    blitToBackBuffer(backBuffer, static_cast<HBITMAP>(bitmap), x, y, width, height);
 }
 
 void presentFlip()
@@ -52,8 +60,8 @@ void presentSleep()
 void presentRequestClose()
 {
     // From here on the render thread touches no surface: a destroy handler waiting on the event may release them.
-    if (renderThreadStopped) {
-        SetEvent(renderThreadStopped);
+    if (closeSignal) {
+        SetEvent(closeSignal);
     }
-    PostMessageA(static_cast<HWND>(saverWindow), WM_DESTROY, 0, 0);
+    PostMessageA(ownerWindow, WM_DESTROY, 0, 0);
 }

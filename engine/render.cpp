@@ -6,16 +6,19 @@
 #include <cstring>
 #include <limits>
 
+#include "display/present.h"
 #include "display/video.h"
 #include "engine/clock.h"
 #include "engine/colour.h"
 #include "engine/morph.h"
 #include "engine/plot.h"
-#include "engine/present.h"
 #include "engine/random.h"
 #include "settings/settings.h"
 
-std::atomic<bool> keepRunning{true}; // cleared once by input handling; never set again
+// Whether the loop goes on, and how far it has come.
+std::atomic<bool> keepRunning{true}; // set at start; cleared by whatever ends the run
+int64_t framesShown;                 // frames flipped since the set-up
+int64_t frameLimit;                  // the run's budget of frames, 0 for none
 
 // The morph in progress.
 IfsFigure morphTarget;  // the shape the morph moves to
@@ -33,7 +36,6 @@ uint8_t recentFigures[kFigureCount];      // most recent first
 int32_t drawLeft;       // left edge of the drawing area
 int32_t drawTop;        // top edge of the drawing area
 int32_t frameBytes;     // bytes uploaded per frame
-const void* framePixels; // the frame buffer while the loop runs
 
 // What the frame buffer holds now, so that a frame identical to the last one is not plotted again.
 static bool frameHeld;          // the buffer holds the last plotted frame, not yet cleared
@@ -131,7 +133,7 @@ static void clearScreen(int width, int height, int bitsPerPixel)
 
 // Plots shownFigure unless the buffer already holds exactly that frame; the bounds, the buffer and
 // the generator end as a fresh bounds pass and plot pass would leave them.
-static void drawFrame(void* pixels, bool wide)
+static void drawFrame(void* pixels, bool depth32)
 {
     if (frameHeld && std::memcmp(&heldFigure, &shownFigure, sizeof(IfsFigure)) == 0
         && std::memcmp(&heldSigns, &colourSigns, sizeof(ColourSigns)) == 0) {
@@ -141,13 +143,13 @@ static void drawFrame(void* pixels, bool wide)
     FrameBuffer32 buffer32 = {static_cast<uint32_t*>(pixels)};
     FrameBuffer16 buffer16 = {static_cast<uint16_t*>(pixels)};
     if (frameHeld) {
-        if (wide)
+        if (depth32)
             clearFrame32(buffer32);
         else
             clearFrame16(buffer16);
     }
     measureBounds(shownFigure);
-    if (wide)
+    if (depth32)
         plotFigure32(shownFigure, buffer32);
     else
         plotFigure16(shownFigure, buffer16);
@@ -162,7 +164,8 @@ uint32_t renderThreadMain(void*)
     const int screenWidth = videoMode.width;
     const int screenHeight = videoMode.height;
     const int bitsPerPixel = videoMode.bitsPerPixel;
-    const bool wide = bitsPerPixel == 32;
+    const bool depth32 = bitsPerPixel == 32;
+    framesShown = 0;
 
     const int zoom = usableZoom();
     drawArea.width = static_cast<int16_t>(screenWidth * zoom / 100);
@@ -189,10 +192,9 @@ uint32_t renderThreadMain(void*)
     // where the driver still reads. A frame buffer that can't be had leaves the screen black, frame
     // after frame, until the saver ends.
     const size_t elements = drawArea.pixelCount > 0 ? static_cast<size_t>(drawArea.pixelCount) : 1;
-    void* pixels = std::calloc(elements, wide ? 4 : 2);
+    void* pixels = std::calloc(elements, depth32 ? 4 : 2);
     const bool points = plotReserve(plotPointCount());
     void* frameBitmap = pixels ? presentMakeBitmap(drawArea.width, drawArea.height, bitsPerPixel, pixels) : nullptr;
-    framePixels = pixels;
     frameHeld = false;
 
     clearScreen(screenWidth, screenHeight, bitsPerPixel);
@@ -200,18 +202,20 @@ uint32_t renderThreadMain(void*)
     while (keepRunning.load(std::memory_order_relaxed)) {
         blendFigures(shownFigure, morphStart, morphTarget, morphFraction);
         if (pixels) {
-            drawFrame(pixels, wide);
+            drawFrame(pixels, depth32);
             presentUpload(frameBitmap, frameBytes, pixels);
         }
         presentBlit(frameBitmap, drawLeft, drawTop, drawArea.width, drawArea.height);
         presentFlip();
+        framesShown++;
+        if (frameLimit > 0 && framesShown >= frameLimit)
+            keepRunning.store(false, std::memory_order_relaxed);
         // The buffer is cleared when the next different frame is drawn into it: a frame that shows
         // the same picture again (every deformed shape is shown twice) then costs nothing.
         advanceMorph();
         presentSleep();
     }
 
-    framePixels = nullptr;
     std::free(pixels);
     if (points)
         plotRelease();

@@ -6,7 +6,9 @@
 
 #include "engine/figures.h"
 
-extern std::atomic<bool> keepRunning; // the loop runs while set; input handling clears it
+extern std::atomic<bool> keepRunning; // the loop runs while set; input handling, a signal or the frame limit clears it
+extern int64_t framesShown; // frames the loop has shown since its set-up; the screen clear shows none
+extern int64_t frameLimit;  // the loop clears keepRunning once this many frames are shown; 0 for no limit
 
 extern IfsFigure morphTarget;   // the shape the current morph moves to
 extern IfsFigure morphStart;    // the shape the current morph starts from
@@ -19,6 +21,5 @@ extern uint8_t recentFigures[kFigureCount]; // most recent figures, entry 0 the 
 extern int32_t drawLeft;        // screen column of the drawing area's left edge
 extern int32_t drawTop;         // screen row of the drawing area's top edge
 extern int32_t frameBytes;      // bytes uploaded per frame
-extern const void* framePixels; // the frame buffer while the loop runs, else null
 
 uint32_t renderThreadMain(void* parameter); // runs the animation until keepRunning is clear; returns 0

@@ -1,13 +1,14 @@
 // The screen saver's process entry: single-instance test, run mode, settings dialog or the saver run.
 #include <windows.h>
 
-#include "display/fullscreen.h"
+#include "display/fullscreen_win32.h"
+#include "display/present_win32.h"
 #include "display/video.h"
 #include "engine/render.h"
 #include "host/input.h"
-#include "host/window.h"
 #include "host/window_win32.h"
 #include "resources/dialog_ids.h"
+#include "resources/product.h"
 #include "settings/dialog_win32.h"
 #include "settings/settings.h"
 #include "settings/store.h"
@@ -31,6 +32,7 @@ static bool runSaver(int& exitCode)
         return false;
     }
     renderThreadStopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    presentAttach(saverWindow, saverWindowDC, renderThreadStopped);
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, renderThreadStart, nullptr, 0, &threadId);
     if (!thread) {
@@ -52,7 +54,7 @@ static bool runSaver(int& exitCode)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showCommand)
 {
-    if (FindWindowA("Taluvex", "Taluvex")) {
+    if (FindWindowA(TALUVEX_WINDOW_CLASS, TALUVEX_WINDOW_TITLE)) {
         return 0;
     }
     RunMode mode = chooseRunMode(arguments);
@@ -71,8 +73,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     int exitCode = 0;
     if (mode == RunModeSettings) {
         registerDialogClasses();
-        DialogBoxParamA(static_cast<HINSTANCE>(appInstance), MAKEINTRESOURCEA(IDD_SETTINGS),
-                        static_cast<HWND>(saverWindow), settingsDialogProc, 0);
+        DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), saverWindow, settingsDialogProc,
+                        reinterpret_cast<LPARAM>(saverWindowDC));
     } else if (mode == RunModeSaver) {
         if (!runSaver(exitCode)) {
             return 0;

@@ -1,20 +1,17 @@
 // The saver window on the Windows window manager: its class, the off-screen popup and its message handler.
-#include "host/window.h"
 #include "host/window_win32.h"
 
 #include <atomic>
 
-#include "display/fullscreen.h"
+#include "display/fullscreen_win32.h"
 #include "engine/render.h"
 #include "host/input.h"
+#include "resources/product.h"
 
-void* saverWindow = nullptr;   // HWND of the saver window once created
-void* saverWindowDC = nullptr; // its device context, never released
-void* appInstance = nullptr;   // HINSTANCE of the module
-
+// The saver window and what it shares with the render thread.
+HWND saverWindow = nullptr;           // once created
+HDC saverWindowDC = nullptr;          // its device context, never released
 HANDLE renderThreadStopped = nullptr; // set by the render thread's close request; made before it starts
-
-constexpr int kSaverIcon = 104; // icon resource of the window class
 
 // A destroy that did not come from the render thread (Alt+F4 through the default handling) may arrive while it
 // still draws: stop it and wait for its close request before the surfaces go. Messages sent to this thread
@@ -57,25 +54,23 @@ LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
-void registerSaverClass(void* instance)
+void registerSaverClass(HINSTANCE module)
 {
-    HINSTANCE module = static_cast<HINSTANCE>(instance);
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = saverWindowProc;
     windowClass.hInstance = module;
-    windowClass.hIcon = LoadIconA(module, MAKEINTRESOURCEA(kSaverIcon));
-    windowClass.lpszClassName = "Taluvex";
+    windowClass.hIcon = LoadIconA(module, MAKEINTRESOURCEA(TALUVEX_ICON_ID));
+    windowClass.lpszClassName = TALUVEX_WINDOW_CLASS;
     windowClass.hIconSm = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     RegisterClassExA(&windowClass);
 }
 
-bool createSaverWindow(void* instance, int showCommand)
+bool createSaverWindow(HINSTANCE instance, int showCommand)
 {
-    appInstance = instance;
-    HWND window = CreateWindowExA(0, "Taluvex", "Taluvex", WS_POPUP, GetSystemMetrics(SM_CXSCREEN), 0, 100, 100,
-                                  nullptr, nullptr, static_cast<HINSTANCE>(instance), nullptr);
+    HWND window = CreateWindowExA(0, TALUVEX_WINDOW_CLASS, TALUVEX_WINDOW_TITLE, WS_POPUP, GetSystemMetrics(SM_CXSCREEN),
+                                  0, 100, 100, nullptr, nullptr, instance, nullptr);
     if (!window) {
         return false;
     }

@@ -1,8 +1,13 @@
-// The Windows side of the saver window: its procedure and the render thread's stop signal.
+// The saver window on Windows: the handles the entry point keeps for the life of the process, the
+// window's procedure and the render thread's stop signal.
 #pragma once
 
 #include <windows.h>
 
+extern HWND saverWindow;           // the saver window once created
+extern HDC saverWindowDC;          // its device context, kept for the life of the process
 extern HANDLE renderThreadStopped; // manual-reset event the render thread sets as it stops; null without one
 
+void registerSaverClass(HINSTANCE instance);                // registers the window class of the saver window
+bool createSaverWindow(HINSTANCE instance, int showCommand); // creates and shows the off-screen window
 LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam); // the saver window's handler

@@ -8,11 +8,12 @@
 #include <cstdio>
 
 #include "display/video.h"
-#include "host/window.h"
 #include "resources/dialog_ids.h"
 #include "settings/dialog.h"
 #include "settings/settings.h"
 #include "settings/store.h"
+
+static HDC screenContext = nullptr; // the saver window's device context, handed over when the dialog opens
 
 // One spin of a range setting: the scroll bar whose arrows step it and the static that shows it.
 struct SettingSpin {
@@ -120,7 +121,7 @@ static void saveFromControls(HWND dialog)
 static void chooseVideoMode(HWND dialog)
 {
     saverSettings.res = static_cast<int16_t>(sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_GETCURSEL, 0, 0));
-    if (selectVideoMode(saverWindowDC))
+    if (selectVideoMode(screenContext))
         return;
     MessageBoxA(dialog, kUnsupportedModeText, kUnsupportedModeCaption, MB_OK);
     saverSettings.res = 0;
@@ -164,6 +165,7 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 {
     switch (message) {
     case WM_INITDIALOG:
+        screenContext = reinterpret_cast<HDC>(lParam);
         initDialog(dialog);
         return TRUE;
     case WM_COMMAND:

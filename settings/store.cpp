@@ -3,46 +3,10 @@
 
 #include <cstdio>
 
-const char* const kSettingsKey = "Software\\Brisendo Software\\Taluvex"; // read first, the only key written
-const char* const kFallbackKey = "Software\\Taluvex";                    // read when the main key won't open
+#include "resources/product.h"
 
-// One stored value: its name and where it lives in the record.
-struct StoredValue {
-    const char* name;
-    int16_t SaverSettings::*number;  // a plain 16-bit field, or null
-    SettingRange SaverSettings::*range; // a spin setting whose value is stored, or null
-    uint8_t SaverSettings::*flag;    // a switch, or null
-};
-
-// Read order.
-static const StoredValue kReadOrder[] = {
-    {"LifeTimeOneFig", nullptr, &SaverSettings::lifeTimeOneFig, nullptr},
-    {"CountStepMorphing", nullptr, &SaverSettings::countStepMorphing, nullptr},
-    {"Zoom", nullptr, &SaverSettings::zoom, nullptr},
-    {"Quality", nullptr, &SaverSettings::quality, nullptr},
-    {"Brightness", nullptr, &SaverSettings::brightness, nullptr},
-    {"CountNotReplay", nullptr, &SaverSettings::countNotReplay, nullptr},
-    {"IntensityDeformation", nullptr, &SaverSettings::intensityDeformation, nullptr},
-    {"PriorityThread", &SaverSettings::priorityThread, nullptr, nullptr},
-    {"Res", &SaverSettings::res, nullptr, nullptr},
-    {"on3D", nullptr, nullptr, &SaverSettings::on3D},
-    {"onColor", nullptr, nullptr, &SaverSettings::onColor},
-};
-
-// Write order.
-static const StoredValue kWriteOrder[] = {
-    {"Zoom", nullptr, &SaverSettings::zoom, nullptr},
-    {"Quality", nullptr, &SaverSettings::quality, nullptr},
-    {"LifeTimeOneFig", nullptr, &SaverSettings::lifeTimeOneFig, nullptr},
-    {"Brightness", nullptr, &SaverSettings::brightness, nullptr},
-    {"CountNotReplay", nullptr, &SaverSettings::countNotReplay, nullptr},
-    {"IntensityDeformation", nullptr, &SaverSettings::intensityDeformation, nullptr},
-    {"CountStepMorphing", nullptr, &SaverSettings::countStepMorphing, nullptr},
-    {"PriorityThread", &SaverSettings::priorityThread, nullptr, nullptr},
-    {"Res", &SaverSettings::res, nullptr, nullptr},
-    {"on3D", nullptr, nullptr, &SaverSettings::on3D},
-    {"onColor", nullptr, nullptr, &SaverSettings::onColor},
-};
+const char* const kSettingsKey = TALUVEX_SETTINGS_KEY; // read first, the only key written
+const char* const kFallbackKey = TALUVEX_FALLBACK_KEY; // read when the main key won't open
 
 // The six white-space bytes of the C locale; nothing else counts, bytes above 127 included.
 static bool isBlank(uint8_t c)
@@ -80,28 +44,6 @@ int formatSettingText(int32_t number, char* text, int capacity)
     return length < capacity ? length : capacity - 1;
 }
 
-// Puts one parsed number into its field: its low 16 bits, signed, or for a switch 1 when the whole
-// number is nonzero.
-static void storeField(SaverSettings& settings, const StoredValue& value, int32_t number)
-{
-    if (value.range)
-        (settings.*value.range).value = static_cast<int16_t>(number);
-    else if (value.number)
-        settings.*value.number = static_cast<int16_t>(number);
-    else
-        settings.*value.flag = number != 0 ? 1 : 0;
-}
-
-// The number that a value is written from.
-static int32_t fieldNumber(const SaverSettings& settings, const StoredValue& value)
-{
-    if (value.range)
-        return (settings.*value.range).value;
-    if (value.number)
-        return settings.*value.number;
-    return settings.*value.flag;
-}
-
 void loadSettings()
 {
     void* key = storeOpenKey(kSettingsKey);
@@ -109,11 +51,11 @@ void loadSettings()
         key = storeOpenKey(kFallbackKey);
     if (!key)
         return;
-    for (const StoredValue& value : kReadOrder) {
+    for (const SettingField& field : kSettingFields) {
         uint8_t data[kSettingReadCapacity];
         uint32_t size = kSettingReadCapacity;
-        if (storeQueryValue(key, value.name, data, &size))
-            storeField(saverSettings, value, parseSettingText(data, size));
+        if (storeQueryValue(key, field.name, data, &size))
+            setSettingNumber(saverSettings, field, parseSettingText(data, size));
     }
     storeCloseKey(key);
 }
@@ -125,10 +67,11 @@ void saveSettings(const SaverSettings& settings)
         key = storeCreateKey(kSettingsKey);
     if (!key)
         return;
-    for (const StoredValue& value : kWriteOrder) {
+    for (int position = 0; position < kSettingCount; position++) {
+        const SettingField& field = settingWrittenAt(position);
         char text[16];
-        int length = formatSettingText(fieldNumber(settings, value), text, sizeof text);
-        storeSetValue(key, value.name, text, static_cast<uint32_t>(length) + 1);
+        int length = formatSettingText(settingNumber(settings, field), text, sizeof text);
+        storeSetValue(key, field.name, text, static_cast<uint32_t>(length) + 1);
     }
     storeCloseKey(key);
 }

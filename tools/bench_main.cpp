@@ -5,10 +5,9 @@
 #include <cstdlib>
 
 #include "display/video.h"
-#include "engine/clock_null.h"
+#include "engine/clock.h"
 #include "engine/figures.h"
 #include "engine/plot.h"
-#include "engine/present_null.h"
 #include "engine/random.h"
 #include "engine/render.h"
 #include "settings/settings.h"
@@ -99,22 +98,10 @@ BENCHMARK(BM_Frame)
 
 // Frames of the real render loop on the headless backend, averaged over the animation: deformed
 // shapes come twice each, and every change of figure brings a move of fresh frames.
-static int64_t benchFrames;
-static void stopAfterFrames()
-{
-    if (nullPresentFlips - 2 >= benchFrames)
-        keepRunning.store(false, std::memory_order_relaxed);
-}
-
-static int64_t benchClock()
-{
-    return 1700000000 + nullPresentFlips / 30;
-}
-
 static void BM_AnimationFrame(benchmark::State& state)
 {
     const bool wide = state.range(2) == 32;
-    benchFrames = 1200;
+    const int64_t benchFrames = 1200;
     saverSettings = SaverSettings();
     saverSettings.quality.value = 300;
     saverSettings.zoom.value = 100;
@@ -122,19 +109,20 @@ static void BM_AnimationFrame(benchmark::State& state)
     saverSettings.countStepMorphing.value = 200;
     videoMode = {static_cast<int16_t>(state.range(0)), static_cast<int16_t>(state.range(1)),
                  static_cast<int16_t>(wide ? 32 : 16)};
-    nullClockSource = benchClock;
-    nullPresentOnFlip = stopAfterFrames;
+    simulatedStart = 1700000000;
+    simulatedRate = 30;
+    frameLimit = benchFrames;
     bareChainSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        nullPresentFlips = 0;
         keepRunning.store(true, std::memory_order_relaxed);
         renderThreadMain(nullptr);
     }
     reportRatio(state, start, static_cast<double>(benchFrames) * state.iterations());
     state.counters["frame_us"] = benchmark::Counter(static_cast<double>(benchFrames) * state.iterations(),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    nullPresentOnFlip = nullptr;
+    frameLimit = 0;
+    simulatedRate = 0;
     saverSettings = SaverSettings();
 }
 BENCHMARK(BM_AnimationFrame)

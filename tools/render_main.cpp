@@ -1,5 +1,5 @@
-// taluvex-render: draws single frames, or runs the real render loop headless, into PNG or raw files.
-// Every output file is written beside its final name and renamed into place once complete.
+// taluvex-render: the command line that draws single frames, or runs the real render loop headless,
+// into frame files.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -8,31 +8,24 @@
 #include <filesystem>
 #include <vector>
 
+#include "display/present_null.h"
 #include "display/video.h"
-#include "engine/clock_null.h"
+#include "engine/clock.h"
 #include "engine/plot.h"
-#include "engine/present_null.h"
 #include "engine/render.h"
 #include "settings/settings.h"
+#include "tools/framefile.h"
 #include "tools/pngfile.h"
 #include "tools/terminal.h"
 
-// Output format of a frame file.
-enum ImageFormat {
-    ImagePng,
-    ImageRaw,
-};
-
-// The animation being written by the hooks of the headless backend.
-static int64_t animationStart;      // simulated calendar time of the first frame
-static int64_t animationFps;        // frames per simulated second
+// The animation being written by the upload hook of the headless backend.
 static int64_t animationFrames;     // frames to run
 static int64_t framesUploaded;      // frames the loop has handed over so far
 static bool screenCleared;          // the loop's first upload, the black screen, has passed
 static std::vector<bool> framesWanted; // which frames to write; empty means all
 static const char* animationDir;    // where the frames go
-static ImageFormat animationFormat; // how they are written
-static bool animationWide;          // 32-bit pixels rather than 16-bit
+static FrameFormat animationFormat; // how they are written
+static int animationDepth;          // bits per pixel of the frames
 static bool animationFailed;        // a frame could not be written
 static bool showProgress;           // a progress line goes to the terminal
 
@@ -55,14 +48,23 @@ static const char kUsage[] =
     "  --start-time T        calendar time in seconds at the first frame\n"
     "  --fps F               frames per simulated second, 1..1000000\n"
     "  --frame-list I,J,...  write only these frames (counted from 0)\n"
-    "  --set Name=Value      a stored setting: LifeTimeOneFig, CountStepMorphing, Zoom,\n"
-    "                        Quality, Brightness, CountNotReplay, IntensityDeformation,\n"
-    "                        PriorityThread, Res, on3D, onColor\n"
+    "  --set Name=Value      a stored setting, by the name it is stored under (see below)\n"
     "  --format png|raw      frame file format (default png)\n"
     "  DIR receives frame-000000.png, frame-000001.png, ...\n"
     "\n"
     "A .raw file holds the frame's pixels row by row from the top, little-endian,\n"
-    "4 bytes a pixel (0x00RRGGBB) at depth 32 or 2 bytes (5-6-5) at depth 16.\n";
+    "4 bytes a pixel (0x00RRGGBB) at depth 32 or 2 bytes (5-6-5) at depth 16.\n"
+    "\n"
+    "The stored settings --set takes:";
+
+// The usage, with the names of the stored settings from their table.
+static void printUsage()
+{
+    std::fputs(kUsage, stdout);
+    for (const SettingField& field : kSettingFields)
+        std::printf(" %s", field.name);
+    std::fputs("\n", stdout);
+}
 
 static int fail(const char* format, ...)
 {
@@ -107,93 +109,6 @@ static bool parseSize(const char* text, int& width, int& height)
 static bool parseDepth(const char* text, int64_t& depth)
 {
     return parseInteger(text, 16, 32, depth) && (depth == 16 || depth == 32);
-}
-
-static bool endsWith(const char* text, const char* suffix)
-{
-    const size_t length = std::strlen(text);
-    const size_t suffixLength = std::strlen(suffix);
-    if (length < suffixLength)
-        return false;
-    for (size_t i = 0; i < suffixLength; i++) {
-        char c = text[length - suffixLength + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
-}
-
-static void widen16(uint16_t pixel, uint8_t* rgb)
-{
-    const int red = pixel >> 11, green = (pixel >> 5) & 63, blue = pixel & 31;
-    rgb[0] = static_cast<uint8_t>((red << 3) | (red >> 2));
-    rgb[1] = static_cast<uint8_t>((green << 2) | (green >> 4));
-    rgb[2] = static_cast<uint8_t>((blue << 3) | (blue >> 2));
-}
-
-static bool writeRaw(const char* path, const void* pixels, int width, int height, bool wide)
-{
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    const size_t count = static_cast<size_t>(width) * height;
-    const int elementBytes = wide ? 4 : 2;
-    uint8_t chunk[4096];
-    size_t used = 0;
-    bool written = true;
-    for (size_t i = 0; i < count && written; i++) {
-        uint32_t element = wide ? static_cast<const uint32_t*>(pixels)[i] : static_cast<const uint16_t*>(pixels)[i];
-        for (int b = 0; b < elementBytes; b++, element >>= 8)
-            chunk[used++] = static_cast<uint8_t>(element & 0xFFu);
-        if (used == sizeof(chunk) || i + 1 == count) {
-            written = std::fwrite(chunk, 1, used, file) == used;
-            used = 0;
-        }
-    }
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
-}
-
-static bool writePng(const char* path, const void* pixels, int width, int height, bool wide)
-{
-    const size_t count = static_cast<size_t>(width) * height;
-    uint8_t* rgb = static_cast<uint8_t*>(std::malloc(count * 3));
-    if (!rgb)
-        return false;
-    for (size_t i = 0; i < count; i++) {
-        if (wide) {
-            const uint32_t pixel = static_cast<const uint32_t*>(pixels)[i];
-            rgb[i * 3] = static_cast<uint8_t>(pixel >> 16);
-            rgb[i * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
-            rgb[i * 3 + 2] = static_cast<uint8_t>(pixel);
-        } else {
-            widen16(static_cast<const uint16_t*>(pixels)[i], rgb + i * 3);
-        }
-    }
-    const bool written = writePngFile(path, width, height, rgb);
-    std::free(rgb);
-    return written;
-}
-
-// Writes the frame under a temporary name and renames it into place, so that a failure never
-// leaves a partial file at the path.
-static bool writeFrame(const char* path, ImageFormat format, const void* pixels, int width, int height, bool wide)
-{
-    char partial[4096];
-    if (std::snprintf(partial, sizeof(partial), "%s.partial", path) >= static_cast<int>(sizeof(partial)))
-        return false;
-    const bool written = format == ImageRaw ? writeRaw(partial, pixels, width, height, wide)
-                                            : writePng(partial, pixels, width, height, wide);
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(partial, path, error);
-    if (!written || error) {
-        std::remove(partial);
-        return false;
-    }
-    return true;
 }
 
 static int renderFrame(int argc, char** argv)
@@ -253,10 +168,10 @@ static int renderFrame(int argc, char** argv)
         return fail("frame needs --figure N");
     if (!out)
         return fail("frame needs --out FILE");
-    const bool raw = endsWith(out, ".raw");
-    if (!raw && !endsWith(out, ".png"))
+    FrameFormat format;
+    if (!frameFormatOf(out, format))
         return fail("--out must name a .png or .raw file, not '%s'", out);
-    if (!raw && !pngAvailable())
+    if (format == FramePng && !pngAvailable())
         return fail("this build writes .raw files only");
 
     saverSettings.quality.value = static_cast<int16_t>(quality);
@@ -264,8 +179,8 @@ static int renderFrame(int argc, char** argv)
     saverSettings.on3D = lighting ? 1 : 0;
     colourSigns = {signs[0], signs[1], signs[2]};
     drawArea = {static_cast<int16_t>(width), static_cast<int16_t>(height), width * height};
-    const bool wide = depth == 32;
-    void* pixels = std::calloc(static_cast<size_t>(drawArea.pixelCount), wide ? 4 : 2);
+    const bool depth32 = depth == 32;
+    void* pixels = std::calloc(static_cast<size_t>(drawArea.pixelCount), depth32 ? 4 : 2);
     if (!pixels || !plotReserve(plotPointCount())) {
         std::free(pixels);
         std::fputs("taluvex-render: not enough memory for that frame\n", stderr);
@@ -273,14 +188,14 @@ static int renderFrame(int argc, char** argv)
     }
     const IfsFigure& shape = kFigureCatalogue[figure];
     measureBounds(shape);
-    if (wide) {
+    if (depth32) {
         FrameBuffer32 buffer = {static_cast<uint32_t*>(pixels)};
         plotFigure32(shape, buffer);
     } else {
         FrameBuffer16 buffer = {static_cast<uint16_t*>(pixels)};
         plotFigure16(shape, buffer);
     }
-    const bool written = writeFrame(out, raw ? ImageRaw : ImagePng, pixels, width, height, wide);
+    const bool written = writeFrameFile(out, format, pixels, width, height, static_cast<int>(depth));
     std::free(pixels);
     plotRelease();
     if (!written) {
@@ -288,20 +203,6 @@ static int renderFrame(int argc, char** argv)
         return 1;
     }
     return 0;
-}
-
-// The simulated clock: the start time plus one second for every fps frames already shown; the
-// screen clear of the set-up makes the first two flips, which show no frame.
-static int64_t animationClock()
-{
-    const int64_t shown = nullPresentFlips > 2 ? nullPresentFlips - 2 : 0;
-    return animationStart + shown / animationFps;
-}
-
-static void animationFlip()
-{
-    if (nullPresentFlips - 2 >= animationFrames)
-        keepRunning.store(false, std::memory_order_relaxed);
 }
 
 static void animationUpload(const void* pixels, int32_t)
@@ -317,10 +218,10 @@ static void animationUpload(const void* pixels, int32_t)
     if (animationFailed || (!framesWanted.empty() && !framesWanted[static_cast<size_t>(frame)]))
         return;
     char path[4096];
-    const char* suffix = animationFormat == ImageRaw ? "raw" : "png";
+    const char* suffix = animationFormat == FrameRaw ? "raw" : "png";
     if (std::snprintf(path, sizeof(path), "%s/frame-%06lld.%s", animationDir, static_cast<long long>(frame), suffix)
             >= static_cast<int>(sizeof(path))
-        || !writeFrame(path, animationFormat, pixels, drawArea.width, drawArea.height, animationWide)) {
+        || !writeFrameFile(path, animationFormat, pixels, drawArea.width, drawArea.height, animationDepth)) {
         std::fprintf(stderr, "%staluvex-render: cannot write '%s'\n", showProgress ? "\n" : "", path);
         animationFailed = true;
         keepRunning.store(false, std::memory_order_relaxed);
@@ -330,43 +231,19 @@ static void animationUpload(const void* pixels, int32_t)
 // Stores one --set Name=Value the way the settings loader stores a registry value.
 static bool applySetting(const char* assignment)
 {
-    struct Named {
-        const char* name;
-        int16_t* field;
-        bool flag;
-    };
-    const Named names[] = {
-        {"LifeTimeOneFig", &saverSettings.lifeTimeOneFig.value, false},
-        {"CountStepMorphing", &saverSettings.countStepMorphing.value, false},
-        {"Zoom", &saverSettings.zoom.value, false},
-        {"Quality", &saverSettings.quality.value, false},
-        {"Brightness", &saverSettings.brightness.value, false},
-        {"CountNotReplay", &saverSettings.countNotReplay.value, false},
-        {"IntensityDeformation", &saverSettings.intensityDeformation.value, false},
-        {"PriorityThread", &saverSettings.priorityThread, false},
-        {"Res", &saverSettings.res, false},
-        {"on3D", nullptr, true},
-        {"onColor", nullptr, true},
-    };
     const char* equals = std::strchr(assignment, '=');
-    if (!equals)
-        return false;
-    const size_t nameLength = static_cast<size_t>(equals - assignment);
+    char name[32];
+    const size_t nameLength = equals ? static_cast<size_t>(equals - assignment) : 0;
     int64_t value;
-    if (!parseInteger(equals + 1, INT16_MIN, INT16_MAX, value))
+    if (!equals || nameLength >= sizeof(name) || !parseInteger(equals + 1, INT16_MIN, INT16_MAX, value))
         return false;
-    for (const Named& named : names) {
-        if (std::strlen(named.name) != nameLength || std::strncmp(named.name, assignment, nameLength))
-            continue;
-        if (named.field)
-            *named.field = static_cast<int16_t>(value);
-        else if (!std::strcmp(named.name, "on3D"))
-            saverSettings.on3D = value != 0;
-        else
-            saverSettings.onColor = value != 0;
-        return true;
-    }
-    return false;
+    std::memcpy(name, assignment, nameLength);
+    name[nameLength] = '\0';
+    const SettingField* field = findSetting(name);
+    if (!field)
+        return false;
+    setSettingNumber(saverSettings, *field, static_cast<int32_t>(value));
+    return true;
 }
 
 static bool parseFrameList(const char* text, int64_t frames)
@@ -398,7 +275,7 @@ static int renderAnimation(int argc, char** argv)
     bool haveStart = false;
     const char* frameList = nullptr;
     const char* out = nullptr;
-    ImageFormat format = ImagePng;
+    FrameFormat format = FramePng;
     if ((argc - 2) % 2 != 0)
         return fail("%s needs a value", argv[argc - 1]);
     for (int i = 2; i + 1 < argc; i += 2) {
@@ -428,7 +305,7 @@ static int renderAnimation(int argc, char** argv)
         } else if (!std::strcmp(option, "--format")) {
             if (std::strcmp(value, "png") && std::strcmp(value, "raw"))
                 return fail("--format takes png or raw, not '%s'", value);
-            format = std::strcmp(value, "raw") ? ImagePng : ImageRaw;
+            format = std::strcmp(value, "raw") ? FramePng : FrameRaw;
         } else if (!std::strcmp(option, "--out")) {
             out = value;
         } else {
@@ -448,24 +325,23 @@ static int renderAnimation(int argc, char** argv)
     if (frameList && !parseFrameList(frameList, frames))
         return fail("--frame-list takes frame numbers 0..%lld separated by commas, not '%s'",
                     static_cast<long long>(frames - 1), frameList);
-    if (format == ImagePng && !pngAvailable())
+    if (format == FramePng && !pngAvailable())
         return fail("this build writes raw frames only (--format raw)");
     std::error_code error;
     std::filesystem::create_directories(out, error);
     if (error || !std::filesystem::is_directory(out, error))
         return fail("cannot make the folder '%s'", out);
 
-    animationStart = start;
-    animationFps = fps;
     animationFrames = frames;
     animationDir = out;
     animationFormat = format;
-    animationWide = depth == 32;
+    animationDepth = static_cast<int>(depth);
     showProgress = frames >= 100 && errorIsTerminal();
     videoMode = {static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(depth)};
-    nullClockSource = animationClock;
+    simulatedStart = start;
+    simulatedRate = fps;
+    frameLimit = frames;
     nullPresentOnUpload = animationUpload;
-    nullPresentOnFlip = animationFlip;
     renderThreadMain(nullptr);
     if (showProgress)
         std::fputs("\n", stderr);
@@ -483,12 +359,12 @@ int main(int argc, char** argv)
     if (argc < 2)
         return fail("needs a command: frame or animate (see --help)");
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
-        std::fputs(kUsage, stdout);
+        printUsage();
         return 0;
     }
     for (int i = 2; i < argc; i++) {
         if (!std::strcmp(argv[i], "--help")) {
-            std::fputs(kUsage, stdout);
+            printUsage();
             return 0;
         }
     }

@@ -5,10 +5,10 @@
 #include <set>
 #include <vector>
 
+#include "display/present_null.h"
 #include "display/video.h"
-#include "engine/clock_null.h"
+#include "engine/clock.h"
 #include "engine/plot.h"
-#include "engine/present_null.h"
 #include "engine/render.h"
 #include "settings/settings.h"
 
@@ -26,10 +26,7 @@ struct Shown {
 };
 
 std::vector<Shown> shown;  // frames of the current run
-int64_t framesToRun;       // the run stops after this many frames
 int32_t uploads;           // uploads so far, the screen clear included
-int64_t clockStart = 1700000000; // simulated time of the first frame
-int64_t clockFps = 30;     // frames per simulated second
 
 uint64_t hashBytes(const void* data, int32_t count)
 {
@@ -40,24 +37,12 @@ uint64_t hashBytes(const void* data, int32_t count)
     return hash;
 }
 
-int64_t simulatedClock()
-{
-    const int64_t frames = nullPresentFlips > 2 ? nullPresentFlips - 2 : 0;
-    return clockStart + frames / clockFps;
-}
-
 void recordUpload(const void* pixels, int32_t byteCount)
 {
     if (uploads++ == 0)
         return;
     shown.push_back({morphFraction, morphStep, currentFigure, shownFigure, colourSigns, deformationCount,
                      hashBytes(pixels, byteCount)});
-}
-
-void stopWhenDone()
-{
-    if (nullPresentFlips - 2 >= framesToRun)
-        keepRunning.store(false, std::memory_order_relaxed);
 }
 
 class Render : public ::testing::Test {
@@ -68,17 +53,16 @@ protected:
         saverSettings.quality.value = 10;
         colourSigns = {1, 1, 1};
         videoMode = {64, 48, 32};
-        nullClockSource = simulatedClock;
         nullPresentOnUpload = recordUpload;
-        nullPresentOnFlip = stopWhenDone;
-        clockStart = 1700000000;
-        clockFps = 30;
+        simulatedStart = 1700000000;
+        simulatedRate = 30;
     }
     void TearDown() override
     {
-        nullClockSource = nullptr;
         nullPresentOnUpload = nullptr;
-        nullPresentOnFlip = nullptr;
+        simulatedStart = 0;
+        simulatedRate = 0;
+        frameLimit = 0;
         saverSettings = SaverSettings();
         colourSigns = {1, 1, 1};
         videoMode = {0, 0, 0};
@@ -91,7 +75,7 @@ protected:
         uploads = 0;
         nullPresentFlips = 0;
         nullPresentCloses = 0;
-        framesToRun = frames;
+        frameLimit = frames;
         keepRunning.store(frames > 0, std::memory_order_relaxed);
         EXPECT_EQ(renderThreadMain(nullptr), 0u);
         EXPECT_EQ(nullPresentCloses, 1);
@@ -259,7 +243,7 @@ TEST_F(Render, HistoryOfOneNeverRepeatsTheLastFigure)
     saverSettings.lifeTimeOneFig.value = 0;
     saverSettings.countStepMorphing.value = 0;
     saverSettings.countNotReplay.value = 1;
-    clockFps = 1; // a new second at every frame, so the draws vary
+    simulatedRate = 1; // a new second at every frame, so the draws vary
     run(200);
     const std::vector<int> figures = figureSequence();
     ASSERT_GE(figures.size(), 40u);
@@ -272,7 +256,7 @@ TEST_F(Render, ColourChangesOnlyWithTheFigure)
     saverSettings.lifeTimeOneFig.value = 1;
     saverSettings.countStepMorphing.value = 2;
     saverSettings.onColor = 1;
-    clockFps = 3;
+    simulatedRate = 3;
     run(150);
     for (size_t k = 1; k < shown.size(); k++) {
         const bool sameSigns = std::memcmp(&shown[k].signs, &shown[k - 1].signs, sizeof(ColourSigns)) == 0;
@@ -303,7 +287,7 @@ TEST_F(Render, TheAnimationRepeatsFromItsStartTime)
     ASSERT_EQ(shown.size(), first.size());
     for (size_t k = 0; k < shown.size(); k++)
         EXPECT_EQ(shown[k].hash, first[k].hash) << "frame " << k;
-    clockStart += 7;
+    simulatedStart += 7;
     run(80);
     bool differs = false;
     for (size_t k = 0; k < shown.size(); k++)

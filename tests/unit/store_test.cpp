@@ -6,7 +6,7 @@
 
 #include "settings/settings.h"
 #include "settings/store.h"
-#include "settings/store_memory.h"
+#include "settings/store_null.h"
 
 namespace {
 
@@ -162,13 +162,13 @@ class Store : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memoryStoreReset();
+        nullStoreReset();
         saverSettings = SaverSettings{};
     }
     void TearDown() override
     {
-        EXPECT_EQ(memoryOpenHandles, 0) << "a key was left open";
-        memoryStoreReset();
+        EXPECT_EQ(nullStoreOpenHandles, 0) << "a key was left open";
+        nullStoreReset();
         saverSettings = SaverSettings{};
     }
 };
@@ -176,7 +176,7 @@ protected:
 // Plants a text with its zero byte, as a save would store it.
 void putText(const char* path, const char* name, const char* text)
 {
-    memoryStorePut(path, name, text, static_cast<uint32_t>(strlen(text)) + 1);
+    nullStorePut(path, name, text, static_cast<uint32_t>(strlen(text)) + 1);
 }
 
 // Plants the same text under every name.
@@ -190,15 +190,15 @@ TEST_F(Store, NeitherKeyKeepsTheDefaults)
 {
     loadSettings();
     expectDefaultsBut(saverSettings);
-    EXPECT_EQ(memoryWriteCount, 0);
+    EXPECT_EQ(nullStoreWriteCount, 0);
 }
 
 TEST_F(Store, KeysClosedToTheUserKeepTheDefaults)
 {
     putEverywhere(kSettingsKey, "3");
     putEverywhere(kFallbackKey, "4");
-    memoryStoreDeny(kSettingsKey);
-    memoryStoreDeny(kFallbackKey);
+    nullStoreDeny(kSettingsKey);
+    nullStoreDeny(kFallbackKey);
     loadSettings();
     expectDefaultsBut(saverSettings);
 }
@@ -229,7 +229,7 @@ TEST_F(Store, EveryValueGoesToItsField)
     EXPECT_EQ(saverSettings.on3D, 0);
     EXPECT_EQ(saverSettings.onColor, 1);
     expectDefaultBounds(saverSettings);
-    EXPECT_EQ(memoryWriteCount, 0);
+    EXPECT_EQ(nullStoreWriteCount, 0);
 }
 
 TEST_F(Store, FallbackIsReadWhenTheMainKeyIsMissing)
@@ -246,7 +246,7 @@ TEST_F(Store, FallbackIsReadWhenTheMainKeyIsClosedToTheUser)
 {
     putText(kSettingsKey, "Zoom", "20");
     putText(kFallbackKey, "Zoom", "30");
-    memoryStoreDeny(kSettingsKey);
+    nullStoreDeny(kSettingsKey);
     loadSettings();
     EXPECT_EQ(saverSettings.zoom.value, 30);
 }
@@ -281,37 +281,37 @@ struct ValueCase {
 };
 
 const ValueCase kValues[] = {
-    {"five digits with their zero are too long", "Zoom", "12345\0", 6, kMemoryTypeString, 80},
-    {"six bytes of text are too long", "Quality", "123456", 6, kMemoryTypeString, 40},
-    {"five digits without a zero keep the low 16 bits", "Zoom", "65535", 5, kMemoryTypeString, -1},
-    {"99999 without a zero", "Brightness", "99999", 5, kMemoryTypeString, -31073},
-    {"32768 without a zero", "Res", "32768", 5, kMemoryTypeString, -32768},
-    {"four digits", "Zoom", "9999\0", 5, kMemoryTypeString, 9999},
-    {"minus and three digits", "Zoom", "-999\0", 5, kMemoryTypeString, -999},
-    {"digits without a zero byte", "Quality", "75", 2, kMemoryTypeString, 75},
-    {"a leading blank", "Quality", " 42\0", 4, kMemoryTypeString, 42},
-    {"a plus sign", "Quality", "+7\0", 3, kMemoryTypeString, 7},
-    {"a trailing letter", "Quality", "7x\0", 3, kMemoryTypeString, 7},
-    {"a letter alone", "Quality", "x\0", 2, kMemoryTypeString, 0},
-    {"letters", "Brightness", "abc\0", 4, kMemoryTypeString, 0},
-    {"digits then letters", "Brightness", "12ab\0", 5, kMemoryTypeString, 12},
-    {"empty data", "Zoom", "", 0, kMemoryTypeString, 0},
-    {"only the zero byte", "Zoom", "\0", 1, kMemoryTypeString, 0},
-    {"out of range is kept", "Quality", "1000\0", 5, kMemoryTypeString, 1000},
-    {"negative is kept", "CountNotReplay", "-5\0", 3, kMemoryTypeString, -5},
-    {"priority out of range", "PriorityThread", "7\0", 2, kMemoryTypeString, 7},
-    {"res of no selection", "Res", "-1\0", 3, kMemoryTypeString, -1},
-    {"res past the list", "Res", "9\0", 2, kMemoryTypeString, 9},
-    {"lighting 2", "on3D", "2\0", 2, kMemoryTypeString, 1},
-    {"lighting 0", "on3D", "0\0", 2, kMemoryTypeString, 0},
-    {"lighting 256", "on3D", "256\0", 4, kMemoryTypeString, 1},
-    {"lighting 65536 without a zero", "on3D", "65536", 5, kMemoryTypeString, 1},
-    {"lighting not a number", "on3D", "abc\0", 4, kMemoryTypeString, 0},
-    {"colour -1", "onColor", "-1\0", 3, kMemoryTypeString, 1},
-    {"colour 300", "onColor", "300\0", 4, kMemoryTypeString, 1},
-    {"colour 65536 without a zero", "onColor", "65536", 5, kMemoryTypeString, 1},
-    {"a 32-bit number 80 is the letter P", "Zoom", "P\0\0\0", 4, kMemoryTypeDword, 0},
-    {"a 32-bit number holding digit bytes", "Zoom", "11\0\0", 4, kMemoryTypeDword, 11},
+    {"five digits with their zero are too long", "Zoom", "12345\0", 6, kNullStoreTypeString, 80},
+    {"six bytes of text are too long", "Quality", "123456", 6, kNullStoreTypeString, 40},
+    {"five digits without a zero keep the low 16 bits", "Zoom", "65535", 5, kNullStoreTypeString, -1},
+    {"99999 without a zero", "Brightness", "99999", 5, kNullStoreTypeString, -31073},
+    {"32768 without a zero", "Res", "32768", 5, kNullStoreTypeString, -32768},
+    {"four digits", "Zoom", "9999\0", 5, kNullStoreTypeString, 9999},
+    {"minus and three digits", "Zoom", "-999\0", 5, kNullStoreTypeString, -999},
+    {"digits without a zero byte", "Quality", "75", 2, kNullStoreTypeString, 75},
+    {"a leading blank", "Quality", " 42\0", 4, kNullStoreTypeString, 42},
+    {"a plus sign", "Quality", "+7\0", 3, kNullStoreTypeString, 7},
+    {"a trailing letter", "Quality", "7x\0", 3, kNullStoreTypeString, 7},
+    {"a letter alone", "Quality", "x\0", 2, kNullStoreTypeString, 0},
+    {"letters", "Brightness", "abc\0", 4, kNullStoreTypeString, 0},
+    {"digits then letters", "Brightness", "12ab\0", 5, kNullStoreTypeString, 12},
+    {"empty data", "Zoom", "", 0, kNullStoreTypeString, 0},
+    {"only the zero byte", "Zoom", "\0", 1, kNullStoreTypeString, 0},
+    {"out of range is kept", "Quality", "1000\0", 5, kNullStoreTypeString, 1000},
+    {"negative is kept", "CountNotReplay", "-5\0", 3, kNullStoreTypeString, -5},
+    {"priority out of range", "PriorityThread", "7\0", 2, kNullStoreTypeString, 7},
+    {"res of no selection", "Res", "-1\0", 3, kNullStoreTypeString, -1},
+    {"res past the list", "Res", "9\0", 2, kNullStoreTypeString, 9},
+    {"lighting 2", "on3D", "2\0", 2, kNullStoreTypeString, 1},
+    {"lighting 0", "on3D", "0\0", 2, kNullStoreTypeString, 0},
+    {"lighting 256", "on3D", "256\0", 4, kNullStoreTypeString, 1},
+    {"lighting 65536 without a zero", "on3D", "65536", 5, kNullStoreTypeString, 1},
+    {"lighting not a number", "on3D", "abc\0", 4, kNullStoreTypeString, 0},
+    {"colour -1", "onColor", "-1\0", 3, kNullStoreTypeString, 1},
+    {"colour 300", "onColor", "300\0", 4, kNullStoreTypeString, 1},
+    {"colour 65536 without a zero", "onColor", "65536", 5, kNullStoreTypeString, 1},
+    {"a 32-bit number 80 is the letter P", "Zoom", "P\0\0\0", 4, kNullStoreTypeDword, 0},
+    {"a 32-bit number holding digit bytes", "Zoom", "11\0\0", 4, kNullStoreTypeDword, 11},
     {"binary data is read as text", "Quality", "55", 2, 3, 55},
 };
 
@@ -319,9 +319,9 @@ TEST_F(Store, EachValueAlone)
 {
     for (const ValueCase& c : kValues) {
         SCOPED_TRACE(c.what);
-        memoryStoreReset();
+        nullStoreReset();
         saverSettings = SaverSettings{};
-        memoryStorePut(kSettingsKey, c.name, c.bytes, c.length, c.type);
+        nullStorePut(kSettingsKey, c.name, c.bytes, c.length, c.type);
         loadSettings();
         EXPECT_EQ(fieldOf(saverSettings, c.name), c.expected);
         expectDefaultsBut(saverSettings, c.name);
@@ -332,10 +332,10 @@ TEST_F(Store, EachValueAlone)
 // Each value gets the full capacity again, whatever the one before it left behind.
 TEST_F(Store, ValuesAfterAnUnreadableOneAreStillRead)
 {
-    memoryStorePut(kSettingsKey, "LifeTimeOneFig", "123456", 6);
+    nullStorePut(kSettingsKey, "LifeTimeOneFig", "123456", 6);
     putText(kSettingsKey, "CountStepMorphing", "12345");
-    memoryStorePut(kSettingsKey, "Zoom", "5", 1);
-    memoryStorePut(kSettingsKey, "Quality", "99999", 5);
+    nullStorePut(kSettingsKey, "Zoom", "5", 1);
+    nullStorePut(kSettingsKey, "Quality", "99999", 5);
     putText(kSettingsKey, "CountNotReplay", "7");
     loadSettings();
     EXPECT_EQ(saverSettings.lifeTimeOneFig.value, 200);
@@ -369,10 +369,10 @@ const WriteCase kDefaultWrites[] = {
 TEST_F(Store, DefaultRecordIsWrittenInOrder)
 {
     saveSettings(SaverSettings{});
-    ASSERT_EQ(memoryWriteCount, 11);
+    ASSERT_EQ(nullStoreWriteCount, 11);
     for (int i = 0; i < 11; ++i) {
         const WriteCase& want = kDefaultWrites[i];
-        const MemoryWrite& got = memoryWriteLog[i];
+        const NullStoreWrite& got = nullStoreWrites[i];
         SCOPED_TRACE(want.name);
         EXPECT_STREQ(got.path, kSettingsKey);
         EXPECT_STREQ(got.name, want.name);
@@ -384,37 +384,37 @@ TEST_F(Store, DefaultRecordIsWrittenInOrder)
 TEST_F(Store, SaveCreatesOnlyTheMainKey)
 {
     saveSettings(SaverSettings{});
-    EXPECT_TRUE(memoryStoreHasKey(kSettingsKey));
-    EXPECT_FALSE(memoryStoreHasKey(kFallbackKey));
+    EXPECT_TRUE(nullStoreHasKey(kSettingsKey));
+    EXPECT_FALSE(nullStoreHasKey(kFallbackKey));
     for (const char* name : kValueNames) {
-        const MemoryValue* value = memoryStoreFind(kSettingsKey, name);
+        const NullStoreValue* value = nullStoreFind(kSettingsKey, name);
         ASSERT_NE(value, nullptr) << name;
-        EXPECT_EQ(value->type, kMemoryTypeString) << name;
+        EXPECT_EQ(value->type, kNullStoreTypeString) << name;
     }
 }
 
 TEST_F(Store, SaveReplacesStoredValues)
 {
     putText(kSettingsKey, "Zoom", "10");
-    memoryStorePut(kSettingsKey, "Quality", "P\0\0\0", 4, kMemoryTypeDword);
+    nullStorePut(kSettingsKey, "Quality", "P\0\0\0", 4, kNullStoreTypeDword);
     SaverSettings settings;
     settings.zoom.value = 90;
     saveSettings(settings);
-    const MemoryValue* zoom = memoryStoreFind(kSettingsKey, "Zoom");
+    const NullStoreValue* zoom = nullStoreFind(kSettingsKey, "Zoom");
     ASSERT_NE(zoom, nullptr);
     ASSERT_EQ(zoom->length, 3u);
     EXPECT_EQ(memcmp(zoom->data, "90", 3), 0);
-    const MemoryValue* quality = memoryStoreFind(kSettingsKey, "Quality");
+    const NullStoreValue* quality = nullStoreFind(kSettingsKey, "Quality");
     ASSERT_NE(quality, nullptr);
-    EXPECT_EQ(quality->type, kMemoryTypeString);
+    EXPECT_EQ(quality->type, kNullStoreTypeString);
     EXPECT_EQ(memcmp(quality->data, "40", 3), 0);
 }
 
 TEST_F(Store, MainKeyClosedToTheUserGetsNothing)
 {
-    memoryStoreDeny(kSettingsKey);
+    nullStoreDeny(kSettingsKey);
     saveSettings(SaverSettings{});
-    EXPECT_EQ(memoryWriteCount, 0);
+    EXPECT_EQ(nullStoreWriteCount, 0);
 }
 
 // A user with only the old key: the first save moves everything to the main key, and from then on
@@ -426,10 +426,10 @@ TEST_F(Store, FallbackUserMovesToTheMainKey)
     loadSettings();
     ASSERT_EQ(saverSettings.zoom.value, 30);
     saveSettings(saverSettings);
-    ASSERT_EQ(memoryWriteCount, 11);
-    for (int i = 0; i < memoryWriteCount; ++i)
-        EXPECT_STREQ(memoryWriteLog[i].path, kSettingsKey);
-    const MemoryValue* old = memoryStoreFind(kFallbackKey, "Zoom");
+    ASSERT_EQ(nullStoreWriteCount, 11);
+    for (int i = 0; i < nullStoreWriteCount; ++i)
+        EXPECT_STREQ(nullStoreWrites[i].path, kSettingsKey);
+    const NullStoreValue* old = nullStoreFind(kFallbackKey, "Zoom");
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(memcmp(old->data, "30", 3), 0);
 
@@ -458,12 +458,12 @@ TEST_F(Store, ResRoundTrip)
 {
     for (const RoundTripCase& c : kRoundTrips) {
         SCOPED_TRACE(c.text);
-        memoryStoreReset();
+        nullStoreReset();
         SaverSettings settings;
         settings.res = c.res;
         saveSettings(settings);
-        ASSERT_EQ(memoryWriteCount, 11);
-        const MemoryWrite& written = memoryWriteLog[8];
+        ASSERT_EQ(nullStoreWriteCount, 11);
+        const NullStoreWrite& written = nullStoreWrites[8];
         EXPECT_STREQ(written.name, "Res");
         ASSERT_EQ(written.length, c.length);
         EXPECT_EQ(memcmp(written.data, c.text, c.length), 0);

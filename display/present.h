@@ -1,4 +1,5 @@
 // The presentation seam of the render loop: bitmaps, upload, blit, flip, pacing and the close request.
+// One backend per platform beside this header; present_null.cpp is the headless one.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The headless presentation backend: no screen, only hooks for tools and tests.
+// The headless presentation backend: no screen, only what tools and tests look at.
 #pragma once
 
 #include <cstdint>
@@ -6,4 +6,3 @@
 extern int32_t nullPresentFlips;  // flips so far (the screen clear makes the first two)
 extern int32_t nullPresentCloses; // close requests so far
 extern void (*nullPresentOnUpload)(const void* pixels, int32_t byteCount); // called on each upload, or null
-extern void (*nullPresentOnFlip)(); // called after each flip, or null

@@ -1,11 +1,11 @@
-// The headless presentation backend: bitmaps are tokens, frames go to the hooks, nothing waits.
-#include "engine/present.h"
-#include "engine/present_null.h"
+// The headless presentation backend: bitmaps are tokens, uploads go to the hook, nothing waits.
+#include "display/present.h"
+#include "display/present_null.h"
 
+// What tools and tests read and set.
 int32_t nullPresentFlips = 0;  // flips so far
 int32_t nullPresentCloses = 0; // close requests so far
 void (*nullPresentOnUpload)(const void* pixels, int32_t byteCount); // the tool's or test's frame sink
-void (*nullPresentOnFlip)();   // the tool's or test's flip observer
 
 static char nullBitmapToken; // what every bitmap handle points at; the backend keeps no pixels
 
@@ -20,6 +20,7 @@ void presentUpload(void*, int32_t byteCount, const void* pixels)
         nullPresentOnUpload(pixels, byteCount);
 }
 
+// Nothing to copy onto: the headless screen has no back buffer.
 void presentBlit(void*, int, int, int, int)
 {
 }
@@ -27,14 +28,13 @@ void presentBlit(void*, int, int, int, int)
 void presentFlip()
 {
     nullPresentFlips++;
-    if (nullPresentOnFlip)
-        nullPresentOnFlip();
 }
 
 void presentFreeBitmap(void*)
 {
 }
 
+// Nothing to wait for: a headless run goes as fast as the frames can be drawn.
 void presentSleep()
 {
 }

@@ -1,0 +1,13 @@
+// The exclusive full-screen display on DirectDraw: a flip chain of a visible surface and one back buffer.
+#pragma once
+
+#include <windows.h>
+#include <ddraw.h>
+
+extern IDirectDrawSurface* primarySurface; // the visible surface, root of the flip chain, else null
+extern IDirectDrawSurface* backBuffer;     // the back buffer of the chain; stale once closed
+
+bool openFullScreen(HWND window); // takes the display in videoMode for window; shows a message and false on failure
+void closeFullScreen();           // releases what is open; safe when nothing is
+HRESULT blitToBackBuffer(IDirectDrawSurface* surface, HBITMAP bitmap, int x, int y, int width, int height); // copies bitmap at x, y; DD_OK on success
+void flipScreen();                // shows the back buffer, waiting until the flip is accepted

@@ -1,0 +1,6 @@
+// What the Windows presentation backend is given before the render thread starts.
+#pragma once
+
+#include <windows.h>
+
+void presentAttach(HWND window, HDC windowContext, HANDLE stopped); // the window to close at the end, the DC bitmaps match, the event set on close

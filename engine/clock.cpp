@@ -1,0 +1,16 @@
+// Owns the simulated clock: a recording or a test reads the same seconds at the same frames on every
+// platform, and the calendar is asked only when no simulation is set.
+#include "engine/clock.h"
+
+#include "engine/render.h"
+
+// The simulated clock; set by a host before the render loop starts.
+int64_t simulatedStart = 0; // seconds at the first frame
+int64_t simulatedRate = 0;  // frames per second; 0 for the calendar
+
+int64_t clockSeconds()
+{
+    if (simulatedRate > 0)
+        return simulatedStart + framesShown / simulatedRate;
+    return calendarSeconds();
+}

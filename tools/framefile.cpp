@@ -1,0 +1,112 @@
+// Owns the frame file formats: raw pixels, PNG through the platform's writer, and the write beside
+// the final name that is renamed into place once complete.
+#include "tools/framefile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tools/pngfile.h"
+
+// Whether text ends with suffix, ignoring ASCII case; suffix is lower case.
+static bool endsWith(const char* text, const char* suffix)
+{
+    size_t length = 0, suffixLength = 0;
+    while (text[length])
+        length++;
+    while (suffix[suffixLength])
+        suffixLength++;
+    if (length < suffixLength)
+        return false;
+    for (size_t i = 0; i < suffixLength; i++) {
+        char c = text[length - suffixLength + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+bool frameFormatOf(const char* path, FrameFormat& format)
+{
+    if (endsWith(path, ".raw")) {
+        format = FrameRaw;
+        return true;
+    }
+    if (endsWith(path, ".png")) {
+        format = FramePng;
+        return true;
+    }
+    return false;
+}
+
+static void widen16(uint16_t pixel, uint8_t* rgb)
+{
+    const int red = pixel >> 11, green = (pixel >> 5) & 63, blue = pixel & 31;
+    rgb[0] = static_cast<uint8_t>((red << 3) | (red >> 2));
+    rgb[1] = static_cast<uint8_t>((green << 2) | (green >> 4));
+    rgb[2] = static_cast<uint8_t>((blue << 3) | (blue >> 2));
+}
+
+static bool writeRaw(const char* path, const void* pixels, int width, int height, bool depth32)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    const size_t count = static_cast<size_t>(width) * height;
+    const int elementBytes = depth32 ? 4 : 2;
+    uint8_t chunk[4096];
+    size_t used = 0;
+    bool written = true;
+    for (size_t i = 0; i < count && written; i++) {
+        uint32_t element = depth32 ? static_cast<const uint32_t*>(pixels)[i] : static_cast<const uint16_t*>(pixels)[i];
+        for (int b = 0; b < elementBytes; b++, element >>= 8)
+            chunk[used++] = static_cast<uint8_t>(element & 0xFFu);
+        if (used == sizeof(chunk) || i + 1 == count) {
+            written = std::fwrite(chunk, 1, used, file) == used;
+            used = 0;
+        }
+    }
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+static bool writePng(const char* path, const void* pixels, int width, int height, bool depth32)
+{
+    const size_t count = static_cast<size_t>(width) * height;
+    uint8_t* rgb = static_cast<uint8_t*>(std::malloc(count * 3));
+    if (!rgb)
+        return false;
+    for (size_t i = 0; i < count; i++) {
+        if (depth32) {
+            const uint32_t pixel = static_cast<const uint32_t*>(pixels)[i];
+            rgb[i * 3] = static_cast<uint8_t>(pixel >> 16);
+            rgb[i * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
+            rgb[i * 3 + 2] = static_cast<uint8_t>(pixel);
+        } else {
+            widen16(static_cast<const uint16_t*>(pixels)[i], rgb + i * 3);
+        }
+    }
+    const bool written = writePngFile(path, width, height, rgb);
+    std::free(rgb);
+    return written;
+}
+
+bool writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height, int bitsPerPixel)
+{
+    char partial[4096];
+    if (std::snprintf(partial, sizeof(partial), "%s.partial", path) >= static_cast<int>(sizeof(partial)))
+        return false;
+    const bool depth32 = bitsPerPixel == 32;
+    const bool written = format == FrameRaw ? writeRaw(partial, pixels, width, height, depth32)
+                                            : writePng(partial, pixels, width, height, depth32);
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(partial, path, error);
+    if (!written || error) {
+        std::remove(partial);
+        return false;
+    }
+    return true;
+}
