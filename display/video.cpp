@@ -4,7 +4,7 @@
 
 #include "settings/settings.h"
 
-// Entry 0 stands for the desktop's own mode and is filled in from the display when chosen.
+// Entry 0 stands for the desktop's own mode; choosing it reads the mode from the display instead.
 const VideoMode kVideoModes[kVideoModeCount] = {
     {0, 0, 0},
     {320, 240, 32},

@@ -32,9 +32,9 @@ struct FrameBuffer16 {
 
 // The colour factors -1, 0 or +1 applied to every plotted pixel.
 struct ColourSigns {
-    int16_t first;
-    int16_t second;
-    int16_t third;
+    int16_t first;  // blue of a 32-bit pixel; red (times 2048) of a 16-bit one
+    int16_t second; // green of either (times 64 at 16 bits)
+    int16_t third;  // red of a 32-bit pixel; blue (times 1) of a 16-bit one
 };
 
 extern PlotBounds plotBounds;   // written by measureBounds, read by the plotters

@@ -86,3 +86,76 @@ TEST(Settings, StepsFromEachDefaultReachBothEndsExactly)
 }
 
 } // namespace
+
+// The table of stored settings, checked against names written out here on their own: a name, an
+// option or a write place mistyped in the table fails, and each row reaches the field it names.
+TEST(SettingTable, NamesOptionsAndFields)
+{
+    struct Row {
+        const char* name;
+        const char* option;
+        int writePosition;
+        int32_t (*read)(const SaverSettings&);
+    };
+    const Row rows[] = {
+        {"LifeTimeOneFig", "life-time-one-fig", 2, [](const SaverSettings& s) -> int32_t { return s.lifeTimeOneFig.value; }},
+        {"CountStepMorphing", "count-step-morphing", 6, [](const SaverSettings& s) -> int32_t { return s.countStepMorphing.value; }},
+        {"Zoom", "zoom", 0, [](const SaverSettings& s) -> int32_t { return s.zoom.value; }},
+        {"Quality", "quality", 1, [](const SaverSettings& s) -> int32_t { return s.quality.value; }},
+        {"Brightness", "brightness", 3, [](const SaverSettings& s) -> int32_t { return s.brightness.value; }},
+        {"CountNotReplay", "count-not-replay", 4, [](const SaverSettings& s) -> int32_t { return s.countNotReplay.value; }},
+        {"IntensityDeformation", "intensity-deformation", 5, [](const SaverSettings& s) -> int32_t { return s.intensityDeformation.value; }},
+        {"PriorityThread", "priority-thread", 7, [](const SaverSettings& s) -> int32_t { return s.priorityThread; }},
+        {"Res", "res", 8, [](const SaverSettings& s) -> int32_t { return s.res; }},
+        {"on3D", "on-3d", 9, [](const SaverSettings& s) -> int32_t { return s.on3D; }},
+        {"onColor", "on-color", 10, [](const SaverSettings& s) -> int32_t { return s.onColor; }},
+    };
+    ASSERT_EQ(kSettingCount, 11);
+    for (int k = 0; k < kSettingCount; k++) {
+        const Row& row = rows[k];
+        SCOPED_TRACE(row.name);
+        EXPECT_STREQ(kSettingFields[k].name, row.name);
+        EXPECT_EQ(findSetting(row.name), &kSettingFields[k]);
+        EXPECT_EQ(findSettingOption(row.option), &kSettingFields[k]);
+        EXPECT_STREQ(settingWrittenAt(row.writePosition).name, row.name);
+
+        SaverSettings settings;
+        setSettingNumber(settings, kSettingFields[k], 1);
+        EXPECT_EQ(row.read(settings), 1);
+        EXPECT_EQ(settingNumber(settings, kSettingFields[k]), 1);
+        for (int other = 0; other < kSettingCount; other++) {
+            if (other != k) {
+                EXPECT_EQ(rows[other].read(settings), rows[other].read(SaverSettings())) << "touched " << rows[other].name;
+            }
+        }
+    }
+}
+
+// Switches keep only whether the number was nonzero; the other kinds keep its low 16 bits, signed.
+TEST(SettingTable, NumbersAsStored)
+{
+    struct Case {
+        const char* name;
+        int32_t stored;
+        int32_t kept;
+    };
+    const Case cases[] = {
+        {"Quality", 70000, 70000 - 65536}, {"Res", -1, -1},        {"Zoom", 65536 + 90, 90},
+        {"on3D", 256, 1},                  {"onColor", -5, 1},     {"onColor", 0, 0},
+        {"PriorityThread", 32768, -32768},
+    };
+    for (const Case& c : cases) {
+        SaverSettings settings;
+        setSettingNumber(settings, *findSetting(c.name), c.stored);
+        EXPECT_EQ(settingNumber(settings, *findSetting(c.name)), c.kept) << c.name << " = " << c.stored;
+    }
+}
+
+TEST(SettingTable, LookupsAreExact)
+{
+    EXPECT_EQ(findSetting("quality"), nullptr);
+    EXPECT_EQ(findSetting("Quality "), nullptr);
+    EXPECT_EQ(findSetting(""), nullptr);
+    EXPECT_EQ(findSettingOption("Quality"), nullptr);
+    EXPECT_EQ(findSettingOption("--quality"), nullptr);
+}
