@@ -8,7 +8,7 @@
 
 // The display while full screen is open.
 static IDirectDraw* directDrawObject = nullptr; // the display object
-IDirectDrawSurface* primarySurface = nullptr;   // the visible root of the flip chain
+static IDirectDrawSurface* primarySurface = nullptr; // the visible root of the flip chain
 IDirectDrawSurface* backBuffer = nullptr;       // attached to the primary; never released on its own
 
 static_assert((DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) == 17);

@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <ddraw.h>
 
-extern IDirectDrawSurface* primarySurface; // the visible surface, root of the flip chain, else null
 extern IDirectDrawSurface* backBuffer;     // the back buffer of the chain; stale once closed
 
 bool openFullScreen(HWND window); // takes the display in videoMode for window; shows a message and false on failure

@@ -21,8 +21,8 @@ int64_t framesShown;                 // frames flipped since the set-up
 int64_t frameLimit;                  // the run's budget of frames, 0 for none
 
 // The morph in progress.
-IfsFigure morphTarget;  // the shape the morph moves to
-IfsFigure morphStart;   // the shape the morph starts from
+static IfsFigure morphTarget; // the shape the morph moves to
+static IfsFigure morphStart;  // the shape the morph starts from
 IfsFigure shownFigure;  // the blend of the current frame
 float morphFraction;    // position within the morph
 float morphStep;        // added to morphFraction after each frame
@@ -30,7 +30,7 @@ int16_t deformationCount; // deformations since the last change of figure
 
 // The figure history.
 uint8_t currentFigure;                    // catalogue index in use
-uint8_t recentFigures[kFigureCount];      // most recent first
+static uint8_t recentFigures[kFigureCount]; // most recent first
 
 // The frame's place and size on the screen.
 int32_t drawLeft;       // left edge of the drawing area

@@ -10,14 +10,11 @@ extern std::atomic<bool> keepRunning; // the loop runs while set; input handling
 extern int64_t framesShown; // frames the loop has shown since its set-up; the screen clear shows none
 extern int64_t frameLimit;  // the loop clears keepRunning once this many frames are shown; 0 for no limit
 
-extern IfsFigure morphTarget;   // the shape the current morph moves to
-extern IfsFigure morphStart;    // the shape the current morph starts from
 extern IfsFigure shownFigure;   // the blend drawn in the current frame
 extern float morphFraction;     // 0 shows morphStart, 1 shows morphTarget
 extern float morphStep;         // added to morphFraction after each frame
 extern int16_t deformationCount; // deformations since the last change of figure, compared as 16-bit
 extern uint8_t currentFigure;   // catalogue index of the figure in use
-extern uint8_t recentFigures[kFigureCount]; // most recent figures, entry 0 the newest
 extern int32_t drawLeft;        // screen column of the drawing area's left edge
 extern int32_t drawTop;         // screen row of the drawing area's top edge
 extern int32_t frameBytes;      // bytes uploaded per frame

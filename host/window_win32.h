@@ -1,5 +1,5 @@
-// The saver window on Windows: the handles the entry point keeps for the life of the process, the
-// window's procedure and the render thread's stop signal.
+// The saver window on Windows: the handles the entry point keeps for the life of the process and the
+// render thread's stop signal.
 #pragma once
 
 #include <windows.h>
@@ -10,4 +10,3 @@ extern HANDLE renderThreadStopped; // manual-reset event the render thread sets 
 
 void registerSaverClass(HINSTANCE instance);                // registers the window class of the saver window
 bool createSaverWindow(HINSTANCE instance, int showCommand); // creates and shows the off-screen window
-LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam); // the saver window's handler
