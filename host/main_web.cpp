@@ -181,6 +181,11 @@ EMSCRIPTEN_KEEPALIVE void webRun(int width, int height, double start, int rate, 
     renderThreadMain(nullptr);
 }
 
+EMSCRIPTEN_KEEPALIVE int webKeepsRunning()
+{
+    return keepRunning.load(std::memory_order_relaxed);
+}
+
 EMSCRIPTEN_KEEPALIVE void webStop()
 {
     keepRunning.store(false, std::memory_order_relaxed);

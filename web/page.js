@@ -12,7 +12,7 @@ const kMaxCanvas = 8192; // the largest side the engine draws
 
 let taluvex = null;             // the engine's module, once loaded
 let mode = "stopped";           // "inplace", "saver" or "stopped"
-let running = null;             // the promise of the run in progress
+let running = null;             // settles when the run in progress has ended
 let chain = Promise.resolve();  // runs start and stop one after another
 const images = new Map();       // canvas images over the engine's bitmaps, by address
 const simulation = readSimulation(new URLSearchParams(location.search));
@@ -49,14 +49,28 @@ function putPixels(address, width, height, x, y) {
     context.putImageData(image, x, y);
 }
 
+// The flip: the engine waits for the browser's next animation frame, or less once its run is over,
+// since a hidden page gets no animation frames.
+let wakeFrame = null;
 function nextFrame() {
     const now = performance.now();
     taluvexStats.frames++;
     taluvexStats.workMs += now - frameResumed;
-    return new Promise((resolve) => requestAnimationFrame(() => {
-        frameResumed = performance.now();
-        resolve();
-    }));
+    return new Promise((resolve) => {
+        const frame = requestAnimationFrame(() => wake());
+        const wake = () => {
+            cancelAnimationFrame(frame);
+            wakeFrame = null;
+            frameResumed = performance.now();
+            resolve();
+        };
+        wakeFrame = wake;
+    });
+}
+
+function wakeIfEnded() {
+    if (wakeFrame && !taluvex._webKeepsRunning())
+        wakeFrame();
 }
 
 function setMode(next) {
@@ -79,9 +93,11 @@ async function stopRun() {
     if (!running)
         return;
     taluvex._webStop();
+    wakeIfEnded();
     await running;
 }
 
+// Starts a run and comes back at once; the run's end is booked when the engine returns.
 async function startRun(next) {
     await stopRun();
     const [width, height] = deviceSize(stage);
@@ -92,8 +108,10 @@ async function startRun(next) {
     taluvexStats.workMs = 0;
     runBegan = frameResumed = performance.now();
     running = taluvex.ccall("webRun", null, ["number", "number", "number", "number", "number"],
-        [width, height, simulation.start, simulation.fps, simulation.frames], { async: true });
-    await running;
+        [width, height, simulation.start, simulation.fps, simulation.frames], { async: true }).then(runEnded);
+}
+
+function runEnded() {
     running = null;
     taluvexStats.wallMs = performance.now() - runBegan;
     taluvexStats.runs++;
@@ -135,8 +153,10 @@ function stop() {
 // The saver's input, passed to the engine's rules only while the saver runs.
 function saverInput(handler) {
     return (event) => {
-        if (mode === "saver" && running)
+        if (mode === "saver" && running) {
             handler(event);
+            wakeIfEnded();
+        }
     };
 }
 
