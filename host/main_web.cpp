@@ -62,6 +62,19 @@ static const WebLabel* labelOf(const SettingField* field)
     return nullptr;
 }
 
+// A setting's default, bounds and step: a spin's own; a number or switch has the ends of its
+// control and a step of 1.
+static SettingRange panelRange(const SettingField* field)
+{
+    if (!field)
+        return {0, 0, 0, 1};
+    if (field->spin)
+        return SaverSettings{}.*field->spin;
+    const WebLabel* label = labelOf(field);
+    const int16_t initial = static_cast<int16_t>(settingNumber(SaverSettings{}, *field));
+    return {initial, label ? label->low : initial, label ? label->high : initial, 1};
+}
+
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* webSettingName(int index)
@@ -99,34 +112,22 @@ EMSCRIPTEN_KEEPALIVE const char* webSettingLabel(int index, int english)
 
 EMSCRIPTEN_KEEPALIVE int webSettingDefault(int index)
 {
-    const SettingField* field = fieldAt(index);
-    return field ? settingNumber(SaverSettings{}, *field) : 0;
+    return panelRange(fieldAt(index)).value;
 }
 
-// A spin's bounds and step are its defaults; a number or switch has the ends of its control and
-// a step of 1.
 EMSCRIPTEN_KEEPALIVE int webSettingMinimum(int index)
 {
-    const SettingField* field = fieldAt(index);
-    if (field && field->spin)
-        return (SaverSettings{}.*field->spin).minimum;
-    const WebLabel* label = labelOf(field);
-    return label ? label->low : 0;
+    return panelRange(fieldAt(index)).minimum;
 }
 
 EMSCRIPTEN_KEEPALIVE int webSettingMaximum(int index)
 {
-    const SettingField* field = fieldAt(index);
-    if (field && field->spin)
-        return (SaverSettings{}.*field->spin).maximum;
-    const WebLabel* label = labelOf(field);
-    return label ? label->high : 0;
+    return panelRange(fieldAt(index)).maximum;
 }
 
 EMSCRIPTEN_KEEPALIVE int webSettingStep(int index)
 {
-    const SettingField* field = fieldAt(index);
-    return field && field->spin ? (SaverSettings{}.*field->spin).step : 1;
+    return panelRange(fieldAt(index)).step;
 }
 
 EMSCRIPTEN_KEEPALIVE int webSettingValue(int index)
