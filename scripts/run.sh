@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # Runs the saver: the Windows .scr under Wine on the current X display, or, with no display, the
 # headless renderer's demo animation. Arguments go to the saver (default /s; /c opens the settings).
+# With --web [PORT] it serves the browser build on 127.0.0.1 instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
+
+# --web [PORT]: the browser build, served on this machine only.
+if [ "${1:-}" = "--web" ]; then
+  port="${2:-8080}"
+  [[ "$port" =~ ^[0-9]{1,5}$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || { echo "run: bad port: $port" >&2; exit 2; }
+  emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/web >/dev/null
+  echo "run: Taluvex in the browser at http://127.0.0.1:$port/ (Ctrl+C stops the server)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web/page
+fi
+
 bash scripts/build.sh --no-sanitizers >/dev/null
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

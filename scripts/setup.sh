@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   locales
+  emscripten chromium nodejs
 )
 
 sudo=""
@@ -40,4 +41,19 @@ if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf8$'; then
   $sudo sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
   grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
   $sudo locale-gen >/dev/null
+fi
+
+# npm comes with some builds of nodejs and is a package of its own in Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+  echo "setup: installing npm"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends npm
+fi
+
+# The browser tests' npm packages, exactly as locked; install scripts are not run, so nothing
+# downloads a browser.
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/web/tests"
+if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.taluvex-lock"; then
+  echo "setup: installing the browser tests' npm packages"
+  (cd "$web_tests" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+  cp "$web_tests/package-lock.json" "$web_tests/node_modules/.taluvex-lock"
 fi

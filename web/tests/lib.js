@@ -1,0 +1,182 @@
+// What every browser test shares: a static server over the built page that logs each request, the
+// system's Chromium driven by puppeteer-core, and checks that the page stayed clean.
+"use strict";
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const http = require("node:http");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const os = require("node:os");
+const puppeteer = require("puppeteer-core");
+
+const kChromium = process.env.TALUVEX_CHROMIUM || "/usr/bin/chromium";
+const kTypes = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
+    ".wasm": "application/wasm", ".png": "image/png" };
+
+// Serves the page's folder under /page/ on 127.0.0.1; every request is noted.
+function serve(folder) {
+    const requests = [];
+    const server = http.createServer((request, response) => {
+        requests.push(request.url);
+        const url = new URL(request.url, "http://127.0.0.1");
+        const relative = decodeURIComponent(url.pathname).replace(/^\/page\//, "");
+        const file = path.join(folder, relative === "" ? "index.html" : relative);
+        if (!url.pathname.startsWith("/page/") || !file.startsWith(folder + path.sep) || !fs.existsSync(file)) {
+            response.writeHead(404);
+            response.end();
+            return;
+        }
+        response.writeHead(200, { "Content-Type": kTypes[path.extname(file)] || "application/octet-stream" });
+        fs.createReadStream(file).pipe(response);
+    });
+    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => {
+        resolve({ server, requests, base: `http://127.0.0.1:${server.address().port}/page/` });
+    }));
+}
+
+// One browser and one server for a test file; problems collects what the page must never do.
+async function open(folder) {
+    const site = await serve(path.resolve(folder));
+    const browser = await puppeteer.launch({
+        executablePath: kChromium,
+        headless: true,
+        args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
+            "--disable-background-networking", "--disable-component-update", "--disable-default-apps",
+            "--disable-sync", "--metrics-recording-only", "--no-default-browser-check"],
+    });
+    const problems = [];
+    async function page(options = {}) {
+        const tab = await browser.newPage();
+        await tab.setViewport({ width: options.width || 640, height: options.height || 400,
+            deviceScaleFactor: options.scale || 1 });
+        tab.on("console", (message) => {
+            if (message.type() === "error")
+                problems.push(`console error: ${message.text()}`);
+        });
+        tab.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+        tab.on("requestfailed", (request) => problems.push(`failed request: ${request.url()}`));
+        tab.on("request", (request) => {
+            const url = request.url();
+            if (!url.startsWith(site.base) && !url.startsWith("data:"))
+                problems.push(`request outside the page's folder: ${url}`);
+        });
+        tab.on("response", (response) => {
+            if (response.status() >= 400)
+                problems.push(`HTTP ${response.status()}: ${response.url()}`);
+        });
+        if (options.storage) {
+            // The stored values are in place before the page's first script runs.
+            await tab.evaluateOnNewDocument((items) => {
+                if (sessionStorage.getItem("taluvex-test-seeded"))
+                    return;
+                sessionStorage.setItem("taluvex-test-seeded", "1");
+                localStorage.clear();
+                for (const [name, value] of Object.entries(items))
+                    localStorage.setItem(name, value);
+            }, options.storage);
+        }
+        await tab.goto(site.base + (options.query ? `?${options.query}` : ""), { waitUntil: "load" });
+        await tab.waitForFunction(() => document.body.dataset.runs !== undefined);
+        return tab;
+    }
+    async function close() {
+        await browser.close();
+        site.server.close();
+        assert.deepEqual(problems, [], "the page stayed clean");
+        for (const url of site.requests)
+            assert.ok(url.startsWith("/page/"), `request outside the page's folder: ${url}`);
+    }
+    return { page, close, problems, requests: site.requests, base: site.base };
+}
+
+// Waits until the page has finished `runs` runs.
+async function runsDone(tab, runs) {
+    await tab.waitForFunction((n) => Number(document.body.dataset.runs) >= n && document.body.dataset.state === "stopped",
+        { timeout: 60000 }, runs);
+}
+
+// The canvas's pixels as RGBA bytes, with its size.
+async function canvasPixels(tab) {
+    const { width, height, data } = await tab.evaluate(() => {
+        const canvas = document.getElementById("screen");
+        const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+        let binary = "";
+        const bytes = image.data;
+        for (let i = 0; i < bytes.length; i += 0x8000)
+            binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        return { width: canvas.width, height: canvas.height, data: btoa(binary) };
+    });
+    return { width, height, rgba: Buffer.from(data, "base64") };
+}
+
+// The renderer's frame of the drawing area, in raw pixels (0x00RRGGBB little-endian words) and as
+// PNG for its size.
+function rendererFrame(renderer, c, screenWidth, screenHeight, format) {
+    const out = fs.mkdtempSync(path.join(os.tmpdir(), "taluvex-frame-"));
+    const sets = Object.entries(c.settings).flatMap(([name, value]) => ["--set", `${name}=${value}`]);
+    execFileSync(renderer, ["animate", "--screen", `${screenWidth}x${screenHeight}`, "--frames", String(c.frames),
+        "--start-time", String(c.start), "--fps", String(c.fps), "--frame-list", String(c.frames - 1),
+        "--format", format, ...sets, "--out", out], { stdio: ["ignore", "ignore", "inherit"] });
+    const bytes = fs.readFileSync(path.join(out, `frame-${String(c.frames - 1).padStart(6, "0")}.${format}`));
+    fs.rmSync(out, { recursive: true, force: true });
+    return bytes;
+}
+
+// The screen the renderer's frame N-1 makes: black, with the drawing area centred on it.
+function rendererScreen(renderer, c, width, height) {
+    const raw = rendererFrame(renderer, c, width, height, "raw");
+    const png = rendererFrame(renderer, c, width, height, "png");
+    const areaWidth = png.readUInt32BE(16);
+    const areaHeight = png.readUInt32BE(20);
+    assert.equal(raw.length, areaWidth * areaHeight * 4, "the raw frame fills the drawing area");
+    const left = Math.trunc((width - areaWidth) / 2);
+    const top = Math.trunc((height - areaHeight) / 2);
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let i = 3; i < rgba.length; i += 4)
+        rgba[i] = 255;
+    for (let y = 0; y < areaHeight; y++) {
+        for (let x = 0; x < areaWidth; x++) {
+            const from = (y * areaWidth + x) * 4;
+            const to = ((top + y) * width + left + x) * 4;
+            rgba[to] = raw[from + 2];
+            rgba[to + 1] = raw[from + 1];
+            rgba[to + 2] = raw[from];
+        }
+    }
+    return rgba;
+}
+
+// Fails at the first pixel where the canvas differs from the expected screen; returns how many
+// pixels are lit, so that a test can tell a figure from an empty screen.
+function samePixels(shown, expected, what = "") {
+    assert.equal(shown.rgba.length, expected.length, `${what} the canvas has the renderer's size`);
+    let lit = 0;
+    for (let i = 0; i < expected.length; i += 4) {
+        if (shown.rgba.readUInt32LE(i) !== expected.readUInt32LE(i)) {
+            const pixel = i / 4;
+            assert.fail(`${what} pixel ${pixel % shown.width},${Math.floor(pixel / shown.width)} is `
+                + `${[...shown.rgba.subarray(i, i + 4)]}, the renderer drew ${[...expected.subarray(i, i + 4)]}`);
+        }
+        if (expected[i] || expected[i + 1] || expected[i + 2])
+            lit++;
+    }
+    return lit;
+}
+
+// Runs a test body with the page's folder from the command line, failing the process on any error.
+function main(body) {
+    const folder = process.argv[2];
+    if (!folder) {
+        console.error("usage: node <test>.js PAGE_DIR [more arguments]");
+        process.exit(2);
+    }
+    body(folder, process.argv.slice(3)).then(() => {
+        console.log("ok");
+    }, (error) => {
+        console.error(error && error.stack ? error.stack : String(error));
+        process.exit(1);
+    });
+}
+
+module.exports = { open, runsDone, canvasPixels, rendererScreen, samePixels, main };
