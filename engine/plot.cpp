@@ -153,8 +153,11 @@ static inline void chainStep(const ChainMaps& chain, uint32_t& state, float& x, 
 void measureBounds(const IfsFigure& figure)
 {
     const int32_t points = plotPointCount();
-    float x, y;
-    settlePoint(figure, x, y);
+    float settledX, settledY;
+    settlePoint(figure, settledX, settledY);
+    // The walker lives in registers: a point whose address escaped would make every step wait for a
+    // store and a reload on top of its own arithmetic.
+    float x = settledX, y = settledY;
     seedRandom(0);
     ChainMaps chain;
     compileChain(figure, chain);
@@ -297,7 +300,10 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
     float x = 0.0f, y = 0.0f;
     uint32_t state = keptEndState;
     if (!replay) {
-        settlePoint(figure, x, y);
+        float settledX, settledY;
+        settlePoint(figure, settledX, settledY);
+        x = settledX;
+        y = settledY;
         seedRandom(0);
         compileChain(figure, chain);
         state = randomState;
