@@ -217,15 +217,6 @@ static void prepareShades(int base)
     shadeHeight = height;
 }
 
-// A scaled coordinate truncated toward zero, or false when it is no number or beyond any index.
-static inline bool truncated(double value, int64_t& position)
-{
-    if (!(value > -2147483648.0 && value < 2147483648.0))
-        return false;
-    position = static_cast<int64_t>(value);
-    return true;
-}
-
 uint32_t packPixel32(int intensity)
 {
     const uint32_t blue = static_cast<uint32_t>(colourSigns.first * intensity) & 0xFFu;
@@ -268,6 +259,151 @@ static void storeSorted(Pixel* pixels, int32_t stored, int shift)
         pixels[drawnIndex[i]] = static_cast<Pixel>(drawnValue[i]);
 }
 
+// What turns a point into its column and row: the box, its divisors and the area, and whether a
+// zero-sized box side puts every point in column 0 or row 0.
+struct ChunkScale {
+    double minX, minY, divisorX, divisorY, width, height;
+    bool flatX, flatY;
+};
+
+// Two doubles, and two 32-bit integers, worked on together; each lane is the same IEEE operation or
+// truncation as the scalar one.
+typedef double DoublePair __attribute__((vector_size(16)));
+typedef int64_t MaskPair __attribute__((vector_size(16)));
+typedef int32_t IntPair __attribute__((vector_size(8)));
+
+// A column or row that no truncation can give a usable index for: the scaled value was no number or
+// lay at or beyond 2^31 either way.
+constexpr int32_t kNoPosition = INT32_MIN;
+
+// Truncates two scaled values toward zero; a value outside (-2^31, 2^31), or no number, gives
+// kNoPosition, which is also what truncation gives at exactly -2^31.
+static inline IntPair truncatedPair(DoublePair value)
+{
+    const DoublePair low = {-2147483648.0, -2147483648.0};
+    const DoublePair high = {2147483648.0, 2147483648.0};
+    const MaskPair usable = (value > low) & (value < high);
+    return __builtin_convertvector(usable ? value : low, IntPair);
+}
+
+static inline int32_t truncatedOne(double value)
+{
+    if (!(value > -2147483648.0 && value < 2147483648.0))
+        return kNoPosition;
+    return static_cast<int32_t>(value);
+}
+
+// The columns and rows of count points: trunc(((x - minX) / sizeX) * W) and trunc(H - ((y - minY) / sizeY) * H).
+// Two points share each division instruction, which is what this loop mostly waits on.
+static void scaleChunk(const ChunkScale& scale, const float* x, const float* y, int32_t count, int32_t* columns,
+                       int32_t* rows)
+{
+    const DoublePair minX = {scale.minX, scale.minX};
+    const DoublePair minY = {scale.minY, scale.minY};
+    const DoublePair divisorX = {scale.divisorX, scale.divisorX};
+    const DoublePair divisorY = {scale.divisorY, scale.divisorY};
+    const DoublePair width = {scale.width, scale.width};
+    const DoublePair height = {scale.height, scale.height};
+    const int32_t keepColumn = scale.flatX ? 0 : -1;
+    const int32_t keepRow = scale.flatY ? 0 : -1;
+    const IntPair keepColumns = {keepColumn, keepColumn};
+    const IntPair keepRows = {keepRow, keepRow};
+    int32_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const DoublePair pointX = {static_cast<double>(x[j]), static_cast<double>(x[j + 1])};
+        const DoublePair pointY = {static_cast<double>(y[j]), static_cast<double>(y[j + 1])};
+        const IntPair column = truncatedPair(((pointX - minX) / divisorX) * width) & keepColumns;
+        const IntPair row = truncatedPair(height - ((pointY - minY) / divisorY) * height) & keepRows;
+        std::memcpy(columns + j, &column, sizeof(column));
+        std::memcpy(rows + j, &row, sizeof(row));
+    }
+    for (; j < count; j++) {
+        columns[j] = truncatedOne(((static_cast<double>(x[j]) - scale.minX) / scale.divisorX) * scale.width) & keepColumn;
+        rows[j] = truncatedOne(scale.height - ((static_cast<double>(y[j]) - scale.minY) / scale.divisorY) * scale.height)
+                  & keepRow;
+    }
+}
+
+// How a plot pass leaves its stores: straight into the frame, straight in and listed for the clear,
+// or listed by block and stored afterwards in block order.
+enum StoreMode {
+    StoreDirect,
+    StoreListed,
+    StoreSorted,
+};
+
+// What the store loop reads for every point, copied out of the globals so that the pixel stores
+// cannot make it reload them.
+template <typename Pixel>
+struct StoreArea {
+    Pixel* pixels;
+    int32_t* drawnIndex;
+    uint32_t* drawnValue;
+    int64_t count;
+    int width, height, base, shift;
+    const Pixel* packed;
+};
+
+// Stores the points of one chunk whose index lies in the frame, each as the packed pixel of its
+// intensity; returns the new number of listed points.
+template <typename Pixel, bool Lighting, StoreMode Mode>
+static int32_t storeChunk(const StoreArea<Pixel>& area, const int32_t* columns, const int32_t* rows, int32_t chunk,
+                          int32_t stored)
+{
+    Pixel* const pixels = area.pixels;
+    int32_t* const listedIndex = area.drawnIndex;
+    uint32_t* const listedValue = area.drawnValue;
+    const int64_t count = area.count;
+    const int width = area.width;
+    const int height = area.height;
+    const int base = area.base;
+    const int shift = area.shift;
+    const Pixel* const packed = area.packed;
+    const Pixel unshaded = packed[base];
+    for (int32_t j = 0; j < chunk; j++) {
+        const int32_t column = columns[j];
+        const int32_t row = rows[j];
+        if (column == kNoPosition || row == kNoPosition)
+            continue;
+        const int64_t index = static_cast<int64_t>(row) * width + column;
+        if (static_cast<uint64_t>(index) >= static_cast<uint64_t>(count))
+            continue;
+        Pixel value = unshaded;
+        if constexpr (Lighting) {
+            if (static_cast<uint32_t>(row) <= static_cast<uint32_t>(height)
+                && static_cast<uint32_t>(column) <= static_cast<uint32_t>(width))
+                value = packed[(rowShade[row] + columnShade[column]) >> 1];
+            else
+                value = packed[(shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2];
+        }
+        if constexpr (Mode == StoreSorted) {
+            blockStart[(index >> shift) + 1]++;
+            listedIndex[stored] = static_cast<int32_t>(index);
+            listedValue[stored++] = value;
+        } else {
+            pixels[index] = value;
+            if constexpr (Mode == StoreListed)
+                listedIndex[stored++] = static_cast<int32_t>(index);
+        }
+    }
+    return stored;
+}
+
+template <typename Pixel, bool Lighting>
+static int32_t storeChunkAs(StoreMode mode, const StoreArea<Pixel>& area, const int32_t* columns, const int32_t* rows,
+                            int32_t chunk, int32_t stored)
+{
+    switch (mode) {
+    case StoreDirect:
+        return storeChunk<Pixel, Lighting, StoreDirect>(area, columns, rows, chunk, stored);
+    case StoreListed:
+        return storeChunk<Pixel, Lighting, StoreListed>(area, columns, rows, chunk, stored);
+    case StoreSorted:
+        return storeChunk<Pixel, Lighting, StoreSorted>(area, columns, rows, chunk, stored);
+    }
+    return stored;
+}
+
 // The plot pass shared by both pixel sizes: the same points as the bounds pass, each stored as the
 // packed pixel of its intensity. Pixel is uint32_t or uint16_t, Pack the matching packPixel.
 template <typename Pixel, Pixel (*Pack)(int)>
@@ -275,25 +411,20 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
 {
     const int32_t points = plotPointCount();
     const bool lighting = saverSettings.on3D != 0;
-    const int width = drawArea.width;
-    const int height = drawArea.height;
-    const int64_t count = drawArea.pixelCount;
     Pixel packed[256];
     for (int intensity = 0; intensity < 256; intensity++)
         packed[intensity] = Pack(intensity);
     if (lighting)
         prepareShades(base);
 
-    const double minX = plotBounds.minX;
-    const double minY = plotBounds.minY;
-    const double sizeX = plotBounds.sizeX;
-    const double sizeY = plotBounds.sizeY;
     const bool replay = keptCount == points && points > 0
                         && std::memcmp(&keptFigure, &figure, sizeof(IfsFigure)) == 0;
     const bool record = points <= pointCapacity && pixels != nullptr;
-    const bool sorted = record && count >= kSortedStoresFrom;
-    const int shift = blockShift();
-    if (sorted)
+    const StoreMode mode = !record ? StoreDirect
+                                   : (drawArea.pixelCount >= kSortedStoresFrom ? StoreSorted : StoreListed);
+    const StoreArea<Pixel> area = {pixels, drawnIndex, drawnValue, drawArea.pixelCount, drawArea.width,
+                                   drawArea.height, base, blockShift(), packed};
+    if (mode == StoreSorted)
         std::memset(blockStart, 0, sizeof(blockStart));
 
     ChainMaps chain;
@@ -309,58 +440,45 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
         state = randomState;
     }
 
-    // Points go through in chunks: first their scaled positions, a loop of plain arithmetic, then
-    // the truncations, shades and stores. A zero-sized box (every point on one line) puts every
-    // point in column 0 or row 0, whatever the scaling gave.
-    const double divisorX = sizeX != 0.0 ? sizeX : 1.0;
-    const double divisorY = sizeY != 0.0 ? sizeY : 1.0;
-    double scaledX[kPlotChunk], scaledY[kPlotChunk];
+    // Points go through in chunks: first their columns and rows, a loop of plain arithmetic, then
+    // the shades and stores.
+    const ChunkScale scale = {plotBounds.minX,
+                              plotBounds.minY,
+                              plotBounds.sizeX != 0.0f ? plotBounds.sizeX : 1.0,
+                              plotBounds.sizeY != 0.0f ? plotBounds.sizeY : 1.0,
+                              static_cast<double>(drawArea.width),
+                              static_cast<double>(drawArea.height),
+                              plotBounds.sizeX == 0.0f,
+                              plotBounds.sizeY == 0.0f};
+    float chainX[kPlotChunk], chainY[kPlotChunk];
+    int32_t columns[kPlotChunk], rows[kPlotChunk];
     int32_t stored = 0;
     for (int32_t first = 0; first < points; first += kPlotChunk) {
         const int32_t chunk = points - first < kPlotChunk ? points - first : kPlotChunk;
-        for (int32_t j = 0; j < chunk; j++) {
-            if (replay) {
-                x = keptX[first + j];
-                y = keptY[first + j];
-            } else {
+        const float* chunkX = keptX + first;
+        const float* chunkY = keptY + first;
+        if (!replay) {
+            for (int32_t j = 0; j < chunk; j++) {
                 chainStep(chain, state, x, y);
+                chainX[j] = x;
+                chainY[j] = y;
             }
-            scaledX[j] = ((static_cast<double>(x) - minX) / divisorX) * width;
-            scaledY[j] = height - ((static_cast<double>(y) - minY) / divisorY) * height;
+            chunkX = chainX;
+            chunkY = chainY;
         }
-        for (int32_t j = 0; j < chunk; j++) {
-            int64_t column = 0;
-            int64_t row = 0;
-            if (sizeX != 0.0 && !truncated(scaledX[j], column))
-                continue;
-            if (sizeY != 0.0 && !truncated(scaledY[j], row))
-                continue;
-            const int64_t index = row * width + column;
-            if (index < 0 || index >= count || pixels == nullptr)
-                continue;
-            int intensity = base;
-            if (lighting) {
-                const int shadeY = row >= 0 && row <= height ? rowShade[row] : shadeAt(base, row, height / 2);
-                const int shadeX = column >= 0 && column <= width ? columnShade[column]
-                                                                  : shadeAt(base, column, width / 2);
-                intensity = (shadeY + shadeX) / 2;
-            }
-            if (sorted) {
-                blockStart[(index >> shift) + 1]++;
-                drawnIndex[stored] = static_cast<int32_t>(index);
-                drawnValue[stored++] = packed[intensity];
-            } else {
-                pixels[index] = packed[intensity];
-                if (record)
-                    drawnIndex[stored++] = static_cast<int32_t>(index);
-            }
-        }
+        if (pixels == nullptr)
+            continue;
+        scaleChunk(scale, chunkX, chunkY, chunk, columns, rows);
+        if (lighting)
+            stored = storeChunkAs<Pixel, true>(mode, area, columns, rows, chunk, stored);
+        else
+            stored = storeChunkAs<Pixel, false>(mode, area, columns, rows, chunk, stored);
     }
     randomState = state;
     drawnCount = stored;
     drawnBuffer = record ? pixels : nullptr;
-    if (sorted)
-        storeSorted(pixels, stored, shift);
+    if (mode == StoreSorted)
+        storeSorted(pixels, stored, area.shift);
 }
 
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer)
