@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "engine/random.h"
 #include "settings/settings.h"
@@ -23,9 +22,8 @@ static uint32_t keptEndState;     // the generator's state after that pass
 
 // The elements the last plot pass stored, so that clearing touches only them.
 static int32_t* drawnIndex;       // element index of each stored point, pointCapacity entries
-static uint32_t* drawnValue;      // the packed pixel stored there
-static int32_t* spareIndex;       // room to sort drawnIndex into
-static uint32_t* spareValue;      // room to sort drawnValue into
+static uint64_t* sortEntries;     // pixel (high half) and index (low half) of each store, in plot order
+static uint64_t* sortedEntries;   // the same entries in block order
 static int32_t drawnCount;        // entries of drawnIndex in use
 static const void* drawnBuffer;   // the buffer they were stored in; null when the list is incomplete
 
@@ -33,7 +31,7 @@ static const void* drawnBuffer;   // the buffer they were stored in; null when t
 // sweep it once instead of missing the cache at every point.
 constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted
 constexpr int kStoreBlocks = 256;              // blocks of the frame the stores are sorted into
-static int32_t blockStart[kStoreBlocks + 1];   // counts, then first positions, of each block
+static int32_t blockFirst[kStoreBlocks];       // counts, then first positions, of each block
 
 constexpr int32_t kPlotChunk = 256; // points scaled together before they are stored
 
@@ -62,10 +60,9 @@ bool plotReserve(int32_t pointCount)
     keptX = static_cast<float*>(std::malloc(sizeof(float) * pointCount));
     keptY = static_cast<float*>(std::malloc(sizeof(float) * pointCount));
     drawnIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
-    drawnValue = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * pointCount));
-    spareIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
-    spareValue = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * pointCount));
-    if (!keptX || !keptY || !drawnIndex || !drawnValue || !spareIndex || !spareValue) {
+    sortEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
+    sortedEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
+    if (!keptX || !keptY || !drawnIndex || !sortEntries || !sortedEntries) {
         plotRelease();
         return false;
     }
@@ -78,15 +75,13 @@ void plotRelease()
     std::free(keptX);
     std::free(keptY);
     std::free(drawnIndex);
-    std::free(drawnValue);
-    std::free(spareIndex);
-    std::free(spareValue);
+    std::free(sortEntries);
+    std::free(sortedEntries);
     keptX = nullptr;
     keptY = nullptr;
     drawnIndex = nullptr;
-    drawnValue = nullptr;
-    spareIndex = nullptr;
-    spareValue = nullptr;
+    sortEntries = nullptr;
+    sortedEntries = nullptr;
     pointCapacity = 0;
     keptCount = -1;
     drawnBuffer = nullptr;
@@ -241,22 +236,33 @@ static int blockShift()
     return shift;
 }
 
-// Stores the recorded points sorted by block, keeping their order within a block so that the last
-// point in a pixel still wins; the sorted list is then the one that clearing walks.
+// Stores the listed points sorted by block, keeping their order within a block so that the last
+// point in a pixel still wins; the sorted indices are then the list that clearing walks. Each entry's
+// rank within its block is noted while counting, so that placing it reads the counts and never
+// writes them: a placement that had to wait for the one before would cost more than it saves.
 template <typename Pixel>
 static void storeSorted(Pixel* pixels, int32_t stored, int shift)
 {
-    for (int b = 0; b < kStoreBlocks; b++)
-        blockStart[b + 1] += blockStart[b];
-    for (int32_t i = 0; i < stored; i++) {
-        const int32_t to = blockStart[drawnIndex[i] >> shift]++;
-        spareIndex[to] = drawnIndex[i];
-        spareValue[to] = drawnValue[i];
-    }
-    std::swap(drawnIndex, spareIndex);
-    std::swap(drawnValue, spareValue);
+    const uint64_t* const entries = sortEntries;
+    int32_t* const rank = drawnIndex;
+    std::memset(blockFirst, 0, sizeof(blockFirst));
     for (int32_t i = 0; i < stored; i++)
-        pixels[drawnIndex[i]] = static_cast<Pixel>(drawnValue[i]);
+        rank[i] = blockFirst[static_cast<uint32_t>(entries[i]) >> shift]++;
+    int32_t position = 0;
+    for (int b = 0; b < kStoreBlocks; b++) {
+        const int32_t count = blockFirst[b];
+        blockFirst[b] = position;
+        position += count;
+    }
+    uint64_t* const sorted = sortedEntries;
+    for (int32_t i = 0; i < stored; i++)
+        sorted[blockFirst[static_cast<uint32_t>(entries[i]) >> shift] + rank[i]] = entries[i];
+    for (int32_t i = 0; i < stored; i++) {
+        const uint64_t entry = sorted[i];
+        const uint32_t index = static_cast<uint32_t>(entry);
+        pixels[index] = static_cast<Pixel>(entry >> 32);
+        rank[i] = static_cast<int32_t>(index);
+    }
 }
 
 // What turns a point into its column and row: the box, its divisors and the area, and whether a
@@ -338,9 +344,9 @@ template <typename Pixel>
 struct StoreArea {
     Pixel* pixels;
     int32_t* drawnIndex;
-    uint32_t* drawnValue;
+    uint64_t* sortEntries;
     int64_t count;
-    int width, height, base, shift;
+    int width, height, base;
     const Pixel* packed;
 };
 
@@ -352,12 +358,11 @@ static int32_t storeChunk(const StoreArea<Pixel>& area, const int32_t* columns, 
 {
     Pixel* const pixels = area.pixels;
     int32_t* const listedIndex = area.drawnIndex;
-    uint32_t* const listedValue = area.drawnValue;
+    uint64_t* const entries = area.sortEntries;
     const int64_t count = area.count;
     const int width = area.width;
     const int height = area.height;
     const int base = area.base;
-    const int shift = area.shift;
     const Pixel* const packed = area.packed;
     const Pixel unshaded = packed[base];
     for (int32_t j = 0; j < chunk; j++) {
@@ -377,9 +382,7 @@ static int32_t storeChunk(const StoreArea<Pixel>& area, const int32_t* columns, 
                 value = packed[(shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2];
         }
         if constexpr (Mode == StoreSorted) {
-            blockStart[(index >> shift) + 1]++;
-            listedIndex[stored] = static_cast<int32_t>(index);
-            listedValue[stored++] = value;
+            entries[stored++] = (static_cast<uint64_t>(value) << 32) | static_cast<uint32_t>(index);
         } else {
             pixels[index] = value;
             if constexpr (Mode == StoreListed)
@@ -422,10 +425,8 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
     const bool record = points <= pointCapacity && pixels != nullptr;
     const StoreMode mode = !record ? StoreDirect
                                    : (drawArea.pixelCount >= kSortedStoresFrom ? StoreSorted : StoreListed);
-    const StoreArea<Pixel> area = {pixels, drawnIndex, drawnValue, drawArea.pixelCount, drawArea.width,
-                                   drawArea.height, base, blockShift(), packed};
-    if (mode == StoreSorted)
-        std::memset(blockStart, 0, sizeof(blockStart));
+    const StoreArea<Pixel> area = {pixels, drawnIndex, sortEntries, drawArea.pixelCount, drawArea.width,
+                                   drawArea.height, base, packed};
 
     ChainMaps chain;
     float x = 0.0f, y = 0.0f;
@@ -478,7 +479,7 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
     drawnCount = stored;
     drawnBuffer = record ? pixels : nullptr;
     if (mode == StoreSorted)
-        storeSorted(pixels, stored, area.shift);
+        storeSorted(pixels, stored, blockShift());
 }
 
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer)
