@@ -345,7 +345,7 @@ struct StoreArea {
     Pixel* pixels;
     int32_t* drawnIndex;
     uint64_t* sortEntries;
-    int64_t count;
+    int32_t count;
     int width, height, base;
     const Pixel* packed;
 };
@@ -359,34 +359,46 @@ static int32_t storeChunk(const StoreArea<Pixel>& area, const int32_t* columns, 
     Pixel* const pixels = area.pixels;
     int32_t* const listedIndex = area.drawnIndex;
     uint64_t* const entries = area.sortEntries;
-    const int64_t count = area.count;
+    const int32_t count = area.count;
     const int width = area.width;
     const int height = area.height;
     const int base = area.base;
     const Pixel* const packed = area.packed;
     const Pixel unshaded = packed[base];
-    for (int32_t j = 0; j < chunk; j++) {
-        const int32_t column = columns[j];
-        const int32_t row = rows[j];
-        if (column == kNoPosition || row == kNoPosition)
-            continue;
-        const int64_t index = static_cast<int64_t>(row) * width + column;
-        if (static_cast<uint64_t>(index) >= static_cast<uint64_t>(count))
-            continue;
-        Pixel value = unshaded;
-        if constexpr (Lighting) {
-            if (static_cast<uint32_t>(row) <= static_cast<uint32_t>(height)
-                && static_cast<uint32_t>(column) <= static_cast<uint32_t>(width))
-                value = packed[(rowShade[row] + columnShade[column]) >> 1];
-            else
-                value = packed[(shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2];
-        }
+    const auto put = [&](int32_t index, Pixel value) {
         if constexpr (Mode == StoreSorted) {
             entries[stored++] = (static_cast<uint64_t>(value) << 32) | static_cast<uint32_t>(index);
         } else {
             pixels[index] = value;
             if constexpr (Mode == StoreListed)
-                listedIndex[stored++] = static_cast<int32_t>(index);
+                listedIndex[stored++] = index;
+        }
+    };
+    for (int32_t j = 0; j < chunk; j++) {
+        const int32_t column = columns[j];
+        const int32_t row = rows[j];
+        // A point inside the area's rows 0..H and columns 0..W has an index that 32 bits hold and
+        // shades the tables hold; any other point takes the wide way, and only its index decides.
+        if (static_cast<uint32_t>(row) <= static_cast<uint32_t>(height)
+            && static_cast<uint32_t>(column) <= static_cast<uint32_t>(width)) {
+            const int32_t index = row * width + column;
+            if (index >= count)
+                continue;
+            if constexpr (Lighting)
+                put(index, packed[(rowShade[row] + columnShade[column]) >> 1]);
+            else
+                put(index, unshaded);
+        } else {
+            if (column == kNoPosition || row == kNoPosition)
+                continue;
+            const int64_t index = static_cast<int64_t>(row) * width + column;
+            if (index < 0 || index >= count)
+                continue;
+            if constexpr (Lighting)
+                put(static_cast<int32_t>(index),
+                    packed[(shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2]);
+            else
+                put(static_cast<int32_t>(index), unshaded);
         }
     }
     return stored;
