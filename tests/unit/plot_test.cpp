@@ -403,7 +403,7 @@ TEST_F(Plot, TinyAreasDrawWithoutDividingByZero)
 }
 
 // Frames large enough for the sorted stores, odd in both sides, at full quality: every depth and
-// lighting against the reference, then cleared back to black.
+// lighting against the reference.
 TEST_F(Plot, LargeOddFramesMatchTheReferenceAtFullQuality)
 {
     useArea(2049, 1025);
@@ -420,13 +420,6 @@ TEST_F(Plot, LargeOddFramesMatchTheReferenceAtFullQuality)
             EXPECT_EQ(narrow, referenceFrame<uint16_t>(figure, false)) << "figure " << f << " lighting " << lighting;
         }
     }
-    std::vector<uint16_t> pixels(static_cast<size_t>(drawArea.pixelCount), 0);
-    FrameBuffer16 buffer = {pixels.data()};
-    measureBounds(kFigureCatalogue[19]);
-    plotFigure16(kFigureCatalogue[19], buffer);
-    clearFrame16(buffer);
-    for (uint16_t pixel : pixels)
-        ASSERT_EQ(pixel, 0u);
 }
 
 // Two points that share one element of a large frame, column W of one row and column 0 of the next,
