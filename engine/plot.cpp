@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "engine/random.h"
 #include "settings/settings.h"
@@ -23,9 +22,8 @@ static uint32_t keptEndState;     // the generator's state after that pass
 
 // The elements the last plot pass stored, so that clearing touches only them.
 static int32_t* drawnIndex;       // element index of each stored point, pointCapacity entries
-static uint32_t* drawnValue;      // the packed pixel stored there
-static int32_t* spareIndex;       // room to sort drawnIndex into
-static uint32_t* spareValue;      // room to sort drawnValue into
+static uint64_t* sortEntries;     // pixel (high half) and index (low half) of each store, in plot order
+static uint64_t* sortedEntries;   // the same entries in block order
 static int32_t drawnCount;        // entries of drawnIndex in use
 static const void* drawnBuffer;   // the buffer they were stored in; null when the list is incomplete
 
@@ -33,7 +31,7 @@ static const void* drawnBuffer;   // the buffer they were stored in; null when t
 // sweep it once instead of missing the cache at every point.
 constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted
 constexpr int kStoreBlocks = 256;              // blocks of the frame the stores are sorted into
-static int32_t blockStart[kStoreBlocks + 1];   // counts, then first positions, of each block
+static int32_t blockFirst[kStoreBlocks];       // counts, then first positions, of each block
 
 constexpr int32_t kPlotChunk = 256; // points scaled together before they are stored
 
@@ -62,10 +60,9 @@ bool plotReserve(int32_t pointCount)
     keptX = static_cast<float*>(std::malloc(sizeof(float) * pointCount));
     keptY = static_cast<float*>(std::malloc(sizeof(float) * pointCount));
     drawnIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
-    drawnValue = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * pointCount));
-    spareIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
-    spareValue = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * pointCount));
-    if (!keptX || !keptY || !drawnIndex || !drawnValue || !spareIndex || !spareValue) {
+    sortEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
+    sortedEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
+    if (!keptX || !keptY || !drawnIndex || !sortEntries || !sortedEntries) {
         plotRelease();
         return false;
     }
@@ -78,15 +75,13 @@ void plotRelease()
     std::free(keptX);
     std::free(keptY);
     std::free(drawnIndex);
-    std::free(drawnValue);
-    std::free(spareIndex);
-    std::free(spareValue);
+    std::free(sortEntries);
+    std::free(sortedEntries);
     keptX = nullptr;
     keptY = nullptr;
     drawnIndex = nullptr;
-    drawnValue = nullptr;
-    spareIndex = nullptr;
-    spareValue = nullptr;
+    sortEntries = nullptr;
+    sortedEntries = nullptr;
     pointCapacity = 0;
     keptCount = -1;
     drawnBuffer = nullptr;
@@ -153,8 +148,11 @@ static inline void chainStep(const ChainMaps& chain, uint32_t& state, float& x, 
 void measureBounds(const IfsFigure& figure)
 {
     const int32_t points = plotPointCount();
-    float x, y;
-    settlePoint(figure, x, y);
+    float settledX, settledY;
+    settlePoint(figure, settledX, settledY);
+    // The walker lives in registers: a point whose address escaped would make every step wait for a
+    // store and a reload on top of its own arithmetic.
+    float x = settledX, y = settledY;
     seedRandom(0);
     ChainMaps chain;
     compileChain(figure, chain);
@@ -214,15 +212,6 @@ static void prepareShades(int base)
     shadeHeight = height;
 }
 
-// A scaled coordinate truncated toward zero, or false when it is no number or beyond any index.
-static inline bool truncated(double value, int64_t& position)
-{
-    if (!(value > -2147483648.0 && value < 2147483648.0))
-        return false;
-    position = static_cast<int64_t>(value);
-    return true;
-}
-
 uint32_t packPixel32(int intensity)
 {
     const uint32_t blue = static_cast<uint32_t>(colourSigns.first * intensity) & 0xFFu;
@@ -247,22 +236,187 @@ static int blockShift()
     return shift;
 }
 
-// Stores the recorded points sorted by block, keeping their order within a block so that the last
-// point in a pixel still wins; the sorted list is then the one that clearing walks.
+// Stores the listed points sorted by block, keeping their order within a block so that the last
+// point in a pixel still wins; the sorted indices are then the list that clearing walks. Each entry's
+// rank within its block is noted while counting, so that placing it reads the counts and never
+// writes them: a placement that had to wait for the one before would cost more than it saves.
 template <typename Pixel>
 static void storeSorted(Pixel* pixels, int32_t stored, int shift)
 {
-    for (int b = 0; b < kStoreBlocks; b++)
-        blockStart[b + 1] += blockStart[b];
-    for (int32_t i = 0; i < stored; i++) {
-        const int32_t to = blockStart[drawnIndex[i] >> shift]++;
-        spareIndex[to] = drawnIndex[i];
-        spareValue[to] = drawnValue[i];
-    }
-    std::swap(drawnIndex, spareIndex);
-    std::swap(drawnValue, spareValue);
+    const uint64_t* const entries = sortEntries;
+    int32_t* const rank = drawnIndex;
+    std::memset(blockFirst, 0, sizeof(blockFirst));
     for (int32_t i = 0; i < stored; i++)
-        pixels[drawnIndex[i]] = static_cast<Pixel>(drawnValue[i]);
+        rank[i] = blockFirst[static_cast<uint32_t>(entries[i]) >> shift]++;
+    int32_t position = 0;
+    for (int b = 0; b < kStoreBlocks; b++) {
+        const int32_t count = blockFirst[b];
+        blockFirst[b] = position;
+        position += count;
+    }
+    uint64_t* const sorted = sortedEntries;
+    for (int32_t i = 0; i < stored; i++)
+        sorted[blockFirst[static_cast<uint32_t>(entries[i]) >> shift] + rank[i]] = entries[i];
+    for (int32_t i = 0; i < stored; i++) {
+        const uint64_t entry = sorted[i];
+        const uint32_t index = static_cast<uint32_t>(entry);
+        pixels[index] = static_cast<Pixel>(entry >> 32);
+        rank[i] = static_cast<int32_t>(index);
+    }
+}
+
+// What turns a point into its column and row: the box, its divisors and the area, and whether a
+// zero-sized box side puts every point in column 0 or row 0.
+struct ChunkScale {
+    double minX, minY, divisorX, divisorY, width, height;
+    bool flatX, flatY;
+};
+
+// Two doubles, and two 32-bit integers, worked on together; each lane is the same IEEE operation or
+// truncation as the scalar one.
+typedef double DoublePair __attribute__((vector_size(16)));
+typedef int64_t MaskPair __attribute__((vector_size(16)));
+typedef int32_t IntPair __attribute__((vector_size(8)));
+
+// A column or row that no truncation can give a usable index for: the scaled value was no number or
+// lay at or beyond 2^31 either way.
+constexpr int32_t kNoPosition = INT32_MIN;
+
+// Truncates two scaled values toward zero; a value outside (-2^31, 2^31), or no number, gives
+// kNoPosition, which is also what truncation gives at exactly -2^31.
+static inline IntPair truncatedPair(DoublePair value)
+{
+    const DoublePair low = {-2147483648.0, -2147483648.0};
+    const DoublePair high = {2147483648.0, 2147483648.0};
+    const MaskPair usable = (value > low) & (value < high);
+    return __builtin_convertvector(usable ? value : low, IntPair);
+}
+
+static inline int32_t truncatedOne(double value)
+{
+    if (!(value > -2147483648.0 && value < 2147483648.0))
+        return kNoPosition;
+    return static_cast<int32_t>(value);
+}
+
+// The columns and rows of count points: trunc(((x - minX) / sizeX) * W) and trunc(H - ((y - minY) / sizeY) * H).
+// Two points share each division instruction, which is what this loop mostly waits on.
+static void scaleChunk(const ChunkScale& scale, const float* x, const float* y, int32_t count, int32_t* columns,
+                       int32_t* rows)
+{
+    const DoublePair minX = {scale.minX, scale.minX};
+    const DoublePair minY = {scale.minY, scale.minY};
+    const DoublePair divisorX = {scale.divisorX, scale.divisorX};
+    const DoublePair divisorY = {scale.divisorY, scale.divisorY};
+    const DoublePair width = {scale.width, scale.width};
+    const DoublePair height = {scale.height, scale.height};
+    const int32_t keepColumn = scale.flatX ? 0 : -1;
+    const int32_t keepRow = scale.flatY ? 0 : -1;
+    const IntPair keepColumns = {keepColumn, keepColumn};
+    const IntPair keepRows = {keepRow, keepRow};
+    int32_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const DoublePair pointX = {static_cast<double>(x[j]), static_cast<double>(x[j + 1])};
+        const DoublePair pointY = {static_cast<double>(y[j]), static_cast<double>(y[j + 1])};
+        const IntPair column = truncatedPair(((pointX - minX) / divisorX) * width) & keepColumns;
+        const IntPair row = truncatedPair(height - ((pointY - minY) / divisorY) * height) & keepRows;
+        std::memcpy(columns + j, &column, sizeof(column));
+        std::memcpy(rows + j, &row, sizeof(row));
+    }
+    for (; j < count; j++) {
+        columns[j] = truncatedOne(((static_cast<double>(x[j]) - scale.minX) / scale.divisorX) * scale.width) & keepColumn;
+        rows[j] = truncatedOne(scale.height - ((static_cast<double>(y[j]) - scale.minY) / scale.divisorY) * scale.height)
+                  & keepRow;
+    }
+}
+
+// How a plot pass leaves its stores: straight into the frame, straight in and listed for the clear,
+// or listed by block and stored afterwards in block order.
+enum StoreMode {
+    StoreDirect,
+    StoreListed,
+    StoreSorted,
+};
+
+// What the store loop reads for every point, copied out of the globals so that the pixel stores
+// cannot make it reload them.
+template <typename Pixel>
+struct StoreArea {
+    Pixel* pixels;
+    int32_t* drawnIndex;
+    uint64_t* sortEntries;
+    int32_t count;
+    int width, height, base;
+    const Pixel* packed;
+};
+
+// Stores the points of one chunk whose index lies in the frame, each as the packed pixel of its
+// intensity; returns the new number of listed points.
+template <typename Pixel, bool Lighting, StoreMode Mode>
+static int32_t storeChunk(const StoreArea<Pixel>& area, const int32_t* columns, const int32_t* rows, int32_t chunk,
+                          int32_t stored)
+{
+    Pixel* const pixels = area.pixels;
+    int32_t* const listedIndex = area.drawnIndex;
+    uint64_t* const entries = area.sortEntries;
+    const int32_t count = area.count;
+    const int width = area.width;
+    const int height = area.height;
+    const int base = area.base;
+    const Pixel* const packed = area.packed;
+    const Pixel unshaded = packed[base];
+    const auto put = [&](int32_t index, Pixel value) {
+        if constexpr (Mode == StoreSorted) {
+            entries[stored++] = (static_cast<uint64_t>(value) << 32) | static_cast<uint32_t>(index);
+        } else {
+            pixels[index] = value;
+            if constexpr (Mode == StoreListed)
+                listedIndex[stored++] = index;
+        }
+    };
+    for (int32_t j = 0; j < chunk; j++) {
+        const int32_t column = columns[j];
+        const int32_t row = rows[j];
+        // A point inside the area's rows 0..H and columns 0..W has an index that 32 bits hold and
+        // shades the tables hold; any other point takes the wide way, and only its index decides.
+        if (static_cast<uint32_t>(row) <= static_cast<uint32_t>(height)
+            && static_cast<uint32_t>(column) <= static_cast<uint32_t>(width)) {
+            const int32_t index = row * width + column;
+            if (index >= count)
+                continue;
+            if constexpr (Lighting)
+                put(index, packed[(rowShade[row] + columnShade[column]) >> 1]);
+            else
+                put(index, unshaded);
+        } else {
+            if (column == kNoPosition || row == kNoPosition)
+                continue;
+            const int64_t index = static_cast<int64_t>(row) * width + column;
+            if (index < 0 || index >= count)
+                continue;
+            if constexpr (Lighting)
+                put(static_cast<int32_t>(index),
+                    packed[(shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2]);
+            else
+                put(static_cast<int32_t>(index), unshaded);
+        }
+    }
+    return stored;
+}
+
+template <typename Pixel, bool Lighting>
+static int32_t storeChunkAs(StoreMode mode, const StoreArea<Pixel>& area, const int32_t* columns, const int32_t* rows,
+                            int32_t chunk, int32_t stored)
+{
+    switch (mode) {
+    case StoreDirect:
+        return storeChunk<Pixel, Lighting, StoreDirect>(area, columns, rows, chunk, stored);
+    case StoreListed:
+        return storeChunk<Pixel, Lighting, StoreListed>(area, columns, rows, chunk, stored);
+    case StoreSorted:
+        return storeChunk<Pixel, Lighting, StoreSorted>(area, columns, rows, chunk, stored);
+    }
+    return stored;
 }
 
 // The plot pass shared by both pixel sizes: the same points as the bounds pass, each stored as the
@@ -272,89 +426,72 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
 {
     const int32_t points = plotPointCount();
     const bool lighting = saverSettings.on3D != 0;
-    const int width = drawArea.width;
-    const int height = drawArea.height;
-    const int64_t count = drawArea.pixelCount;
     Pixel packed[256];
     for (int intensity = 0; intensity < 256; intensity++)
         packed[intensity] = Pack(intensity);
     if (lighting)
         prepareShades(base);
 
-    const double minX = plotBounds.minX;
-    const double minY = plotBounds.minY;
-    const double sizeX = plotBounds.sizeX;
-    const double sizeY = plotBounds.sizeY;
     const bool replay = keptCount == points && points > 0
                         && std::memcmp(&keptFigure, &figure, sizeof(IfsFigure)) == 0;
     const bool record = points <= pointCapacity && pixels != nullptr;
-    const bool sorted = record && count >= kSortedStoresFrom;
-    const int shift = blockShift();
-    if (sorted)
-        std::memset(blockStart, 0, sizeof(blockStart));
+    const StoreMode mode = !record ? StoreDirect
+                                   : (drawArea.pixelCount >= kSortedStoresFrom ? StoreSorted : StoreListed);
+    const StoreArea<Pixel> area = {pixels, drawnIndex, sortEntries, drawArea.pixelCount, drawArea.width,
+                                   drawArea.height, base, packed};
 
     ChainMaps chain;
     float x = 0.0f, y = 0.0f;
     uint32_t state = keptEndState;
     if (!replay) {
-        settlePoint(figure, x, y);
+        float settledX, settledY;
+        settlePoint(figure, settledX, settledY);
+        x = settledX;
+        y = settledY;
         seedRandom(0);
         compileChain(figure, chain);
         state = randomState;
     }
 
-    // Points go through in chunks: first their scaled positions, a loop of plain arithmetic, then
-    // the truncations, shades and stores. A zero-sized box (every point on one line) puts every
-    // point in column 0 or row 0, whatever the scaling gave.
-    const double divisorX = sizeX != 0.0 ? sizeX : 1.0;
-    const double divisorY = sizeY != 0.0 ? sizeY : 1.0;
-    double scaledX[kPlotChunk], scaledY[kPlotChunk];
+    // Points go through in chunks: first their columns and rows, a loop of plain arithmetic, then
+    // the shades and stores.
+    const ChunkScale scale = {plotBounds.minX,
+                              plotBounds.minY,
+                              plotBounds.sizeX != 0.0f ? plotBounds.sizeX : 1.0,
+                              plotBounds.sizeY != 0.0f ? plotBounds.sizeY : 1.0,
+                              static_cast<double>(drawArea.width),
+                              static_cast<double>(drawArea.height),
+                              plotBounds.sizeX == 0.0f,
+                              plotBounds.sizeY == 0.0f};
+    float chainX[kPlotChunk], chainY[kPlotChunk];
+    int32_t columns[kPlotChunk], rows[kPlotChunk];
     int32_t stored = 0;
     for (int32_t first = 0; first < points; first += kPlotChunk) {
         const int32_t chunk = points - first < kPlotChunk ? points - first : kPlotChunk;
-        for (int32_t j = 0; j < chunk; j++) {
-            if (replay) {
-                x = keptX[first + j];
-                y = keptY[first + j];
-            } else {
+        const float* chunkX = keptX + first;
+        const float* chunkY = keptY + first;
+        if (!replay) {
+            for (int32_t j = 0; j < chunk; j++) {
                 chainStep(chain, state, x, y);
+                chainX[j] = x;
+                chainY[j] = y;
             }
-            scaledX[j] = ((static_cast<double>(x) - minX) / divisorX) * width;
-            scaledY[j] = height - ((static_cast<double>(y) - minY) / divisorY) * height;
+            chunkX = chainX;
+            chunkY = chainY;
         }
-        for (int32_t j = 0; j < chunk; j++) {
-            int64_t column = 0;
-            int64_t row = 0;
-            if (sizeX != 0.0 && !truncated(scaledX[j], column))
-                continue;
-            if (sizeY != 0.0 && !truncated(scaledY[j], row))
-                continue;
-            const int64_t index = row * width + column;
-            if (index < 0 || index >= count || pixels == nullptr)
-                continue;
-            int intensity = base;
-            if (lighting) {
-                const int shadeY = row >= 0 && row <= height ? rowShade[row] : shadeAt(base, row, height / 2);
-                const int shadeX = column >= 0 && column <= width ? columnShade[column]
-                                                                  : shadeAt(base, column, width / 2);
-                intensity = (shadeY + shadeX) / 2;
-            }
-            if (sorted) {
-                blockStart[(index >> shift) + 1]++;
-                drawnIndex[stored] = static_cast<int32_t>(index);
-                drawnValue[stored++] = packed[intensity];
-            } else {
-                pixels[index] = packed[intensity];
-                if (record)
-                    drawnIndex[stored++] = static_cast<int32_t>(index);
-            }
-        }
+        if (pixels == nullptr)
+            continue;
+        scaleChunk(scale, chunkX, chunkY, chunk, columns, rows);
+        if (lighting)
+            stored = storeChunkAs<Pixel, true>(mode, area, columns, rows, chunk, stored);
+        else
+            stored = storeChunkAs<Pixel, false>(mode, area, columns, rows, chunk, stored);
     }
     randomState = state;
     drawnCount = stored;
     drawnBuffer = record ? pixels : nullptr;
-    if (sorted)
-        storeSorted(pixels, stored, shift);
+    if (mode == StoreSorted)
+        storeSorted(pixels, stored, blockShift());
 }
 
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer)

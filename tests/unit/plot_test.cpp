@@ -37,12 +37,12 @@ void useArea(int width, int height)
 // The plot pass written the plain way: the chain run again with chooseMap and applyMap, positions
 // and shades in the narrow arithmetic the saver uses.
 template <typename Pixel>
-std::vector<Pixel> referenceFrame(const IfsFigure& figure, bool wide)
+std::vector<Pixel> referenceFrame(const IfsFigure& figure, bool depth32)
 {
     const int width = drawArea.width, height = drawArea.height;
     std::vector<Pixel> pixels(static_cast<size_t>(drawArea.pixelCount), 0);
     const int points = 200 * saverSettings.quality.value;
-    const int base = wide ? static_cast<uint8_t>(saverSettings.brightness.value)
+    const int base = depth32 ? static_cast<uint8_t>(saverSettings.brightness.value)
                           : static_cast<uint8_t>(saverSettings.brightness.value / 8);
     float x, y;
     settlePoint(figure, x, y);
@@ -66,7 +66,7 @@ std::vector<Pixel> referenceFrame(const IfsFigure& figure, bool wide)
         }
         if (index < 0 || index >= drawArea.pixelCount)
             continue;
-        if (wide)
+        if (depth32)
             pixels[index] = static_cast<Pixel>(packPixel32(intensity));
         else
             pixels[index] = static_cast<Pixel>(packPixel16(intensity));
@@ -400,4 +400,70 @@ TEST_F(Plot, TinyAreasDrawWithoutDividingByZero)
         frame32(kFigureCatalogue[0]);
         frame16(kFigureCatalogue[0]);
     }
+}
+
+// Frames large enough for the sorted stores, odd in both sides, at full quality: every depth and
+// lighting against the reference.
+TEST_F(Plot, LargeOddFramesMatchTheReferenceAtFullQuality)
+{
+    useArea(2049, 1025);
+    saverSettings.quality.value = 300;
+    ASSERT_TRUE(plotReserve(plotPointCount()));
+    for (int lighting = 0; lighting <= 1; lighting++) {
+        saverSettings.on3D = static_cast<uint8_t>(lighting);
+        for (int f : {0, 19, 25}) {
+            const IfsFigure& figure = kFigureCatalogue[f];
+            colourSigns = {1, static_cast<int16_t>(lighting ? -1 : 0), 1};
+            const std::vector<uint32_t> wide = frame32(figure);
+            EXPECT_EQ(wide, referenceFrame<uint32_t>(figure, true)) << "figure " << f << " lighting " << lighting;
+            const std::vector<uint16_t> narrow = frame16(figure);
+            EXPECT_EQ(narrow, referenceFrame<uint16_t>(figure, false)) << "figure " << f << " lighting " << lighting;
+        }
+    }
+}
+
+// Two points that share one element of a large frame, column W of one row and column 0 of the next,
+// with different shades: whichever the chain visits last must stay, however the stores are ordered.
+TEST_F(Plot, TheLastPointInAnElementWinsInLargeFrames)
+{
+    useArea(2100, 1000);
+    saverSettings.quality.value = 300;
+    ASSERT_TRUE(plotReserve(plotPointCount()));
+    IfsFigure pair = {};
+    pair.maps[0] = {0.0f, 0.0f, 0.0f, 0.0f, 2100.5f, 498.5f, 0.5f}; // row 501, column 2100
+    pair.maps[1] = {0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 497.5f, 0.5f};    // row 502, column 0
+    const int32_t shared = 502 * 2100;
+    for (int lighting = 0; lighting <= 1; lighting++) {
+        saverSettings.on3D = static_cast<uint8_t>(lighting);
+        plotBounds = {0.0f, 0.0f, 2100.0f, 1000.0f};
+        std::vector<uint32_t> wide(static_cast<size_t>(drawArea.pixelCount), 0);
+        FrameBuffer32 buffer32 = {wide.data()};
+        plotFigure32(pair, buffer32);
+        EXPECT_EQ(wide, referenceFrame<uint32_t>(pair, true)) << "lighting " << lighting;
+        std::vector<uint16_t> narrow(static_cast<size_t>(drawArea.pixelCount), 0);
+        FrameBuffer16 buffer16 = {narrow.data()};
+        plotFigure16(pair, buffer16);
+        EXPECT_EQ(narrow, referenceFrame<uint16_t>(pair, false)) << "lighting " << lighting;
+        if (lighting) {
+            // The two shades differ, so the element shows which point came last.
+            EXPECT_TRUE(wide[shared] == packPixel32(125) || wide[shared] == packPixel32(124));
+        }
+    }
+    // The chain's last draw decides. The first point always takes map 0, so the qualities whose last
+    // point takes map 1 show a store order that lets the first point win.
+    saverSettings.on3D = 1;
+    int lastIsSecond = 0;
+    for (int16_t quality = 290; quality <= 300; quality++) {
+        saverSettings.quality.value = quality;
+        seedRandom(0);
+        int lastMap = 0;
+        for (int i = 0; i < plotPointCount(); i++)
+            lastMap = chooseMap(pair);
+        lastIsSecond += lastMap == 1;
+        std::vector<uint32_t> wide(static_cast<size_t>(drawArea.pixelCount), 0);
+        FrameBuffer32 buffer = {wide.data()};
+        plotFigure32(pair, buffer);
+        EXPECT_EQ(wide[shared], packPixel32(lastMap == 0 ? 125 : 124)) << "quality " << quality;
+    }
+    EXPECT_GT(lastIsSecond, 0);
 }
