@@ -192,10 +192,7 @@ const IfsFigure kFigureCatalogue[kFigureCount] = {
 
 void applyMap(float& x, float& y, const IfsMap& map)
 {
-    const double oldX = x;
-    const double oldY = y;
-    x = static_cast<float>((map.a * oldX + map.b * oldY) + map.e);
-    y = static_cast<float>((map.c * oldX + map.d * oldY) + map.f);
+    affineStep(map.a, map.b, map.c, map.d, map.e, map.f, x, y);
 }
 
 void settlePoint(const IfsFigure& figure, float& x, float& y)

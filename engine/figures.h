@@ -15,6 +15,16 @@ constexpr int kFigureValues = 35;    // coefficients in one figure
 constexpr int kFigureCount = 26;     // figures in the catalogue
 extern const IfsFigure kFigureCatalogue[kFigureCount]; // the built-in figures, never changed
 
+// One step of the chaos game's arithmetic: the point moved by the map with coefficients a..f in double
+// precision, each coordinate rounded to single precision as it is stored. Every walker uses it.
+inline void affineStep(double a, double b, double c, double d, double e, double f, float& x, float& y)
+{
+    const double oldX = x;
+    const double oldY = y;
+    x = static_cast<float>((a * oldX + b * oldY) + e);
+    y = static_cast<float>((c * oldX + d * oldY) + f);
+}
+
 void applyMap(float& x, float& y, const IfsMap& map); // moves the point by one map, in double precision
 void settlePoint(const IfsFigure& figure, float& x, float& y); // start point: (1, 1) moved 100 times by map 0
 int chooseMap(const IfsFigure& figure);       // picks a map index 0..4 from one nextRandom draw

@@ -139,10 +139,7 @@ static inline void chainStep(const ChainMaps& chain, uint32_t& state, float& x, 
     const int32_t draw = advanceRandom(state);
     const int m = (draw > chain.threshold[0]) + (draw > chain.threshold[1]) + (draw > chain.threshold[2])
                   + (draw > chain.threshold[3]);
-    const double oldX = x;
-    const double oldY = y;
-    x = static_cast<float>((chain.a[m] * oldX + chain.b[m] * oldY) + chain.e[m]);
-    y = static_cast<float>((chain.c[m] * oldX + chain.d[m] * oldY) + chain.f[m]);
+    affineStep(chain.a[m], chain.b[m], chain.c[m], chain.d[m], chain.e[m], chain.f[m], x, y);
 }
 
 void measureBounds(const IfsFigure& figure)

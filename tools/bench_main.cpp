@@ -63,10 +63,7 @@ static void runFloor(const FloorChain& chain)
     const size_t points = chain.maps.size();
     for (size_t i = 0; i < points; i++) {
         const int m = maps[i];
-        const double oldX = x;
-        const double oldY = y;
-        x = static_cast<float>((chain.a[m] * oldX + chain.b[m] * oldY) + chain.e[m]);
-        y = static_cast<float>((chain.c[m] * oldX + chain.d[m] * oldY) + chain.f[m]);
+        affineStep(chain.a[m], chain.b[m], chain.c[m], chain.d[m], chain.e[m], chain.f[m], x, y);
     }
     benchmark::DoNotOptimize(x);
     benchmark::DoNotOptimize(y);
