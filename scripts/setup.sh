@@ -9,6 +9,8 @@ packages=(
   wine wine32:i386
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   locales
+  libx11-dev libxext-dev libglib2.0-dev
+  xscreensaver
 )
 
 sudo=""
