@@ -83,8 +83,11 @@ int main(int argc, char** argv)
         return 2;
     if (argc == 3 && !std::strcmp(argv[1], "window"))
         return makeWindow(display, argv[2]);
-    if (argc == 8 && !std::strcmp(argv[1], "compare"))
-        return compare(display, argv);
+    if (argc == 8 && !std::strcmp(argv[1], "compare")) {
+        const int status = compare(display, argv);
+        XCloseDisplay(display);
+        return status;
+    }
     std::fputs("usage: xprobe window WxH | xprobe compare ID X Y FILE W H\n", stderr);
     return 2;
 }
