@@ -36,16 +36,16 @@ bool parseWindowId(const char* text, uint32_t& id)
     return true;
 }
 
+// WxH: the width runs up to the x, the height from there to the end.
 static bool parseGeometry(const char* text, int& width, int& height)
 {
-    const char* cross = text ? std::strchr(text, 'x') : nullptr;
-    if (!cross || cross - text > 15)
+    if (!text || *text < '0' || *text > '9')
         return false;
-    char first[16];
-    std::memcpy(first, text, static_cast<size_t>(cross - text));
-    first[cross - text] = '\0';
-    int64_t w = 0, h = 0;
-    if (!parseNumber(first, 10, 2, 8192, w) || !parseNumber(cross + 1, 10, 2, 8192, h))
+    char* cross = nullptr;
+    errno = 0;
+    const long long w = std::strtoll(text, &cross, 10);
+    int64_t h = 0;
+    if (errno != 0 || *cross != 'x' || w < 2 || w > 8192 || !parseNumber(cross + 1, 10, 2, 8192, h))
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);

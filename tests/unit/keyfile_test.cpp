@@ -49,6 +49,14 @@ protected:
         return count;
     }
 
+    std::string text() const
+    {
+        std::ifstream in(path);
+        std::stringstream contents;
+        contents << in.rdbuf();
+        return contents.str();
+    }
+
     std::string folder;
     std::string path;
 };
@@ -177,12 +185,10 @@ TEST_F(KeyFile, SaveThenLoadGivesTheSameValues)
     EXPECT_EQ(load(loaded, warnings), 0) << warnings;
     EXPECT_EQ(std::memcmp(&loaded, &saved, sizeof saved), 0);
 
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("[Taluvex]\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("\nQuality=300\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("\nIntensityDeformation=-3\n"), std::string::npos) << text.str();
+    const std::string savedText = text();
+    EXPECT_NE(savedText.find("[Taluvex]\n"), std::string::npos) << savedText;
+    EXPECT_NE(savedText.find("\nQuality=300\n"), std::string::npos) << savedText;
+    EXPECT_NE(savedText.find("\nIntensityDeformation=-3\n"), std::string::npos) << savedText;
     // The save went through a file beside it that was renamed: nothing else is left in the folder.
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "/config/taluvex")) {
@@ -200,12 +206,10 @@ TEST_F(KeyFile, SaveKeepsOtherContentAndMendsBrokenFiles)
     settings.quality.value = 55;
     std::string error;
     ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("# my notes"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("[Mine]\nkey=value"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("Zoom=80"), std::string::npos) << text.str();
+    const std::string kept = text();
+    EXPECT_NE(kept.find("# my notes"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("[Mine]\nkey=value"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Zoom=80"), std::string::npos) << kept;
 
     write("[Taluvex\n");
     ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
