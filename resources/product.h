@@ -12,3 +12,4 @@
 #define TALUVEX_WINDOW_CLASS "Taluvex"                          // the saver window's class; marks a running copy
 #define TALUVEX_WINDOW_TITLE "Taluvex"                          // the saver window's title; marks a running copy
 #define TALUVEX_ICON_ID 104                                     // the window icon's resource id
+#define TALUVEX_PROGRAM "taluvex"                               // the Linux program: its file, its messages, its settings folder

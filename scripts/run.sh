@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the saver: the Windows .scr under Wine on the current X display, or, with no display, the
-# headless renderer's demo animation. Arguments go to the saver (default /s; /c opens the settings).
-# With --web [PORT] it serves the browser build on 127.0.0.1 instead.
+# Runs the saver: the native saver full screen on the current X display (any key ends it; arguments
+# go to it), or with --wine the Windows .scr under Wine (arguments go to it: default /s, /c opens the
+# settings), or, with no display, the headless renderer's demo animation. With --web [PORT] it serves
+# the browser build on 127.0.0.1 instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,6 +20,17 @@ if [ "${1:-}" = "--web" ]; then
 fi
 
 bash scripts/build.sh --no-sanitizers >/dev/null
+
+wine=false
+if [ "${1:-}" = "--wine" ]; then
+  wine=true
+  shift
+fi
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 && ! $wine; then
+  echo "run: starting the native saver full screen (any key, a click or a pointer move ends it)"
+  exec "$root/build/host/taluvex" "$@"
+fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   export WINEPREFIX="${WINEPREFIX:-$root/build/wine-run}"

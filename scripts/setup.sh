@@ -10,6 +10,8 @@ packages=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   locales
   emscripten chromium nodejs
+  libx11-dev libxext-dev libglib2.0-dev
+  xscreensaver
 )
 
 sudo=""

@@ -93,11 +93,12 @@ wait_until() {
     done
 }
 
-# Starts an Xvfb of WIDTH x HEIGHT at DEPTH bits on a free display and exports DISPLAY.
+# Starts an Xvfb of WIDTH x HEIGHT at DEPTH bits on a free display and exports DISPLAY; further
+# arguments go to Xvfb.
 xvfb_start() {
     local fifo="$LIB_TMP/displayfd"
     : > "$fifo"
-    Xvfb -displayfd 5 -screen 0 "${1}x${2}x${3}" -nolisten tcp -noreset 5>"$fifo" 2>"$LIB_TMP/xvfb.log" &
+    Xvfb -displayfd 5 -screen 0 "${1}x${2}x${3}" -nolisten tcp -noreset "${@:4}" 5>"$fifo" 2>"$LIB_TMP/xvfb.log" &
     LIB_XVFB_PID=$!
     lib_track "$LIB_XVFB_PID"
     wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xvfb did not start: $(cat "$LIB_TMP/xvfb.log")"

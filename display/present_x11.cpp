@@ -1,0 +1,397 @@
+// The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
+// the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
+// per-frame sleep paces the frames while it hands the window's events to the host.
+#include "display/present.h"
+#include "display/present_x11.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/render.h"
+
+// What the host attached; written before the render loop, only read while it runs.
+static Display* display = nullptr;  // the connection
+static Window window = 0;           // where the frames go
+static Visual* visual = nullptr;    // the window's visual
+static int depth = 0;               // the window's depth
+static GC context = nullptr;        // plain copy, no graphics exposures
+static int plotterBits = 0;         // bits per pixel of the engine's frames: 32 or 16
+static std::vector<uint16_t> pixelMap; // 16-bit visuals whose masks are not 5-6-5: engine pixel to visual pixel
+
+// Shared memory, while the server takes it.
+static bool sharedMemory = false;   // the server accepts MIT-SHM segments
+static int completionType = 0;      // event type of ShmCompletion
+
+// Pacing and events.
+void (*presentOnEvent)(XEvent& event); // the host's event handler
+int64_t presentDelay = 16667;          // microseconds
+static int64_t frameStart = -1;        // monotonic microseconds when the current frame began
+
+// The bitmaps made and not yet freed, so that a completion finds its bitmap.
+static std::vector<struct X11Bitmap*> liveBitmaps;
+
+// The error trap.
+static XErrorHandler previousHandler = nullptr; // the handler the trap replaced
+static int trappedError = 0;                    // the first error code while trapped
+
+// One bitmap of the render loop.
+struct X11Bitmap {
+    XImage* image;
+    XShmSegmentInfo segment;
+    bool shared;  // image lives in segment
+    bool pending; // a shared put is in flight; the image must not be touched
+};
+
+static int recordError(Display*, XErrorEvent* event)
+{
+    if (trappedError == 0)
+        trappedError = event->error_code;
+    return 0;
+}
+
+void presentTrapErrors(Display* connection)
+{
+    XSync(connection, False);
+    trappedError = 0;
+    previousHandler = XSetErrorHandler(recordError);
+}
+
+int presentUntrapErrors(Display* connection)
+{
+    XSync(connection, False);
+    XSetErrorHandler(previousHandler);
+    return trappedError;
+}
+
+static int64_t monotonicMicroseconds()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+static int maskShift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        shift++;
+    }
+    return shift;
+}
+
+static int maskWidth(unsigned long mask)
+{
+    int width = 0;
+    for (mask >>= maskShift(mask); mask & 1; mask >>= 1)
+        width++;
+    return width;
+}
+
+// One 5- or 6-bit field of an engine pixel placed into a visual's mask, widened by bit replication.
+static unsigned long placeField(unsigned value, int bits, unsigned long mask)
+{
+    unsigned wide = value << (8 - bits) | value >> (2 * bits - 8);
+    const int width = maskWidth(mask);
+    wide = width <= 8 ? wide >> (8 - width) : wide << (width - 8);
+    return (static_cast<unsigned long>(wide) << maskShift(mask)) & mask;
+}
+
+static bool pixelsPerDepth(int wantedDepth, int& bits)
+{
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    bits = 0;
+    for (int i = 0; i < count; i++) {
+        if (formats[i].depth == wantedDepth)
+            bits = formats[i].bits_per_pixel;
+    }
+    if (formats)
+        XFree(formats);
+    return bits != 0;
+}
+
+int presentAttach(Display* connection, Window target, std::string& error)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(connection, target, &attributes)) {
+        error = "the window is gone";
+        return 0;
+    }
+    display = connection;
+    window = target;
+    visual = attributes.visual;
+    depth = attributes.depth;
+    int bits = 0;
+    pixelsPerDepth(depth, bits);
+    const unsigned long red = visual->red_mask, green = visual->green_mask, blue = visual->blue_mask;
+    plotterBits = 0;
+    pixelMap.clear();
+    if (visual->c_class == TrueColor && (depth == 24 || depth == 32) && bits == 32 && red == 0xFF0000
+        && green == 0x00FF00 && blue == 0x0000FF) {
+        plotterBits = 32;
+    } else if (visual->c_class == TrueColor && (depth == 15 || depth == 16) && bits == 16) {
+        plotterBits = 16;
+        if (red != 0xF800 || green != 0x07E0 || blue != 0x001F) {
+            pixelMap.resize(65536);
+            for (unsigned p = 0; p < 65536; p++) {
+                pixelMap[p] = static_cast<uint16_t>(placeField(p >> 11, 5, red) | placeField((p >> 5) & 63, 6, green)
+                                                    | placeField(p & 31, 5, blue));
+            }
+        }
+    }
+    if (!plotterBits) {
+        char reason[160];
+        std::snprintf(reason, sizeof reason,
+                      "the window's visual (depth %d, %d bits a pixel, masks %06lx/%06lx/%06lx) is not supported: "
+                      "it needs 16-bit or 24/32-bit TrueColor",
+                      depth, bits, red, green, blue);
+        error = reason;
+        return 0;
+    }
+    XGCValues values;
+    values.graphics_exposures = False;
+    context = XCreateGC(display, window, GCGraphicsExposures, &values);
+    sharedMemory = XShmQueryExtension(display);
+    completionType = XShmGetEventBase(display) + ShmCompletion;
+    frameStart = -1;
+    return plotterBits;
+}
+
+void presentDetach()
+{
+    if (context)
+        XFreeGC(display, context);
+    context = nullptr;
+    XSync(display, False);
+}
+
+bool presentSharedMemory()
+{
+    return sharedMemory;
+}
+
+// A segment the size of the image, attached on both sides and already marked for removal, so that
+// it goes away with the last detach however the process ends; false when the server refuses it.
+static bool attachSegment(X11Bitmap& bitmap)
+{
+    XImage* image = bitmap.image;
+    bitmap.segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height,
+                                  IPC_CREAT | 0600);
+    if (bitmap.segment.shmid < 0)
+        return false;
+    void* address = shmat(bitmap.segment.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(bitmap.segment.shmid, IPC_RMID, nullptr);
+        return false;
+    }
+    bitmap.segment.shmaddr = image->data = static_cast<char*>(address);
+    bitmap.segment.readOnly = True;
+    presentTrapErrors(display);
+    const Bool attached = XShmAttach(display, &bitmap.segment);
+    const int failed = presentUntrapErrors(display);
+    shmctl(bitmap.segment.shmid, IPC_RMID, nullptr);
+    if (attached && !failed)
+        return true;
+    shmdt(address);
+    image->data = nullptr;
+    return false;
+}
+
+static X11Bitmap* makeSharedBitmap(int width, int height)
+{
+    X11Bitmap* bitmap = new X11Bitmap{};
+    bitmap->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                    &bitmap->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (bitmap->image && attachSegment(*bitmap)) {
+        bitmap->shared = true;
+        return bitmap;
+    }
+    if (bitmap->image)
+        XDestroyImage(bitmap->image);
+    delete bitmap;
+    return nullptr;
+}
+
+static X11Bitmap* makePlainBitmap(int width, int height)
+{
+    const int bytesPerPixel = plotterBits / 8;
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, static_cast<size_t>(bytesPerPixel)));
+    if (!data)
+        return nullptr;
+    XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), plotterBits,
+                                 width * bytesPerPixel);
+    if (!image) {
+        std::free(data);
+        return nullptr;
+    }
+    // The pixels are written in this machine's order; Xlib swaps them for a server of the other order.
+    const uint16_t probe = 1;
+    image->byte_order = *reinterpret_cast<const uint8_t*>(&probe) ? LSBFirst : MSBFirst;
+    return new X11Bitmap{image, {}, false, false};
+}
+
+// Waits up to timeout microseconds for the connection to have something to read.
+static void waitReadable(int64_t timeout)
+{
+    struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    struct timespec span = {static_cast<time_t>(timeout / 1000000), static_cast<long>(timeout % 1000000) * 1000};
+    ppoll(&connection, 1, &span, nullptr);
+}
+
+// A completion frees the bitmap whose segment it names.
+static void handOver(XEvent& event)
+{
+    if (event.type == completionType) {
+        const ShmSeg segment = reinterpret_cast<XShmCompletionEvent&>(event).shmseg;
+        for (X11Bitmap* bitmap : liveBitmaps) {
+            if (bitmap->shared && bitmap->segment.shmseg == segment)
+                bitmap->pending = false;
+        }
+    } else if (presentOnEvent) {
+        presentOnEvent(event);
+    }
+}
+
+// Hands over events until the bitmap's shared put has completed. A put that failed raises an
+// error instead of a completion, so after a second the wait gives up.
+static void waitIdle(X11Bitmap* bitmap)
+{
+    const int64_t deadline = monotonicMicroseconds() + 1000000;
+    while (bitmap->pending) {
+        if (XPending(display) == 0) {
+            const int64_t left = deadline - monotonicMicroseconds();
+            if (left <= 0)
+                break;
+            waitReadable(left);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        handOver(event);
+    }
+    bitmap->pending = false;
+}
+
+void* presentMakeBitmap(int width, int height, int, const void* initialBits)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    X11Bitmap* bitmap = sharedMemory ? makeSharedBitmap(width, height) : nullptr;
+    if (!bitmap) {
+        sharedMemory = false;
+        bitmap = makePlainBitmap(width, height);
+    }
+    if (!bitmap)
+        return nullptr;
+    liveBitmaps.push_back(bitmap);
+    if (initialBits)
+        presentUpload(bitmap, static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{plotterBits / 8} * width * height)),
+                      initialBits);
+    return bitmap;
+}
+
+void presentUpload(void* handle, int32_t byteCount, const void* pixels)
+{
+    X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
+    if (!bitmap || !pixels || byteCount <= 0)
+        return;
+    waitIdle(bitmap);
+    XImage* image = bitmap->image;
+    const int rowBytes = image->width * (plotterBits / 8);
+    const int rows = byteCount / rowBytes < image->height ? byteCount / rowBytes : image->height;
+    const char* source = static_cast<const char*>(pixels);
+    for (int row = 0; row < rows; row++) {
+        char* target = image->data + static_cast<size_t>(row) * image->bytes_per_line;
+        const char* from = source + static_cast<size_t>(row) * rowBytes;
+        if (pixelMap.empty()) {
+            std::memcpy(target, from, static_cast<size_t>(rowBytes));
+            continue;
+        }
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(from);
+        uint16_t* out = reinterpret_cast<uint16_t*>(target);
+        for (int x = 0; x < image->width; x++)
+            out[x] = pixelMap[in[x]];
+    }
+}
+
+void presentBlit(void* handle, int x, int y, int width, int height)
+{
+    X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
+    if (!bitmap)
+        return;
+    waitIdle(bitmap);
+    const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    if (bitmap->shared) {
+        XShmPutImage(display, window, context, bitmap->image, 0, 0, x, y, w, h, True);
+        bitmap->pending = true;
+    } else {
+        XPutImage(display, window, context, bitmap->image, 0, 0, x, y, w, h);
+    }
+}
+
+void presentFlip()
+{
+    XFlush(display);
+}
+
+void presentFreeBitmap(void* handle)
+{
+    X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
+    if (!bitmap)
+        return;
+    waitIdle(bitmap);
+    if (bitmap->shared) {
+        XShmDetach(display, &bitmap->segment);
+        XSync(display, False);
+        shmdt(bitmap->segment.shmaddr);
+        bitmap->image->data = nullptr;
+    }
+    XDestroyImage(bitmap->image);
+    std::erase(liveBitmaps, bitmap);
+    delete bitmap;
+}
+
+void presentPumpEvents()
+{
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        handOver(event);
+    }
+}
+
+// Waits until presentDelay has passed since the frame began, handing over events meanwhile. Frames
+// keep their pace exactly while they are quick; a frame that took longer starts the next one at
+// once, with no burst to catch up.
+void presentSleep()
+{
+    const int64_t now = monotonicMicroseconds();
+    if (frameStart < 0)
+        frameStart = now;
+    const int64_t due = frameStart + presentDelay;
+    presentPumpEvents();
+    while (keepRunning.load(std::memory_order_relaxed)) {
+        const int64_t left = due - monotonicMicroseconds();
+        if (left <= 0)
+            break;
+        waitReadable(left);
+        presentPumpEvents();
+    }
+    frameStart = now < due ? due : now;
+}
+
+// The window is the host's; nothing to do here, the host ends its own loop.
+void presentRequestClose()
+{
+}

@@ -1,0 +1,211 @@
+// Owns the saver's X window: which window the placement names, the saver's own full-screen or
+// ordinary window with its hidden pointer, the input rules on it, and the window's size changes.
+#include "host/window_x11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include "display/present_x11.h"
+#include "engine/render.h"
+#include "host/input.h"
+#include "resources/product.h"
+
+// The window and what the run learnt from its events.
+Display* saverDisplay = nullptr;         // the connection
+Window saverWindow = 0;                  // where the frames go
+bool saverOwnsWindow = false;            // made by the saver
+bool windowSizeChanged = false;          // set by a size change, cleared by the host when it starts again
+bool windowInputEnded = false;           // set once input or a close ended the run
+volatile sig_atomic_t stopSignalled = 0; // set by the signal handler
+
+// The saver's own window.
+static Placement placement = PlacementRoot; // how the window was chosen
+static Cursor hiddenPointer = 0;            // the empty cursor over the full-screen window
+static Atom deleteWindow = 0;               // WM_DELETE_WINDOW, the window manager's close request
+static bool hadFocus = false;               // the window has had the focus, so losing it counts
+static int knownWidth = 0;                  // the size the loop was set up for
+static int knownHeight = 0;
+
+bool windowSize(int& width, int& height)
+{
+    XWindowAttributes attributes;
+    presentTrapErrors(saverDisplay);
+    const Status found = XGetWindowAttributes(saverDisplay, saverWindow, &attributes);
+    if (presentUntrapErrors(saverDisplay) != 0 || !found)
+        return false;
+    width = knownWidth = attributes.width;
+    height = knownHeight = attributes.height;
+    return true;
+}
+
+// A foreign window: the saver only watches its size and reads no input.
+static bool useWindow(Window window, std::string& error)
+{
+    saverWindow = window;
+    presentTrapErrors(saverDisplay);
+    XSelectInput(saverDisplay, window, StructureNotifyMask);
+    if (presentUntrapErrors(saverDisplay) != 0) {
+        char line[64];
+        std::snprintf(line, sizeof line, "there is no window 0x%lx on the display", window);
+        error = line;
+        return false;
+    }
+    return true;
+}
+
+static Cursor makeHiddenPointer(Window window)
+{
+    static const char empty[1] = {0};
+    Pixmap blank = XCreateBitmapFromData(saverDisplay, window, empty, 1, 1);
+    XColor black = {};
+    Cursor cursor = XCreatePixmapCursor(saverDisplay, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(saverDisplay, blank);
+    return cursor;
+}
+
+// Waits for the window to be mapped, handing every other event to the input rules.
+static void waitMapped()
+{
+    XEvent event;
+    do {
+        XNextEvent(saverDisplay, &event);
+        if (event.type != MapNotify)
+            windowHandleEvent(event);
+    } while (event.type != MapNotify || event.xmap.window != saverWindow);
+}
+
+static void makeOwnWindow(const SaverOptions& options)
+{
+    const int screen = DefaultScreen(saverDisplay);
+    const bool fullScreen = options.placement == PlacementFullScreen;
+    const int width = fullScreen ? DisplayWidth(saverDisplay, screen) : options.windowWidth;
+    const int height = fullScreen ? DisplayHeight(saverDisplay, screen) : options.windowHeight;
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = BlackPixel(saverDisplay, screen);
+    attributes.event_mask = StructureNotifyMask | KeyPressMask;
+    if (fullScreen)
+        attributes.event_mask |= ButtonPressMask | PointerMotionMask | FocusChangeMask;
+    saverWindow = XCreateWindow(saverDisplay, RootWindow(saverDisplay, screen), 0, 0, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWBackPixel | CWEventMask, &attributes);
+    saverOwnsWindow = true;
+    XStoreName(saverDisplay, saverWindow, TALUVEX_WINDOW_TITLE);
+    XClassHint hint = {const_cast<char*>(TALUVEX_PROGRAM), const_cast<char*>(TALUVEX_WINDOW_CLASS)};
+    XSetClassHint(saverDisplay, saverWindow, &hint);
+    deleteWindow = XInternAtom(saverDisplay, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(saverDisplay, saverWindow, &deleteWindow, 1);
+    if (fullScreen) {
+        Atom state = XInternAtom(saverDisplay, "_NET_WM_STATE", False);
+        Atom full = XInternAtom(saverDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+        XChangeProperty(saverDisplay, saverWindow, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&full), 1);
+        hiddenPointer = makeHiddenPointer(saverWindow);
+        XDefineCursor(saverDisplay, saverWindow, hiddenPointer);
+    }
+    XMapRaised(saverDisplay, saverWindow);
+    waitMapped();
+    if (!fullScreen)
+        return;
+    XSetInputFocus(saverDisplay, saverWindow, RevertToParent, CurrentTime);
+    // Where the pointer stands at the start is the first position the motion rule compares with.
+    Window root, child;
+    int rootX, rootY, x, y;
+    unsigned buttons;
+    if (XQueryPointer(saverDisplay, saverWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons))
+        notePointerMotion((static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu));
+}
+
+bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error)
+{
+    placement = options.placement;
+    if (placement == PlacementFullScreen && daemonWindow)
+        placement = PlacementRoot;
+    if (placement == PlacementRoot)
+        return useWindow(daemonWindow ? daemonWindow : DefaultRootWindow(saverDisplay), error);
+    if (placement == PlacementWindowId)
+        return useWindow(options.windowId, error);
+    SaverOptions own = options;
+    own.placement = placement;
+    makeOwnWindow(own);
+    return true;
+}
+
+// Runs one input rule and notes whether it ended the run, whatever else cleared keepRunning before.
+static void applyRule(const XEvent& event)
+{
+    const bool running = keepRunning.exchange(true, std::memory_order_relaxed);
+    switch (event.type) {
+    case KeyPress:
+        noteKeyDown();
+        break;
+    case ButtonPress:
+        // A button ends the saver here, as it does every X saver.
+        keepRunning.store(false, std::memory_order_relaxed);
+        break;
+    case MotionNotify:
+        notePointerMotion((static_cast<uint32_t>(event.xmotion.y) & 0xFFFFu) << 16
+                          | (static_cast<uint32_t>(event.xmotion.x) & 0xFFFFu));
+        break;
+    case FocusOut:
+        noteFocusLost();
+        break;
+    default:
+        break;
+    }
+    if (!keepRunning.load(std::memory_order_relaxed))
+        windowInputEnded = true;
+    keepRunning.store(running && !windowInputEnded && !stopSignalled, std::memory_order_relaxed);
+}
+
+void windowHandleEvent(XEvent& event)
+{
+    switch (event.type) {
+    case KeyPress:
+    case ButtonPress:
+    case MotionNotify:
+        applyRule(event);
+        return;
+    case FocusIn:
+        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+            hadFocus = true;
+        return;
+    case FocusOut:
+        // Focus that moves inside the window or goes with a grab is not lost.
+        if (hadFocus && (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+            && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
+            applyRule(event);
+        return;
+    case ClientMessage:
+        if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+            windowInputEnded = true;
+            keepRunning.store(false, std::memory_order_relaxed);
+        }
+        return;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == saverWindow) {
+            windowInputEnded = true;
+            keepRunning.store(false, std::memory_order_relaxed);
+        }
+        return;
+    case ConfigureNotify:
+        if (event.xconfigure.window == saverWindow
+            && (event.xconfigure.width != knownWidth || event.xconfigure.height != knownHeight)) {
+            windowSizeChanged = true;
+            keepRunning.store(false, std::memory_order_relaxed);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void windowClose()
+{
+    if (saverOwnsWindow)
+        XDestroyWindow(saverDisplay, saverWindow);
+    if (hiddenPointer)
+        XFreeCursor(saverDisplay, hiddenPointer);
+    saverOwnsWindow = false;
+    hiddenPointer = 0;
+    XSync(saverDisplay, False);
+}

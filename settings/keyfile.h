@@ -1,0 +1,18 @@
+// The settings key file: the eleven stored values under one group of a text file in the user's
+// configuration folder, read over the defaults and written back on request.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "resources/product.h"
+#include "settings/settings.h"
+
+constexpr const char* kKeyFileFolder = TALUVEX_PROGRAM;        // below the user's configuration folder
+constexpr const char* kKeyFileName = TALUVEX_PROGRAM ".conf";  // inside kKeyFileFolder
+constexpr int64_t kKeyFileMaxBytes = 1 << 20;        // a larger file is not read
+
+std::string keyFilePath(); // $XDG_CONFIG_HOME/taluvex/taluvex.conf, else ~/.config/taluvex/taluvex.conf
+int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings); // applies the file's values; returns the warnings written
+bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error); // writes all eleven values atomically

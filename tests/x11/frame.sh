@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The saver on a window it is given shows exactly the renderer's last frame of the same animation,
+# pixel for pixel, at the drawing area's place, with black around it.
+# Usage: frame.sh BUILD_DIR DEPTH [noshm]
+set -u
+source "$(dirname "$0")/lib.sh"
+x11_init "$1" "frame-$2${3:+-$3}"
+depth=$2
+xvfb_args=()
+[ "${3:-}" = noshm ] && xvfb_args=(-extension MIT-SHM)
+xvfb_start 1024 768 "$depth" "${xvfb_args[@]}"
+
+frames=40 start=1700000000 fps=30
+settings=(Quality=60 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=70)
+options=()
+for setting in "${settings[@]}"; do
+    name=${setting%%=*}
+    option=$(grep -o "{\"$name\", \"[a-z0-9-]*\"" "$(dirname "$0")/../../settings/settings.cpp" | cut -d'"' -f4)
+    [ -n "$option" ] || fail "no option for $name"
+    options+=("--$option" "${setting#*=}")
+done
+render_set=()
+for setting in "${settings[@]}"; do render_set+=(--set "$setting"); done
+
+probe_window 640x480
+saver_start --window-id "$WINDOW_ID" --start-time "$start" --fps "$fps" --frames "$frames" --delay 0 "${options[@]}"
+expect_exit 60 0
+
+plotter=$([ "$depth" = 16 ] && echo 16 || echo 32)
+"$RENDER" animate --screen 640x480 --depth "$plotter" --frames "$frames" --start-time "$start" --fps "$fps" \
+    --frame-list $((frames - 1)) "${render_set[@]}" --format raw --out "$LIB_TMP/frames" \
+    || fail "the renderer failed"
+last=$(printf '%s/frames/frame-%06d.raw' "$LIB_TMP" $((frames - 1)))
+# Zoom 70 of 640x480: a 448x336 drawing area at 96, 72.
+"$XPROBE" compare "$WINDOW_ID" 96 72 "$last" 448 336 || fail "the window does not hold frame $((frames - 1))"
+expect_no_segment_of "$SAVER_PID"
+note "frame $((frames - 1)) shown exactly at depth $depth${3:+ ($3)}"

@@ -1,0 +1,64 @@
+# Shared shell library of the native saver's X tests, over the Wine tests' library: a private Xvfb,
+# waits with deadlines, screenshots, real input, and the clean-up of exactly what was started.
+#
+#   source tests/x11/lib.sh
+#   x11_init BUILD_DIR NAME     # TALUVEX, RENDER, XPROBE from the build; scratch folder; clean-up trap
+#   xvfb_start 1024 768 24      # exports DISPLAY (from the Wine library)
+#   saver_start ARGS...         # sets SAVER_PID; output in $LIB_TMP/saver.log
+
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/lib.sh"
+
+TALUVEX=""   # the saver under test
+RENDER=""    # the headless renderer of the same build
+XPROBE=""    # the tests' window helper
+SAVER_PID="" # the last saver started
+
+x11_init() {
+    LIB_BUILD=$(cd "$1" && pwd) || fail "no build folder $1"
+    TALUVEX="$LIB_BUILD/taluvex"
+    RENDER="$LIB_BUILD/tools/taluvex-render"
+    XPROBE="$LIB_BUILD/tests/xprobe"
+    LIB_ARTEFACTS="$LIB_BUILD/x11/artefacts/$2"
+    mkdir -p "$LIB_ARTEFACTS"
+    LIB_TMP=$(mktemp -d "/tmp/taluvex-x11.XXXXXX")
+    export XDG_CONFIG_HOME="$LIB_TMP/config"
+    unset XSCREENSAVER_WINDOW
+    trap lib_cleanup EXIT
+}
+
+# Starts the saver with ARGS in the background; sets SAVER_PID.
+saver_start() {
+    "$TALUVEX" "$@" >>"$LIB_TMP/saver.log" 2>&1 &
+    SAVER_PID=$!
+    lib_track "$SAVER_PID"
+}
+
+# Makes a plain window of WxH with the helper; sets WINDOW_ID.
+probe_window() {
+    "$XPROBE" window "$1" >"$LIB_TMP/probe.id" &
+    lib_track $!
+    wait_until 10 grep -q '^[0-9][0-9]*$' "$LIB_TMP/probe.id" || fail "the helper made no window"
+    WINDOW_ID=$(head -n 1 "$LIB_TMP/probe.id")
+}
+
+# Fails unless the saver ends within DEADLINE seconds with STATUS.
+expect_exit() {
+    wait_exit "$SAVER_PID" "$1" || fail "the saver still runs after $1 s: $(cat "$LIB_TMP/saver.log")"
+    [ "$EXIT_CODE" = "$2" ] || fail "the saver ended with $EXIT_CODE, not $2: $(cat "$LIB_TMP/saver.log")"
+}
+
+# Fails when a shared-memory segment made by process PID is still there.
+expect_no_segment_of() {
+    if ipcs -m -p | awk -v pid="$1" '$3 == pid { found = 1 } END { exit !found }'; then
+        fail "a shared-memory segment of process $1 is left: $(ipcs -m -p)"
+    fi
+}
+
+# Fails unless every shared-memory segment of process PID is already marked for removal.
+expect_segments_marked() {
+    local id mode
+    for id in $(ipcs -m -p | awk -v pid="$1" '$3 == pid { print $1 }'); do
+        mode=$(ipcs -m -i "$id" | sed -n 's/^mode=\([0-7]*\).*/\1/p')
+        [ -n "$mode" ] && (( 8#$mode & 8#1000 )) || fail "segment $id of process $1 is not marked for removal"
+    done
+}
