@@ -161,7 +161,7 @@ std::string saverUsage()
     std::string usage =
         "usage: taluvex [placement] [options]\n"
         "\n"
-        "Placement (default: a full-screen window of its own; a key, a button, a pointer move or\n"
+        "Placement (default: a full-screen window of its own; a key, a pointer move or\n"
         "the loss of the focus ends it):\n"
         "  --root                the window in $XSCREENSAVER_WINDOW, else the root window\n"
         "  --window-id ID        the window ID (decimal or 0x hex)\n"

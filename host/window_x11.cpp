@@ -84,7 +84,7 @@ static void makeOwnWindow(const SaverOptions& options)
     attributes.background_pixel = BlackPixel(saverDisplay, screen);
     attributes.event_mask = StructureNotifyMask | KeyPressMask;
     if (fullScreen)
-        attributes.event_mask |= ButtonPressMask | PointerMotionMask | FocusChangeMask;
+        attributes.event_mask |= PointerMotionMask | FocusChangeMask;
     saverWindow = XCreateWindow(saverDisplay, RootWindow(saverDisplay, screen), 0, 0, static_cast<unsigned>(width),
                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                 CWBackPixel | CWEventMask, &attributes);
@@ -138,10 +138,6 @@ static void applyRule(const XEvent& event)
     case KeyPress:
         noteKeyDown();
         break;
-    case ButtonPress:
-        // A button ends the saver here, as it does every X saver.
-        keepRunning.store(false, std::memory_order_relaxed);
-        break;
     case MotionNotify:
         notePointerMotion((static_cast<uint32_t>(event.xmotion.y) & 0xFFFFu) << 16
                           | (static_cast<uint32_t>(event.xmotion.x) & 0xFFFFu));
@@ -160,8 +156,9 @@ static void applyRule(const XEvent& event)
 void windowHandleEvent(XEvent& event)
 {
     switch (event.type) {
+    // A button pressed with the pointer still is no reason to end, as on every other build; the
+    // window does not ask for button events.
     case KeyPress:
-    case ButtonPress:
     case MotionNotify:
         applyRule(event);
         return;

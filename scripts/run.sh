@@ -28,7 +28,7 @@ if [ "${1:-}" = "--wine" ]; then
 fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 && ! $wine; then
-  echo "run: starting the native saver full screen (any key, a click or a pointer move ends it)"
+  echo "run: starting the native saver full screen (any key or a pointer move ends it)"
   exec "$root/build/host/taluvex" "$@"
 fi
 

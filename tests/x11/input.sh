@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The saver full screen on its own: a key, a button, a 3-pixel move and the loss of the focus each
-# end it with status 0; moves of 2 pixels do not.
+# The saver full screen on its own: a key, a 3-pixel move and the loss of the focus each end it with
+# status 0; moves of 2 pixels and a click with the pointer still do not.
 # Usage: input.sh BUILD_DIR key|button|move3|move2|focus
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -18,7 +18,12 @@ process_alive "$SAVER_PID" || fail "the saver ended by itself: $(cat "$LIB_TMP/s
 
 case $2 in
 key) send_key a ;;
-button) xdotool click 1 ;;
+button)
+    xdotool click 1 && xdotool click 3 || fail "cannot click"
+    sleep 1
+    process_alive "$SAVER_PID" || fail "a click without motion ended the saver"
+    send_key Escape
+    ;;
 move3) pointer_to 403 300 ;;
 focus)
     probe_window 100x100
