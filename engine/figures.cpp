@@ -190,6 +190,19 @@ const IfsFigure kFigureCatalogue[kFigureCount] = {
     }},
 };
 
+void toDoubleMaps(const IfsFigure& figure, DoubleMaps& maps)
+{
+    for (int m = 0; m < 5; m++) {
+        const IfsMap& map = figure.maps[m];
+        maps.a[m] = map.a;
+        maps.b[m] = map.b;
+        maps.c[m] = map.c;
+        maps.d[m] = map.d;
+        maps.e[m] = map.e;
+        maps.f[m] = map.f;
+    }
+}
+
 void applyMap(float& x, float& y, const IfsMap& map)
 {
     affineStep(map.a, map.b, map.c, map.d, map.e, map.f, x, y);

@@ -25,6 +25,17 @@ inline void affineStep(double a, double b, double c, double d, double e, double 
     y = static_cast<float>((c * oldX + d * oldY) + f);
 }
 
+// A figure's coefficients (all but p) widened to double once, for walkers that take many steps.
+struct DoubleMaps {
+    double a[5], b[5], c[5], d[5], e[5], f[5];
+};
+
+inline void stepDoubleMaps(const DoubleMaps& maps, int m, float& x, float& y) // affineStep by map m
+{
+    affineStep(maps.a[m], maps.b[m], maps.c[m], maps.d[m], maps.e[m], maps.f[m], x, y);
+}
+
+void toDoubleMaps(const IfsFigure& figure, DoubleMaps& maps); // widens every map's a..f
 void applyMap(float& x, float& y, const IfsMap& map); // moves the point by one map, in double precision
 void settlePoint(const IfsFigure& figure, float& x, float& y); // start point: (1, 1) moved 100 times by map 0
 int chooseMap(const IfsFigure& figure);       // picks a map index 0..4 from one nextRandom draw

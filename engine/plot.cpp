@@ -46,7 +46,7 @@ static int shadeHeight = -1;      // H the tables were made for
 // The chaos-game step compiled for one figure: map choice by draw thresholds, coefficients in double.
 struct ChainMaps {
     int32_t threshold[4]; // map m is taken when the draw exceeds thresholds 0..m-1 only
-    double a[5], b[5], c[5], d[5], e[5], f[5];
+    DoubleMaps maps;      // the coefficients of each map
 };
 
 bool plotReserve(int32_t pointCount)
@@ -122,15 +122,7 @@ static void compileChain(const IfsFigure& figure, ChainMaps& chain)
             highest = threshold;
         chain.threshold[m] = highest;
     }
-    for (int m = 0; m < 5; m++) {
-        const IfsMap& map = figure.maps[m];
-        chain.a[m] = map.a;
-        chain.b[m] = map.b;
-        chain.c[m] = map.c;
-        chain.d[m] = map.d;
-        chain.e[m] = map.e;
-        chain.f[m] = map.f;
-    }
+    toDoubleMaps(figure, chain.maps);
 }
 
 // One chaos-game step, bit for bit the same as chooseMap followed by applyMap.
@@ -139,7 +131,7 @@ static inline void chainStep(const ChainMaps& chain, uint32_t& state, float& x, 
     const int32_t draw = advanceRandom(state);
     const int m = (draw > chain.threshold[0]) + (draw > chain.threshold[1]) + (draw > chain.threshold[2])
                   + (draw > chain.threshold[3]);
-    affineStep(chain.a[m], chain.b[m], chain.c[m], chain.d[m], chain.e[m], chain.f[m], x, y);
+    stepDoubleMaps(chain.maps, m, x, y);
 }
 
 void measureBounds(const IfsFigure& figure)

@@ -19,7 +19,7 @@ static const IfsFigure& benchFigure = kFigureCatalogue[0];
 // The floor's input: the fern's coefficients in double, its settled point, and the map of every step
 // of a quality-300 pass, worked out in advance from the same draws the passes make.
 struct FloorChain {
-    double a[5], b[5], c[5], d[5], e[5], f[5];
+    DoubleMaps coefficients;
     float startX, startY;
     std::vector<uint8_t> maps;
 };
@@ -35,15 +35,7 @@ static const FloorChain& floorChain()
 {
     static FloorChain chain;
     if (chain.maps.empty()) {
-        for (int m = 0; m < 5; m++) {
-            const IfsMap& map = benchFigure.maps[m];
-            chain.a[m] = map.a;
-            chain.b[m] = map.b;
-            chain.c[m] = map.c;
-            chain.d[m] = map.d;
-            chain.e[m] = map.e;
-            chain.f[m] = map.f;
-        }
+        toDoubleMaps(benchFigure, chain.coefficients);
         settlePoint(benchFigure, chain.startX, chain.startY);
         seedRandom(0);
         const int32_t points = benchPoints();
@@ -63,7 +55,7 @@ static void runFloor(const FloorChain& chain)
     const size_t points = chain.maps.size();
     for (size_t i = 0; i < points; i++) {
         const int m = maps[i];
-        affineStep(chain.a[m], chain.b[m], chain.c[m], chain.d[m], chain.e[m], chain.f[m], x, y);
+        stepDoubleMaps(chain.coefficients, m, x, y);
     }
     benchmark::DoNotOptimize(x);
     benchmark::DoNotOptimize(y);
