@@ -110,6 +110,21 @@ EMSCRIPTEN_KEEPALIVE const char* webSettingLabel(int index, int english)
     return english ? label->english : label->russian;
 }
 
+// The captions under the priority slider, low to high, as the dialog has them.
+static const char* const kPriorityCaptions[3][2] = {
+    {"Низкий", "Low"},
+    {"Нормальный", "Normal"},
+    {"Высокий", "High"},
+};
+
+EMSCRIPTEN_KEEPALIVE const char* webSettingCaption(int index, int position, int english)
+{
+    const SettingField* field = fieldAt(index);
+    if (!field || field->number != &SaverSettings::priorityThread || position < 0 || position > 2)
+        return "";
+    return kPriorityCaptions[position][english ? 1 : 0];
+}
+
 EMSCRIPTEN_KEEPALIVE int webSettingDefault(int index)
 {
     return panelRange(fieldAt(index)).value;

@@ -241,6 +241,17 @@ function settingRow(index) {
             changed();
         });
         control.append(input);
+        if (kind === 1 && text(taluvex._webSettingCaption(index, 0, 0))) {
+            const captions = document.createElement("span");
+            captions.className = "captions";
+            for (let position = 0; position < 3; position++) {
+                const caption = document.createElement("span");
+                caption.textContent = text(taluvex._webSettingCaption(index, position, 0));
+                caption.title = text(taluvex._webSettingCaption(index, position, 1));
+                captions.append(caption);
+            }
+            row.append(captions);
+        }
     }
     return row;
 }

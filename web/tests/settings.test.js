@@ -87,6 +87,9 @@ main(async (folder, [renderer]) => {
     let tab = await browser.page({ storage: {}, query: kQuery });
     await runsDone(tab, 1);
     assert.deepEqual(await panel(tab), kDefaults, "the panel shows the dialog's defaults");
+    const captions = await tab.evaluate(() => [...document.querySelectorAll(
+        '[data-setting="PriorityThread"] .captions span')].map((caption) => caption.textContent));
+    assert.deepEqual(captions, ["Низкий", "Нормальный", "Высокий"], "the priority slider's captions");
     await tab.close();
 
     tab = await browser.page({ storage: Object.fromEntries(kStored.map(([name, text]) => [name, text])) });
