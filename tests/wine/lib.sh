@@ -12,6 +12,8 @@
 
 set -u
 
+LIB_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd) # the source tree the tests belong to
+
 LIB_PIDS=()        # processes started through this library, ended by id on exit
 LIB_BUILD=""       # the cross build folder the test runs against
 LIB_TMP=""         # scratch folder of this test run, removed on exit
@@ -211,4 +213,15 @@ pointer_at() {
 wine_path() {
     local path=$1
     echo "Z:${path//\//\\}"
+}
+
+# The text of the product's fixed name NAME (a #define of resources/product.h), its C escapes undone.
+product_text() {
+    sed -n "s/^#define $1 \"\(.*\)\".*/\1/p" "$LIB_SOURCE/resources/product.h" | sed 's/\\\\/\\/g'
+}
+
+# "WIDTH HEIGHT LEFT TOP" of the drawing area on a SCREEN_W x SCREEN_H screen at ZOOM percent.
+draw_area() {
+    local width=$(( $1 * $3 / 100 )) height=$(( $2 * $3 / 100 ))
+    echo "$width $height $(( ($1 - width) / 2 )) $(( ($2 - height) / 2 ))"
 }

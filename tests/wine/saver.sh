@@ -1,18 +1,21 @@
 #!/bin/bash
 # End-to-end runs of taluvex.scr under Wine on Xvfb, one case per call: real keys, pointer moves,
 # registry values and screenshots.
-# Usage: saver.sh CROSS_BUILD CASE
+# Usage: saver.sh CROSS_BUILD CASE [HOST_RENDER]
 source "$(dirname "$0")/lib.sh"
 lib_init "$1" "saver-$2"
+host_render=${3:-}
 scr="$LIB_BUILD/taluvex.scr"
 probe="$LIB_BUILD/wineprobe.exe"
-main_key='Software\Brisendo Software\Taluvex'
-fallback_key='Software\Taluvex'
+main_key=$(product_text TALUVEX_SETTINGS_KEY)
+fallback_key=$(product_text TALUVEX_FALLBACK_KEY)
+window_class=$(product_text TALUVEX_WINDOW_CLASS)
+window_title=$(product_text TALUVEX_WINDOW_TITLE)
 
 # Starts the saver with ARGS... and waits until its window exists.
 start_saver() {
     wine_start "$scr" "$@"
-    wait_until 30 wine_run "$probe" find Taluvex Taluvex >/dev/null || fail "no saver window"
+    wait_until 30 wine_run "$probe" find "$window_class" "$window_title" >/dev/null || fail "no saver window"
 }
 
 # Takes a shot into SHOT and checks it for the drawing of the area W x H + X + Y: black outside,
@@ -64,6 +67,36 @@ settle_pointer() {
     done
 }
 
+# Starts the saver with ARGS... in a Wine virtual desktop of 1024 x 768, where it may change the mode.
+start_in_desktop() {
+    wine_start explorer "/desktop=Taluvex-test,1024x768" "$scr" "$@"
+}
+
+# The one 5-6-5 value the reference renderer gives every lit pixel of an unlit frame.
+reference_colour16() {
+    "$host_render" frame --figure 0 --size 64x48 --depth 16 --lighting off --out "$LIB_TMP/reference.raw" \
+        || fail "no reference frame"
+    local values
+    values=$(od -An -tu2 -v "$LIB_TMP/reference.raw" | tr -s ' ' '\n' | grep -v '^0\?$' | sort -u)
+    [ "$(echo "$values" | wc -l)" -eq 1 ] || fail "the unlit reference frame has colours: $values"
+    echo "$values"
+}
+
+# Fails unless every lit pixel of the area W x H + X + Y of SHOT has the 5-6-5 colour VALUE, to
+# the five top bits of each channel (what a 5-5-5 device keeps of it).
+expect_colour16() {
+    local value=$6 colour red green blue
+    local wanted
+    wanted="$(( value >> 11 )) $(( ((value >> 5) & 63) >> 1 )) $(( value & 31 ))"
+    for colour in $(/usr/bin/convert "$5" -crop "${1}x${2}+${3}+${4}" +repage -unique-colors -depth 8 txt:- \
+                    | grep -o '#[0-9A-F]\{6\}'); do
+        [ "$colour" = "#000000" ] && continue
+        red=$((16#${colour:1:2})); green=$((16#${colour:3:2})); blue=$((16#${colour:5:2}))
+        [ "$(( red >> 3 )) $(( green >> 3 )) $(( blue >> 3 ))" = "$wanted" ] \
+            || fail "a lit pixel is $colour, the frame's 5-6-5 value $(printf '%04x' "$value") is $wanted in 5-bit channels"
+    done
+}
+
 wine_prefix_ready() {
     wine_prefix
     reg_delete_key "$main_key"
@@ -75,7 +108,7 @@ defaults)
     xvfb_start 1024 768 24
     wine_prefix_ready
     start_saver /s
-    check_drawing 819 614 102 77 defaults.png
+    check_drawing $(draw_area 1024 768 80) defaults.png
     [ "$(wine_run "$probe" cursor | tr -d '\r')" = hidden ] || fail "the pointer is shown"
     send_key space
     expect_exit_zero 2
@@ -87,7 +120,7 @@ pointer)
     x=500; y=400
     pointer_to $x $y
     start_saver /s
-    check_drawing 819 614 102 77 pointer.png
+    check_drawing $(draw_area 1024 768 80) pointer.png
     settle_pointer $x $y
     for step in "2 0" "0 2" "-2 0" "0 -2" "2 2" "-2 -2"; do
         read -r dx dy <<<"$step"
@@ -103,7 +136,7 @@ focus)
     xvfb_start 1024 768 24
     wine_prefix_ready
     start_saver /s
-    check_drawing 819 614 102 77 focus.png
+    check_drawing $(draw_area 1024 768 80) focus.png
     saver=$WINE_PID
     wine_start "$probe" window Other
     WINE_PID=$saver
@@ -113,7 +146,7 @@ altf4)
     xvfb_start 1024 768 24
     wine_prefix_ready
     start_saver /s
-    check_drawing 819 614 102 77 altf4.png
+    check_drawing $(draw_area 1024 768 80) altf4.png
     send_key alt+F4
     expect_exit_zero 10
     ;;
@@ -122,7 +155,7 @@ zoom)
     wine_prefix_ready
     reg_set "$main_key" Zoom 50
     start_saver /s
-    check_drawing 512 384 256 192 zoom50.png
+    check_drawing $(draw_area 1024 768 50) zoom50.png
     send_key Escape
     expect_exit_zero 2
     ;;
@@ -131,12 +164,12 @@ fallback)
     wine_prefix_ready
     reg_set "$fallback_key" Zoom 50
     start_saver /s
-    check_drawing 512 384 256 192 fallback-only.png
+    check_drawing $(draw_area 1024 768 50) fallback-only.png
     send_key space
     expect_exit_zero 2
     reg_set "$main_key" Quality 40
     start_saver /s
-    check_drawing 819 614 102 77 main-without-zoom.png
+    check_drawing $(draw_area 1024 768 80) main-without-zoom.png
     send_key space
     expect_exit_zero 2
     ;;
@@ -156,7 +189,7 @@ second)
     xvfb_start 1024 768 24
     wine_prefix_ready
     start_saver /s
-    check_drawing 819 614 102 77 first.png
+    check_drawing $(draw_area 1024 768 80) first.png
     first=$WINE_PID
     wine_start "$scr" /s
     expect_exit_zero 20
@@ -184,8 +217,34 @@ modes)
         read -r res w h bits <<<"$entry"
         reg_set "$main_key" Res "$res"
         wine_start explorer "/desktop=Taluvex-test,1024x768" "$scr" /s
-        aw=$((w * 80 / 100)); ah=$((h * 80 / 100))
-        check_drawing "$aw" "$ah" $(((w - aw) / 2)) $(((h - ah) / 2)) "res$res.png" "$w" "$h"
+        check_drawing $(draw_area "$w" "$h" 80) "res$res.png" "$w" "$h"
+        send_key space
+        expect_exit_zero 10
+        wineserver -k; wineserver -w
+    done
+    ;;
+depth16)
+    # 1024 x 768 at 16 bits: the drawing area's rows are an odd number of pixels.
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    reg_set "$main_key" Res 8
+    start_in_desktop /s
+    check_drawing $(draw_area 1024 768 80) res8.png 1024 768
+    send_key space
+    expect_exit_zero 10
+    ;;
+colours16)
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    colour=$(reference_colour16)
+    reg_set "$main_key" On3D 0
+    for entry in "8 1024 768" "6 640 480"; do
+        read -r res w h <<<"$entry"
+        reg_set "$main_key" Res "$res"
+        start_in_desktop /s
+        check_drawing $(draw_area "$w" "$h" 80) "colours-res$res.png" "$w" "$h"
+        expect_colour16 $(draw_area "$w" "$h" 80) "$LIB_ARTEFACTS/colours-res$res.png" "$colour"
+        note "every lit pixel at Res $res has the colour of $(printf '%04x' "$colour")"
         send_key space
         expect_exit_zero 10
         wineserver -k; wineserver -w

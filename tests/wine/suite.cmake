@@ -9,8 +9,12 @@ if(TALUVEX_WIN32_BUILD)
            COMMAND ${TALUVEX_WINE_DIR}/render_compare.sh ${TALUVEX_WIN32_BUILD} $<TARGET_FILE:taluvex-render>)
   set_tests_properties(wine.render_compare PROPERTIES RESOURCE_LOCK wine TIMEOUT 600)
 
-  foreach(case defaults pointer focus altf4 zoom fallback badres second nomode modes)
-    add_test(NAME wine.saver.${case} COMMAND ${TALUVEX_WINE_DIR}/saver.sh ${TALUVEX_WIN32_BUILD} ${case})
+  add_test(NAME wine.bitmaps COMMAND ${TALUVEX_WINE_DIR}/bitmaps.sh ${TALUVEX_WIN32_BUILD})
+  set_tests_properties(wine.bitmaps PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)
+
+  foreach(case defaults pointer focus altf4 zoom fallback badres second nomode modes depth16 colours16)
+    add_test(NAME wine.saver.${case}
+             COMMAND ${TALUVEX_WINE_DIR}/saver.sh ${TALUVEX_WIN32_BUILD} ${case} $<TARGET_FILE:taluvex-render>)
     set_tests_properties(wine.saver.${case} PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)
   endforeach()
 endif()

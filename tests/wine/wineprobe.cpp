@@ -50,6 +50,32 @@ static int printDesktop()
     return 0;
 }
 
+static BOOL CALLBACK printMonitor(HMONITOR, HDC, LPRECT area, LPARAM)
+{
+    std::printf("%ld %ld %ld %ld\n", static_cast<long>(area->left), static_cast<long>(area->top),
+                static_cast<long>(area->right - area->left), static_cast<long>(area->bottom - area->top));
+    return TRUE;
+}
+
+// Prints every monitor the window manager knows as "left top width height", one a line.
+static int printMonitors()
+{
+    return EnumDisplayMonitors(nullptr, nullptr, printMonitor, 0) ? 0 : 2;
+}
+
+// Prints the display's current mode, "width height bits", as the display settings report it.
+static int printMode()
+{
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+        return 2;
+    }
+    std::printf("%lu %lu %lu\n", static_cast<unsigned long>(mode.dmPelsWidth), static_cast<unsigned long>(mode.dmPelsHeight),
+                static_cast<unsigned long>(mode.dmBitsPerPel));
+    return 0;
+}
+
 // Exit code 0 when a top-level window of this class and title exists, 1 when not.
 static int findWindow(const char* className, const char* title)
 {
@@ -104,12 +130,18 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) {
         return printDesktop();
     }
+    if (argc == 2 && std::strcmp(argv[1], "mode") == 0) {
+        return printMode();
+    }
+    if (argc == 2 && std::strcmp(argv[1], "monitors") == 0) {
+        return printMonitors();
+    }
     if (argc == 4 && std::strcmp(argv[1], "find") == 0) {
         return findWindow(argv[2], argv[3]);
     }
     if (argc == 3 && std::strcmp(argv[1], "window") == 0) {
         return runWindow(argv[2]);
     }
-    std::fprintf(stderr, "usage: wineprobe cursor | cursorpos | modes | desktop | find CLASS TITLE | window TITLE\n");
+    std::fprintf(stderr, "usage: wineprobe cursor | cursorpos | modes | desktop | mode | monitors | find CLASS TITLE | window TITLE\n");
     return 2;
 }
