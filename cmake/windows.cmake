@@ -36,3 +36,9 @@ add_executable(presentprobe tests/wine/presentprobe.cpp display/present_win32.cp
 taluvex_target(presentprobe)
 target_link_options(presentprobe PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(presentprobe PRIVATE taluvex_core ddraw gdi32 user32)
+
+# A ddraw.dll that the Wine tests place beside the saver: it forwards to the system's and injects faults.
+add_library(ddraw_fault SHARED tests/wine/ddraw/ddraw_fault.cpp)
+taluvex_target(ddraw_fault)
+set_target_properties(ddraw_fault PROPERTIES OUTPUT_NAME ddraw PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/ddraw)
+target_link_options(ddraw_fault PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at)

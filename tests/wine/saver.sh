@@ -97,6 +97,65 @@ expect_colour16() {
     done
 }
 
+# Runs the probe with ARGS... inside the virtual desktop, where the saver's windows and mode are.
+desktop_probe() {
+    wine_run explorer "/desktop=Taluvex-test,1024x768" "$probe" "$@" | tr -d '\r'
+}
+
+# True when the display is back in the 1024 x 768 x 32 mode of the virtual desktop.
+desktop_mode_back() {
+    [ "$(desktop_probe mode)" = "1024 768 32" ]
+}
+
+# True once no saver window is left in the virtual desktop.
+saver_gone() {
+    [ "$(desktop_probe exists "$window_class" "$window_title")" = no ]
+}
+
+# True while the virtual desktop shows a message box titled ERROR.
+box_shown() {
+    [ -n "$(desktop_probe box ERROR)" ]
+}
+
+# Opens the virtual desktop and keeps it open with a windowless probe, so that the mode read after
+# the saver has ended is the mode the saver left, not that of a desktop made afresh.
+hold_desktop() {
+    wine_cmd explorer "/desktop=Taluvex-test,1024x768" "$probe" stay 250 >/dev/null 2>&1 &
+    lib_track $!
+    # Until it shows, a probe run in the desktop would make the desktop itself and hold its output open.
+    wait_until 30 eval 'xdotool search --name "^Taluvex-test" >/dev/null 2>&1' || fail "no virtual desktop"
+    desktop_mode_back || fail "the virtual desktop is not in 1024 x 768 x 32"
+}
+
+# Starts the saver with ARGS... in the virtual desktop beside the fault-injecting ddraw.dll, which
+# reads the TALUVEX_DDRAW_* variables the caller exported; it logs to $ddraw_log.
+ddraw_log=""
+start_with_faulty_ddraw() {
+    local folder="$LIB_TMP/faulty"
+    mkdir -p "$folder"
+    cp "$scr" "$LIB_BUILD/tests/ddraw/ddraw.dll" "$folder/"
+    ddraw_log="$LIB_TMP/ddraw.log"
+    : > "$ddraw_log"
+    export TALUVEX_DDRAW_LOG
+    TALUVEX_DDRAW_LOG=$(wine_path "$ddraw_log")
+    WINEDLLOVERRIDES="ddraw=n,b;$WINEDLLOVERRIDES" wine_start explorer "/desktop=Taluvex-test,1024x768" \
+        "$folder/taluvex.scr" "$@"
+}
+
+# Ends a saver that drew at Res 6 in the virtual desktop by INPUT (key, altf4 or focus).
+end_by() {
+    case "$1" in
+    key) send_key space ;;
+    altf4) send_key alt+F4 ;;
+    focus)
+        local saver=$WINE_PID
+        wine_start explorer "/desktop=Taluvex-test,1024x768" "$probe" window Other
+        WINE_PID=$saver
+        ;;
+    *) fail "no such input $1" ;;
+    esac
+}
+
 wine_prefix_ready() {
     wine_prefix
     reg_delete_key "$main_key"
@@ -249,6 +308,96 @@ colours16)
         expect_exit_zero 10
         wineserver -k; wineserver -w
     done
+    ;;
+openfail)
+    # One step of opening the full screen fails: the message with its code, shown once the display
+    # is back, then the end with no window left.
+    step=$4
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    hold_desktop
+    reg_set "$main_key" Res 6
+    export TALUVEX_DDRAW_FAIL=$step
+    start_with_faulty_ddraw /s
+    wait_until 30 box_shown || fail "no message box"
+    text=$(desktop_probe box ERROR)
+    expected="Direct Draw Init Failed ($(printf '%08x' $((0x88760F00 + step))))"
+    [ "$text" = "$expected" ] || fail "the message says '$text', not '$expected'"
+    desktop_mode_back || fail "the display mode is not back while the message shows"
+    send_key Return
+    expect_exit_zero 10
+    wait_until 10 saver_gone || fail "the saver is still running"
+    ! box_shown || fail "the message box is left"
+    desktop_mode_back || fail "the display mode is not back after the failure"
+    ;;
+exitmode)
+    # The saver changed the mode of the virtual desktop; after INPUT ends it the mode is back.
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    hold_desktop
+    reg_set "$main_key" Res 6
+    start_in_desktop /s
+    check_drawing $(draw_area 640 480 80) "exit-$4.png" 640 480
+    [ "$(desktop_probe mode)" = "640 480 32" ] || fail "the saver did not change the mode"
+    end_by "$4"
+    expect_exit_zero 10
+    wait_until 10 saver_gone || fail "the saver is still running"
+    desktop_mode_back || fail "the display mode is not back after $4"
+    ;;
+stall)
+    # The render thread stalls inside a flip; INPUT still ends the process in bounded time, without
+    # releasing the surface the thread is inside, and the mode comes back.
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    hold_desktop
+    reg_set "$main_key" Res 6
+    export TALUVEX_DDRAW_STALL=40
+    start_with_faulty_ddraw /s
+    wait_until 30 grep -q stalled "$ddraw_log" || fail "the flip never stalled"
+    end_by "$4"
+    expect_exit_zero 15
+    wait_until 15 saver_gone || fail "the saver is still running"
+    ! grep -q "released while in use" "$ddraw_log" || fail "a surface was released while the render thread used it"
+    desktop_mode_back || fail "the display mode is not back after a stalled render thread"
+    ;;
+lost)
+    # The flip chain is lost while the saver runs: it is restored and the frames go on.
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    reg_set "$main_key" Res 6
+    export TALUVEX_DDRAW_LOSE=40
+    start_with_faulty_ddraw /s
+    wait_until 30 grep -q lost "$ddraw_log" || fail "the chain was never lost"
+    wait_until 10 grep -q restored "$ddraw_log" || fail "the lost chain was not restored"
+    for i in 1 2; do
+        screenshot "$LIB_TMP/before.png"
+        wait_until 10 screen_changed "$LIB_TMP/before.png" || fail "no new frame after the chain was restored"
+    done
+    check_drawing $(draw_area 640 480 80) restored.png 640 480
+    send_key space
+    expect_exit_zero 10
+    ;;
+monitors)
+    # Two monitors side by side: the saver draws on the primary one and covers the other in black, over
+    # a white window that was there; a pointer move over the cover ends the saver like one over its window.
+    xorg_two_heads_start 800 600
+    wine_prefix_ready
+    [ "$(wine_run "$probe" monitors | tr -d '\r' | tr '\n' ' ')" = "0 0 800 600 800 0 800 600 " ] \
+        || fail "Wine does not list two monitors: $(wine_run "$probe" monitors)"
+    wine_start "$probe" window Other 900 100
+    other=$WINE_PID
+    wait_until 20 eval 'screenshot "$LIB_TMP/other.png" && [ "$(region_max "$LIB_TMP/other.png" 200 150 900 100)" -gt 0 ]' \
+        || fail "the white window does not show on the second monitor"
+    pointer_to 1200 300
+    start_saver /s
+    check_drawing $(draw_area 800 600 80) two-monitors.png
+    settle_pointer 1200 300
+    process_alive "$WINE_PID" || fail "the saver ended before the pointer moved"
+    pointer_to 1203 300
+    expect_exit_zero 5
+    screenshot "$LIB_ARTEFACTS/after.png"
+    [ "$(region_max "$LIB_ARTEFACTS/after.png" 200 150 900 100)" -gt 0 ] || fail "the cover stays after the saver ended"
+    process_alive "$other" || fail "the other window ended"
     ;;
 *)
     fail "unknown case $2"
