@@ -29,3 +29,16 @@ target_link_libraries(wineprobe PRIVATE user32 gdi32)
 
 # The settings dialog's test driver.
 include(${PROJECT_SOURCE_DIR}/tests/dialog/driver.cmake)
+
+# The presentation backend's bitmaps checked under Wine, each frame buffer before a faulting page.
+add_executable(presentprobe tests/wine/presentprobe.cpp display/present_win32.cpp display/fullscreen_win32.cpp
+  display/video_win32.cpp)
+taluvex_target(presentprobe)
+target_link_options(presentprobe PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(presentprobe PRIVATE taluvex_core ddraw gdi32 user32)
+
+# A ddraw.dll that the Wine tests place beside the saver: it forwards to the system's and injects faults.
+add_library(ddraw_fault SHARED tests/wine/ddraw/ddraw_fault.cpp)
+taluvex_target(ddraw_fault)
+set_target_properties(ddraw_fault PROPERTIES OUTPUT_NAME ddraw PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/ddraw)
+target_link_options(ddraw_fault PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--kill-at)

@@ -85,12 +85,20 @@ void closeFullScreen()
     directDrawObject = nullptr;
 }
 
+// A lost chain comes back through its primary surface: DirectDraw refuses to restore a surface of a
+// flip chain on its own. The frame that found it lost is skipped; the next one draws again.
+static void restoreIfLost(HRESULT result)
+{
+    if (result == DDERR_SURFACELOST && primarySurface) {
+        primarySurface->Restore();
+    }
+}
+
 HRESULT blitToBackBuffer(IDirectDrawSurface* target, HBITMAP bitmap, int x, int y, int width, int height)
 {
     if (!target || !bitmap) {
         return E_FAIL;
     }
-    target->Restore();
 
     HDC memory = CreateCompatibleDC(nullptr);
     if (!memory) {
@@ -114,11 +122,12 @@ HRESULT blitToBackBuffer(IDirectDrawSurface* target, HBITMAP bitmap, int x, int 
         BitBlt(surfaceContext, x, y, width, height, memory, 0, 0, SRCCOPY);
         target->ReleaseDC(surfaceContext);
     }
+    restoreIfLost(result);
     DeleteDC(memory);
     return result;
 }
 
 void flipScreen()
 {
-    primarySurface->Flip(nullptr, DDFLIP_WAIT);
+    restoreIfLost(primarySurface->Flip(nullptr, DDFLIP_WAIT));
 }

@@ -22,7 +22,7 @@ static DWORD WINAPI renderThreadStart(LPVOID)
 }
 
 // The saver run; false when it ended early (no such mode, no full screen, no thread), else the loop's exit code.
-static bool runSaver(int& exitCode)
+static bool runSaver(HINSTANCE instance, int& exitCode)
 {
     if (!selectVideoMode(saverWindowDC)) {
         return false;
@@ -31,7 +31,13 @@ static bool runSaver(int& exitCode)
     if (!openFullScreen(saverWindow)) {
         return false;
     }
+    coverOtherMonitors(instance);
+    // Without its stop signal the surfaces could not be released safely: end here, giving the display back.
     renderThreadStopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!renderThreadStopped) {
+        closeFullScreen();
+        return false;
+    }
     presentAttach(saverWindow, saverWindowDC, renderThreadStopped);
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, renderThreadStart, nullptr, 0, &threadId);
@@ -76,7 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
         DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), saverWindow, settingsDialogProc,
                         reinterpret_cast<LPARAM>(saverWindowDC));
     } else if (mode == RunModeSaver) {
-        if (!runSaver(exitCode)) {
+        if (!runSaver(instance, exitCode)) {
             return 0;
         }
     }

@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
   xvfb xauth xdotool x11-utils x11-apps imagemagick
+  xserver-xorg-core xserver-xorg-video-dummy libxinerama1:i386
   locales
   emscripten chromium nodejs
   libx11-dev libxext-dev libglib2.0-dev

@@ -12,6 +12,8 @@
 
 set -u
 
+LIB_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd) # the source tree the tests belong to
+
 LIB_PIDS=()        # processes started through this library, ended by id on exit
 LIB_BUILD=""       # the cross build folder the test runs against
 LIB_TMP=""         # scratch folder of this test run, removed on exit
@@ -212,4 +214,41 @@ pointer_at() {
 wine_path() {
     local path=$1
     echo "Z:${path//\//\\}"
+}
+
+# The text of the product's fixed name NAME (a #define of resources/product.h), its C escapes undone.
+product_text() {
+    sed -n "s/^#define $1 \"\(.*\)\".*/\1/p" "$LIB_SOURCE/resources/product.h" | sed 's/\\\\/\\/g'
+}
+
+# "WIDTH HEIGHT LEFT TOP" of the drawing area on a SCREEN_W x SCREEN_H screen at ZOOM percent.
+draw_area() {
+    local width=$(( $1 * $3 / 100 )) height=$(( $2 * $3 / 100 ))
+    echo "$width $height $(( ($1 - width) / 2 )) $(( ($2 - height) / 2 ))"
+}
+
+# Starts an Xorg of two WIDTH x HEIGHT heads side by side (the dummy driver, joined by Xinerama, which
+# Wine lists as two monitors) on a free display and exports DISPLAY.
+xorg_two_heads_start() {
+    local config="$LIB_TMP/xorg.conf" fifo="$LIB_TMP/displayfd" head
+    {
+        printf 'Section "ServerFlags"\n  Option "AutoAddDevices" "false"\n  Option "Xinerama" "on"\nEndSection\n'
+        printf 'Section "Monitor"\n  Identifier "m"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\nEndSection\n'
+        for head in 0 1; do
+            printf 'Section "Device"\n  Identifier "d%s"\n  Driver "dummy"\n  VideoRam 64000\nEndSection\n' "$head"
+            printf 'Section "Screen"\n  Identifier "s%s"\n  Device "d%s"\n  Monitor "m"\n  DefaultDepth 24\n' "$head" "$head"
+            printf '  SubSection "Display"\n    Depth 24\n    Modes "%sx%s"\n    Virtual %s %s\n  EndSubSection\nEndSection\n' \
+                "$1" "$2" "$1" "$2"
+        done
+        printf 'Section "ServerLayout"\n  Identifier "l"\n  Screen 0 "s0"\n  Screen 1 "s1" RightOf "s0"\nEndSection\n'
+    } > "$config"
+    mkdir -p "$LIB_TMP/xorg.d"
+    : > "$fifo"
+    Xorg -displayfd 5 -config "$config" -configdir "$LIB_TMP/xorg.d" -noreset -nolisten tcp -novtswitch -sharevts \
+        -logfile "$LIB_TMP/xorg.log" 5>"$fifo" >"$LIB_TMP/xorg.out" 2>&1 &
+    LIB_XVFB_PID=$!
+    lib_track "$LIB_XVFB_PID"
+    wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xorg did not start: $(tail -5 "$LIB_TMP/xorg.log")"
+    export DISPLAY=":$(head -n 1 "$fifo")"
+    note "Xorg with two heads of ${1}x${2} on $DISPLAY"
 }

@@ -28,5 +28,13 @@ expect "dialog 112 in Russian" "0x000005 0x000070 0x000419 .*"
 expect "a version block" "0x000010 0x000001 .* .*"
 expect "an application manifest" "0x000018 0x000001 .* .*"
 grep -aq '<dpiAware[^>]*>true</dpiAware>' "$1" || { echo "FAIL: the manifest does not declare DPI awareness"; status=1; }
-[ $status -eq 0 ] && echo "resources: icon 104, dialog 112, version block, DPI-aware manifest"
+# Windows 10 and 11 list their emulated 16-bit modes only to programs whose manifest names no Windows 8
+# or later in supportedOS: with such an entry the 16-bit video modes would vanish from the saver.
+for id in 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    if grep -aiq "supportedOS[^>]*$id" "$1"; then
+        echo "FAIL: the manifest names Windows 8 or later as supported ($id)"
+        status=1
+    fi
+done
+[ $status -eq 0 ] && echo "resources: icon 104, dialog 112, version block, DPI-aware manifest without Windows 8+ entries"
 exit $status

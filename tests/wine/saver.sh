@@ -1,18 +1,21 @@
 #!/bin/bash
 # End-to-end runs of taluvex.scr under Wine on Xvfb, one case per call: real keys, pointer moves,
 # registry values and screenshots.
-# Usage: saver.sh CROSS_BUILD CASE
+# Usage: saver.sh CROSS_BUILD CASE [HOST_RENDER]
 source "$(dirname "$0")/lib.sh"
 lib_init "$1" "saver-$2"
+host_render=${3:-}
 scr="$LIB_BUILD/taluvex.scr"
 probe="$LIB_BUILD/wineprobe.exe"
-main_key='Software\Brisendo Software\Taluvex'
-fallback_key='Software\Taluvex'
+main_key=$(product_text TALUVEX_SETTINGS_KEY)
+fallback_key=$(product_text TALUVEX_FALLBACK_KEY)
+window_class=$(product_text TALUVEX_WINDOW_CLASS)
+window_title=$(product_text TALUVEX_WINDOW_TITLE)
 
 # Starts the saver with ARGS... and waits until its window exists.
 start_saver() {
     wine_start "$scr" "$@"
-    wait_until 30 wine_run "$probe" find Taluvex Taluvex >/dev/null || fail "no saver window"
+    wait_until 30 wine_run "$probe" find "$window_class" "$window_title" >/dev/null || fail "no saver window"
 }
 
 # Takes a shot into SHOT and checks it for the drawing of the area W x H + X + Y: black outside,
@@ -64,6 +67,95 @@ settle_pointer() {
     done
 }
 
+# Starts the saver with ARGS... in a Wine virtual desktop of 1024 x 768, where it may change the mode.
+start_in_desktop() {
+    wine_start explorer "/desktop=Taluvex-test,1024x768" "$scr" "$@"
+}
+
+# The one 5-6-5 value the reference renderer gives every lit pixel of an unlit frame.
+reference_colour16() {
+    "$host_render" frame --figure 0 --size 64x48 --depth 16 --lighting off --out "$LIB_TMP/reference.raw" \
+        || fail "no reference frame"
+    local values
+    values=$(od -An -tu2 -v "$LIB_TMP/reference.raw" | tr -s ' ' '\n' | grep -v '^0\?$' | sort -u)
+    [ "$(echo "$values" | wc -l)" -eq 1 ] || fail "the unlit reference frame has colours: $values"
+    echo "$values"
+}
+
+# Fails unless every lit pixel of the area W x H + X + Y of SHOT has the 5-6-5 colour VALUE, to
+# the five top bits of each channel (what a 5-5-5 device keeps of it).
+expect_colour16() {
+    local value=$6 colour red green blue
+    local wanted
+    wanted="$(( value >> 11 )) $(( ((value >> 5) & 63) >> 1 )) $(( value & 31 ))"
+    for colour in $(/usr/bin/convert "$5" -crop "${1}x${2}+${3}+${4}" +repage -unique-colors -depth 8 txt:- \
+                    | grep -o '#[0-9A-F]\{6\}'); do
+        [ "$colour" = "#000000" ] && continue
+        red=$((16#${colour:1:2})); green=$((16#${colour:3:2})); blue=$((16#${colour:5:2}))
+        [ "$(( red >> 3 )) $(( green >> 3 )) $(( blue >> 3 ))" = "$wanted" ] \
+            || fail "a lit pixel is $colour, the frame's 5-6-5 value $(printf '%04x' "$value") is $wanted in 5-bit channels"
+    done
+}
+
+# Runs the probe with ARGS... inside the virtual desktop, where the saver's windows and mode are.
+desktop_probe() {
+    wine_run explorer "/desktop=Taluvex-test,1024x768" "$probe" "$@" | tr -d '\r'
+}
+
+# True when the display is back in the 1024 x 768 x 32 mode of the virtual desktop.
+desktop_mode_back() {
+    [ "$(desktop_probe mode)" = "1024 768 32" ]
+}
+
+# True once no saver window is left in the virtual desktop.
+saver_gone() {
+    [ "$(desktop_probe exists "$window_class" "$window_title")" = no ]
+}
+
+# True while the virtual desktop shows a message box titled ERROR.
+box_shown() {
+    [ -n "$(desktop_probe box ERROR)" ]
+}
+
+# Opens the virtual desktop and keeps it open with a windowless probe, so that the mode read after
+# the saver has ended is the mode the saver left, not that of a desktop made afresh.
+hold_desktop() {
+    wine_cmd explorer "/desktop=Taluvex-test,1024x768" "$probe" stay 250 >/dev/null 2>&1 &
+    lib_track $!
+    # Until it shows, a probe run in the desktop would make the desktop itself and hold its output open.
+    wait_until 30 eval 'xdotool search --name "^Taluvex-test" >/dev/null 2>&1' || fail "no virtual desktop"
+    desktop_mode_back || fail "the virtual desktop is not in 1024 x 768 x 32"
+}
+
+# Starts the saver with ARGS... in the virtual desktop beside the fault-injecting ddraw.dll, which
+# reads the TALUVEX_DDRAW_* variables the caller exported; it logs to $ddraw_log.
+ddraw_log=""
+start_with_faulty_ddraw() {
+    local folder="$LIB_TMP/faulty"
+    mkdir -p "$folder"
+    cp "$scr" "$LIB_BUILD/tests/ddraw/ddraw.dll" "$folder/"
+    ddraw_log="$LIB_TMP/ddraw.log"
+    : > "$ddraw_log"
+    export TALUVEX_DDRAW_LOG
+    TALUVEX_DDRAW_LOG=$(wine_path "$ddraw_log")
+    WINEDLLOVERRIDES="ddraw=n,b;$WINEDLLOVERRIDES" wine_start explorer "/desktop=Taluvex-test,1024x768" \
+        "$folder/taluvex.scr" "$@"
+}
+
+# Ends a saver that drew at Res 6 in the virtual desktop by INPUT (key, altf4 or focus).
+end_by() {
+    case "$1" in
+    key) send_key space ;;
+    altf4) send_key alt+F4 ;;
+    focus)
+        local saver=$WINE_PID
+        wine_start explorer "/desktop=Taluvex-test,1024x768" "$probe" window Other
+        WINE_PID=$saver
+        ;;
+    *) fail "no such input $1" ;;
+    esac
+}
+
 wine_prefix_ready() {
     wine_prefix
     reg_delete_key "$main_key"
@@ -75,7 +167,7 @@ defaults)
     xvfb_start 1024 768 24
     wine_prefix_ready
     start_saver /s
-    check_drawing 819 614 102 77 defaults.png
+    check_drawing $(draw_area 1024 768 80) defaults.png
     [ "$(wine_run "$probe" cursor | tr -d '\r')" = hidden ] || fail "the pointer is shown"
     send_key space
     expect_exit_zero 2
@@ -87,7 +179,7 @@ pointer)
     x=500; y=400
     pointer_to $x $y
     start_saver /s
-    check_drawing 819 614 102 77 pointer.png
+    check_drawing $(draw_area 1024 768 80) pointer.png
     settle_pointer $x $y
     for step in "2 0" "0 2" "-2 0" "0 -2" "2 2" "-2 -2"; do
         read -r dx dy <<<"$step"
@@ -103,7 +195,7 @@ focus)
     xvfb_start 1024 768 24
     wine_prefix_ready
     start_saver /s
-    check_drawing 819 614 102 77 focus.png
+    check_drawing $(draw_area 1024 768 80) focus.png
     saver=$WINE_PID
     wine_start "$probe" window Other
     WINE_PID=$saver
@@ -113,7 +205,7 @@ altf4)
     xvfb_start 1024 768 24
     wine_prefix_ready
     start_saver /s
-    check_drawing 819 614 102 77 altf4.png
+    check_drawing $(draw_area 1024 768 80) altf4.png
     send_key alt+F4
     expect_exit_zero 10
     ;;
@@ -122,7 +214,7 @@ zoom)
     wine_prefix_ready
     reg_set "$main_key" Zoom 50
     start_saver /s
-    check_drawing 512 384 256 192 zoom50.png
+    check_drawing $(draw_area 1024 768 50) zoom50.png
     send_key Escape
     expect_exit_zero 2
     ;;
@@ -131,12 +223,12 @@ fallback)
     wine_prefix_ready
     reg_set "$fallback_key" Zoom 50
     start_saver /s
-    check_drawing 512 384 256 192 fallback-only.png
+    check_drawing $(draw_area 1024 768 50) fallback-only.png
     send_key space
     expect_exit_zero 2
     reg_set "$main_key" Quality 40
     start_saver /s
-    check_drawing 819 614 102 77 main-without-zoom.png
+    check_drawing $(draw_area 1024 768 80) main-without-zoom.png
     send_key space
     expect_exit_zero 2
     ;;
@@ -156,7 +248,7 @@ second)
     xvfb_start 1024 768 24
     wine_prefix_ready
     start_saver /s
-    check_drawing 819 614 102 77 first.png
+    check_drawing $(draw_area 1024 768 80) first.png
     first=$WINE_PID
     wine_start "$scr" /s
     expect_exit_zero 20
@@ -184,12 +276,128 @@ modes)
         read -r res w h bits <<<"$entry"
         reg_set "$main_key" Res "$res"
         wine_start explorer "/desktop=Taluvex-test,1024x768" "$scr" /s
-        aw=$((w * 80 / 100)); ah=$((h * 80 / 100))
-        check_drawing "$aw" "$ah" $(((w - aw) / 2)) $(((h - ah) / 2)) "res$res.png" "$w" "$h"
+        check_drawing $(draw_area "$w" "$h" 80) "res$res.png" "$w" "$h"
         send_key space
         expect_exit_zero 10
         wineserver -k; wineserver -w
     done
+    ;;
+depth16)
+    # 1024 x 768 at 16 bits: the drawing area's rows are an odd number of pixels.
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    reg_set "$main_key" Res 8
+    start_in_desktop /s
+    check_drawing $(draw_area 1024 768 80) res8.png 1024 768
+    send_key space
+    expect_exit_zero 10
+    ;;
+colours16)
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    colour=$(reference_colour16)
+    reg_set "$main_key" On3D 0
+    for entry in "8 1024 768" "6 640 480"; do
+        read -r res w h <<<"$entry"
+        reg_set "$main_key" Res "$res"
+        start_in_desktop /s
+        check_drawing $(draw_area "$w" "$h" 80) "colours-res$res.png" "$w" "$h"
+        expect_colour16 $(draw_area "$w" "$h" 80) "$LIB_ARTEFACTS/colours-res$res.png" "$colour"
+        note "every lit pixel at Res $res has the colour of $(printf '%04x' "$colour")"
+        send_key space
+        expect_exit_zero 10
+        wineserver -k; wineserver -w
+    done
+    ;;
+openfail)
+    # One step of opening the full screen fails: the message with its code, shown once the display
+    # is back, then the end with no window left.
+    step=$4
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    hold_desktop
+    reg_set "$main_key" Res 6
+    export TALUVEX_DDRAW_FAIL=$step
+    start_with_faulty_ddraw /s
+    wait_until 30 box_shown || fail "no message box"
+    text=$(desktop_probe box ERROR)
+    expected="Direct Draw Init Failed ($(printf '%08x' $((0x88760F00 + step))))"
+    [ "$text" = "$expected" ] || fail "the message says '$text', not '$expected'"
+    desktop_mode_back || fail "the display mode is not back while the message shows"
+    send_key Return
+    expect_exit_zero 10
+    wait_until 10 saver_gone || fail "the saver is still running"
+    ! box_shown || fail "the message box is left"
+    desktop_mode_back || fail "the display mode is not back after the failure"
+    ;;
+exitmode)
+    # The saver changed the mode of the virtual desktop; after INPUT ends it the mode is back.
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    hold_desktop
+    reg_set "$main_key" Res 6
+    start_in_desktop /s
+    check_drawing $(draw_area 640 480 80) "exit-$4.png" 640 480
+    [ "$(desktop_probe mode)" = "640 480 32" ] || fail "the saver did not change the mode"
+    end_by "$4"
+    expect_exit_zero 10
+    wait_until 10 saver_gone || fail "the saver is still running"
+    desktop_mode_back || fail "the display mode is not back after $4"
+    ;;
+stall)
+    # The render thread stalls inside a flip; INPUT still ends the process in bounded time, without
+    # releasing the surface the thread is inside, and the mode comes back.
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    hold_desktop
+    reg_set "$main_key" Res 6
+    export TALUVEX_DDRAW_STALL=40
+    start_with_faulty_ddraw /s
+    wait_until 30 grep -q stalled "$ddraw_log" || fail "the flip never stalled"
+    end_by "$4"
+    expect_exit_zero 15
+    wait_until 15 saver_gone || fail "the saver is still running"
+    ! grep -q "released while in use" "$ddraw_log" || fail "a surface was released while the render thread used it"
+    desktop_mode_back || fail "the display mode is not back after a stalled render thread"
+    ;;
+lost)
+    # The flip chain is lost while the saver runs: it is restored and the frames go on.
+    xvfb_start 1024 768 24
+    wine_prefix_ready
+    reg_set "$main_key" Res 6
+    export TALUVEX_DDRAW_LOSE=40
+    start_with_faulty_ddraw /s
+    wait_until 30 grep -q lost "$ddraw_log" || fail "the chain was never lost"
+    wait_until 10 grep -q restored "$ddraw_log" || fail "the lost chain was not restored"
+    for i in 1 2; do
+        screenshot "$LIB_TMP/before.png"
+        wait_until 10 screen_changed "$LIB_TMP/before.png" || fail "no new frame after the chain was restored"
+    done
+    check_drawing $(draw_area 640 480 80) restored.png 640 480
+    send_key space
+    expect_exit_zero 10
+    ;;
+monitors)
+    # Two monitors side by side: the saver draws on the primary one and covers the other in black, over
+    # a white window that was there; a pointer move over the cover ends the saver like one over its window.
+    xorg_two_heads_start 800 600
+    wine_prefix_ready
+    [ "$(wine_run "$probe" monitors | tr -d '\r' | tr '\n' ' ')" = "0 0 800 600 800 0 800 600 " ] \
+        || fail "Wine does not list two monitors: $(wine_run "$probe" monitors)"
+    wine_start "$probe" window Other 900 100
+    other=$WINE_PID
+    wait_until 20 eval 'screenshot "$LIB_TMP/other.png" && [ "$(region_max "$LIB_TMP/other.png" 200 150 900 100)" -gt 0 ]' \
+        || fail "the white window does not show on the second monitor"
+    pointer_to 1200 300
+    start_saver /s
+    check_drawing $(draw_area 800 600 80) two-monitors.png
+    settle_pointer 1200 300
+    process_alive "$WINE_PID" || fail "the saver ended before the pointer moved"
+    pointer_to 1203 300
+    expect_exit_zero 5
+    screenshot "$LIB_ARTEFACTS/after.png"
+    [ "$(region_max "$LIB_ARTEFACTS/after.png" 200 150 900 100)" -gt 0 ] || fail "the cover stays after the saver ended"
+    process_alive "$other" || fail "the other window ended"
     ;;
 *)
     fail "unknown case $2"

@@ -9,8 +9,22 @@ if(TALUVEX_WIN32_BUILD)
            COMMAND ${TALUVEX_WINE_DIR}/render_compare.sh ${TALUVEX_WIN32_BUILD} $<TARGET_FILE:taluvex-render>)
   set_tests_properties(wine.render_compare PROPERTIES RESOURCE_LOCK wine TIMEOUT 600)
 
-  foreach(case defaults pointer focus altf4 zoom fallback badres second nomode modes)
-    add_test(NAME wine.saver.${case} COMMAND ${TALUVEX_WINE_DIR}/saver.sh ${TALUVEX_WIN32_BUILD} ${case})
+  add_test(NAME wine.bitmaps COMMAND ${TALUVEX_WINE_DIR}/bitmaps.sh ${TALUVEX_WIN32_BUILD})
+  set_tests_properties(wine.bitmaps PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)
+
+  foreach(case defaults pointer focus altf4 zoom fallback badres second nomode modes depth16 colours16 monitors)
+    add_test(NAME wine.saver.${case}
+             COMMAND ${TALUVEX_WINE_DIR}/saver.sh ${TALUVEX_WIN32_BUILD} ${case} $<TARGET_FILE:taluvex-render>)
     set_tests_properties(wine.saver.${case} PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)
+  endforeach()
+  # Exit paths and faults, each with its argument.
+  foreach(entry openfail.1 openfail.2 openfail.3 openfail.4 openfail.5 exitmode.key exitmode.altf4
+          exitmode.focus stall.altf4 stall.key lost.chain)
+    string(REPLACE "." ";" fields ${entry})
+    list(GET fields 0 case)
+    list(GET fields 1 argument)
+    add_test(NAME wine.saver.${entry}
+             COMMAND ${TALUVEX_WINE_DIR}/saver.sh ${TALUVEX_WIN32_BUILD} ${case} $<TARGET_FILE:taluvex-render> ${argument})
+    set_tests_properties(wine.saver.${entry} PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)
   endforeach()
 endif()
