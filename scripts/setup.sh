@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   locales
   emscripten chromium nodejs
-  libx11-dev libxext-dev libglib2.0-dev
+  libx11-dev libxext-dev libxfixes-dev libglib2.0-dev
   xscreensaver
 )
 

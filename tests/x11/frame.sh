@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The saver on a window it is given shows exactly the renderer's last frame of the same animation,
-# pixel for pixel, at the drawing area's place, with black around it.
+# pixel for pixel, at the drawing area's place, with black around it; at depth 15 the renderer's
+# 5-6-5 pixels appear as 5-5-5 with green's lowest bit dropped. On a visual it cannot draw on (depth
+# 8 PseudoColor) it says so in one line and ends with status 1.
 # Usage: frame.sh BUILD_DIR DEPTH [noshm]
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -23,10 +25,18 @@ render_set=()
 for setting in "${settings[@]}"; do render_set+=(--set "$setting"); done
 
 probe_window 640x480
+if [ "$depth" = 8 ]; then
+    saver_start --window-id "$WINDOW_ID" --frames 3
+    expect_exit 20 1
+    [ "$(wc -l <"$LIB_TMP/saver.log")" = 1 ] && grep -q "visual.*depth 8.*not supported" "$LIB_TMP/saver.log" \
+        || fail "not one clear line about the visual: $(cat "$LIB_TMP/saver.log")"
+    note "refused the 8-bit visual: $(cat "$LIB_TMP/saver.log")"
+    exit 0
+fi
 saver_start --window-id "$WINDOW_ID" --start-time "$start" --fps "$fps" --frames "$frames" --delay 0 "${options[@]}"
 expect_exit 60 0
 
-plotter=$([ "$depth" = 16 ] && echo 16 || echo 32)
+plotter=$([ "$depth" -le 16 ] && echo 16 || echo 32)
 "$RENDER" animate --screen 640x480 --depth "$plotter" --frames "$frames" --start-time "$start" --fps "$fps" \
     --frame-list $((frames - 1)) "${render_set[@]}" --format raw --out "$LIB_TMP/frames" \
     || fail "the renderer failed"

@@ -6,10 +6,10 @@ target_compile_definitions(xscreensaver_xml_test PRIVATE TALUVEX_XML_PATH="${PRO
 
 add_executable(xprobe ${CMAKE_CURRENT_LIST_DIR}/xprobe.cpp)
 taluvex_target(xprobe)
-target_link_libraries(xprobe PRIVATE X11::X11)
+target_link_libraries(xprobe PRIVATE X11::X11 X11::Xfixes)
 
 set(TALUVEX_X11_DIR ${CMAKE_CURRENT_LIST_DIR})
-foreach(variant 24 16 "24 noshm")
+foreach(variant 24 16 15 8 "24 noshm")
   string(REPLACE " " "." name "${variant}")
   separate_arguments(arguments UNIX_COMMAND "${variant}")
   add_test(NAME x11.frame.${name} COMMAND ${TALUVEX_X11_DIR}/frame.sh ${CMAKE_BINARY_DIR} ${arguments})
