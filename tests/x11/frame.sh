@@ -14,15 +14,7 @@ xvfb_start 1024 768 "$depth" "${xvfb_args[@]}"
 
 frames=40 start=1700000000 fps=30
 settings=(Quality=60 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=70)
-options=()
-for setting in "${settings[@]}"; do
-    name=${setting%%=*}
-    option=$(grep -o "{\"$name\", \"[a-z0-9-]*\"" "$(dirname "$0")/../../settings/settings.cpp" | cut -d'"' -f4)
-    [ -n "$option" ] || fail "no option for $name"
-    options+=("--$option" "${setting#*=}")
-done
-render_set=()
-for setting in "${settings[@]}"; do render_set+=(--set "$setting"); done
+setting_args "${settings[@]}"
 
 probe_window 640x480
 if [ "$depth" = 8 ]; then
@@ -33,12 +25,12 @@ if [ "$depth" = 8 ]; then
     note "refused the 8-bit visual: $(cat "$LIB_TMP/saver.log")"
     exit 0
 fi
-saver_start --window-id "$WINDOW_ID" --start-time "$start" --fps "$fps" --frames "$frames" --delay 0 "${options[@]}"
+saver_start --window-id "$WINDOW_ID" --start-time "$start" --fps "$fps" --frames "$frames" --delay 0 "${SAVER_SETTINGS[@]}"
 expect_exit 60 0
 
 plotter=$([ "$depth" -le 16 ] && echo 16 || echo 32)
 "$RENDER" animate --screen 640x480 --depth "$plotter" --frames "$frames" --start-time "$start" --fps "$fps" \
-    --frame-list $((frames - 1)) "${render_set[@]}" --format raw --out "$LIB_TMP/frames" \
+    --frame-list $((frames - 1)) "${RENDER_SETTINGS[@]}" --format raw --out "$LIB_TMP/frames" \
     || fail "the renderer failed"
 last=$(printf '%s/frames/frame-%06d.raw' "$LIB_TMP" $((frames - 1)))
 # Zoom 70 of 640x480: a 448x336 drawing area at 96, 72.
