@@ -27,9 +27,12 @@ static void stopOnSignal(int)
     keepRunning.store(false, std::memory_order_relaxed);
 }
 
-// Any X error outside a trap ends the run after the frame in progress, with one line and status 1.
+// Any X error outside a trap ends the run after the frame in progress, with one line and status 1;
+// requests that meet the window already destroyed end it as a close does.
 static int reportXError(Display* display, XErrorEvent* event)
 {
+    if (windowGoneError(*event))
+        return 0;
     if (!displayFailed) {
         char text[128];
         XGetErrorText(display, event->error_code, text, sizeof text);
