@@ -55,13 +55,19 @@ window-id)
         "${SAVER_SETTINGS[@]}"
     "$RENDER" animate --screen 320x240 --frames "$frames" --start-time "$start" --fps "$fps" \
         "${RENDER_SETTINGS[@]}" --format raw --out "$LIB_TMP/before" || fail "the renderer failed"
-    sleep 2
+    # shellcheck disable=SC2046
+    wait_until 20 "$XPROBE" area "$WINDOW_ID" $(area_of 320 240) >/dev/null || fail "no frame shown"
+    sleep 1
+    # While the saver is stopped nothing may end the test, or the clean-up would wait for it.
     kill -STOP "$SAVER_PID"
     # shellcheck disable=SC2046
-    "$XPROBE" match "$WINDOW_ID" $(area_of 320 240) "$LIB_TMP"/before/frame-*.raw >"$LIB_TMP/shown" \
-        || { kill -CONT "$SAVER_PID"; fail "the window holds none of the frames before the resize"; }
-    resize_to 480 360
+    "$XPROBE" match "$WINDOW_ID" $(area_of 320 240) "$LIB_TMP"/before/frame-*.raw >"$LIB_TMP/shown"
+    found=$?
+    (resize_to 480 360)
+    resized=$?
     kill -CONT "$SAVER_PID"
+    [ "$found" = 0 ] || fail "the window holds none of the frames before the resize"
+    [ "$resized" = 0 ] || fail "the window was not resized"
     expect_exit 30 0
     # Frames shown twice give more than one candidate for the frames shown before the resize.
     matched=""
