@@ -27,9 +27,12 @@ static void stopOnSignal(int)
     keepRunning.store(false, std::memory_order_relaxed);
 }
 
-// Any X error outside a trap ends the run after the frame in progress, with one line and status 1.
+// Any X error outside a trap ends the run after the frame in progress, with one line and status 1;
+// requests that meet the window already destroyed end it as a close does.
 static int reportXError(Display* display, XErrorEvent* event)
 {
+    if (windowGoneError(*event))
+        return 0;
     if (!displayFailed) {
         char text[128];
         XGetErrorText(display, event->error_code, text, sizeof text);
@@ -80,9 +83,12 @@ static int fail(int status, const char* what, const std::string& detail)
 }
 
 // Runs the render loop on the window until input, a close, a signal, the frame budget or an error
-// ends it; a change of the window's size sets the loop up again at the new size.
-static void runOnWindow(int bitsPerPixel)
+// ends it; a change of the window's size sets the loop up again at the new size. The budget counts
+// the frames shown in all, and the simulated clock goes on from the whole second it had reached, so
+// a resize neither lengthens a recording nor plays its opening again.
+static void runOnWindow(int bitsPerPixel, const SaverOptions& options)
 {
+    int64_t shown = 0;
     while (true) {
         windowSizeChanged = false;
         int width = 0, height = 0;
@@ -91,11 +97,15 @@ static void runOnWindow(int bitsPerPixel)
         videoMode = {static_cast<int16_t>(width < INT16_MAX ? width : INT16_MAX),
                      static_cast<int16_t>(height < INT16_MAX ? height : INT16_MAX),
                      static_cast<int16_t>(bitsPerPixel)};
+        frameLimit = options.frames > 0 ? options.frames - shown : 0;
+        if (options.simulatedRate > 0)
+            simulatedStart = options.startTime + shown / options.simulatedRate;
         keepRunning.store(true, std::memory_order_relaxed);
         if (stopSignalled || windowInputEnded)
             keepRunning.store(false, std::memory_order_relaxed);
         renderThreadMain(nullptr);
-        const bool budgetSpent = frameLimit > 0 && framesShown >= frameLimit;
+        shown += framesShown;
+        const bool budgetSpent = options.frames > 0 && shown >= options.frames;
         if (!windowSizeChanged || windowInputEnded || stopSignalled || displayFailed || budgetSpent)
             return;
     }
@@ -146,10 +156,8 @@ int main(int argc, char** argv)
         } else {
             presentOnEvent = windowHandleEvent;
             presentDelay = options.delay;
-            simulatedStart = options.startTime;
             simulatedRate = options.simulatedRate;
-            frameLimit = options.frames;
-            runOnWindow(bitsPerPixel);
+            runOnWindow(bitsPerPixel, options);
             presentDetach();
         }
         windowClose();

@@ -25,6 +25,7 @@ static Atom deleteWindow = 0;               // WM_DELETE_WINDOW, the window mana
 static bool hadFocus = false;               // the window has had the focus, so losing it counts
 static int knownWidth = 0;                  // the size the loop was set up for
 static int knownHeight = 0;
+static bool windowDestroyed = false;        // the window went away under the saver
 
 bool windowSize(int& width, int& height)
 {
@@ -153,6 +154,22 @@ static void applyRule(const XEvent& event)
     keepRunning.store(running && !windowInputEnded && !stopSignalled, std::memory_order_relaxed);
 }
 
+// A window destroyed under the saver ends the run as a close does.
+static void noteDestroyed()
+{
+    windowDestroyed = true;
+    windowInputEnded = true;
+    keepRunning.store(false, std::memory_order_relaxed);
+}
+
+bool windowGoneError(const XErrorEvent& event)
+{
+    if (event.resourceid != saverWindow || (event.error_code != BadWindow && event.error_code != BadDrawable))
+        return false;
+    noteDestroyed();
+    return true;
+}
+
 void windowHandleEvent(XEvent& event)
 {
     switch (event.type) {
@@ -179,10 +196,8 @@ void windowHandleEvent(XEvent& event)
         }
         return;
     case DestroyNotify:
-        if (event.xdestroywindow.window == saverWindow) {
-            windowInputEnded = true;
-            keepRunning.store(false, std::memory_order_relaxed);
-        }
+        if (event.xdestroywindow.window == saverWindow)
+            noteDestroyed();
         return;
     case ConfigureNotify:
         if (event.xconfigure.window == saverWindow
@@ -198,7 +213,7 @@ void windowHandleEvent(XEvent& event)
 
 void windowClose()
 {
-    if (saverOwnsWindow)
+    if (saverOwnsWindow && !windowDestroyed)
         XDestroyWindow(saverDisplay, saverWindow);
     if (hiddenPointer)
         XFreeCursor(saverDisplay, hiddenPointer);

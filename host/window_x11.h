@@ -19,4 +19,5 @@ extern volatile sig_atomic_t stopSignalled; // SIGTERM, SIGINT or SIGHUP arrived
 bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error); // opens the window of the placement; daemonWindow is $XSCREENSAVER_WINDOW's id or 0
 bool windowSize(int& width, int& height); // the window's current size; false when it is gone
 void windowHandleEvent(XEvent& event);    // applies one event: input rules, close, size change
+bool windowGoneError(const XErrorEvent& event); // true, and the run ends as on a close, when the error only says the window was destroyed
 void windowClose();                       // destroys the saver's own window and its cursor

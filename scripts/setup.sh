@@ -11,7 +11,7 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy libxinerama1:i386
   locales
   emscripten chromium nodejs
-  libx11-dev libxext-dev libglib2.0-dev
+  libx11-dev libxext-dev libxfixes-dev libglib2.0-dev
   xscreensaver
 )
 

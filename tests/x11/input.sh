@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The saver full screen on its own: a key, a 3-pixel move and the loss of the focus each end it with
-# status 0; moves of 2 pixels and a click with the pointer still do not.
-# Usage: input.sh BUILD_DIR key|button|move3|move2|focus
+# status 0; moves of 2 pixels and a click with the pointer still do not. Its window asks for the
+# full-screen state and hides the pointer.
+# Usage: input.sh BUILD_DIR key|button|move3|move2|focus|look
 set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "input-$2"
@@ -9,6 +10,7 @@ xvfb_start 800 600 24
 title=$(sed -n 's/^#define TALUVEX_WINDOW_TITLE "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
 
 pointer_to 400 300 || fail "cannot place the pointer"
+pointer_before=$("$XPROBE" cursor) || fail "cannot read the pointer's image"
 saver_start --quality 10
 wait_window "$title" 10 || fail "no saver window: $(cat "$LIB_TMP/saver.log")"
 geometry=$(xdotool getwindowgeometry "$WINDOW_ID")
@@ -37,6 +39,15 @@ move2)
     done
     sleep 1
     process_alive "$SAVER_PID" || fail "2-pixel moves ended the saver"
+    send_key Escape
+    ;;
+look)
+    state=$(xprop -id "$WINDOW_ID" _NET_WM_STATE)
+    echo "$state" | grep -q '_NET_WM_STATE_FULLSCREEN' || fail "no full-screen state: $state"
+    pointer=$("$XPROBE" cursor) || fail "cannot read the pointer's image"
+    [[ $pointer_before != *", 0 visible" ]] || fail "the pointer was hidden before the saver started"
+    [[ $pointer == *", 0 visible" ]] || fail "the pointer shows over the saver: $pointer"
+    note "pointer before: $pointer_before; over the saver: $pointer; $state"
     send_key Escape
     ;;
 *) fail "no case $2" ;;

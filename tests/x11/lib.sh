@@ -5,6 +5,7 @@
 #   x11_init BUILD_DIR NAME     # TALUVEX, RENDER, XPROBE from the build; scratch folder; clean-up trap
 #   xvfb_start 1024 768 24      # exports DISPLAY (from the Wine library)
 #   saver_start ARGS...         # sets SAVER_PID; output in $LIB_TMP/saver.log
+#   setting_args Name=V ...     # SAVER_SETTINGS and RENDER_SETTINGS: the same values for both programs
 
 source "$(dirname "${BASH_SOURCE[0]}")/../wine/lib.sh"
 
@@ -12,6 +13,8 @@ TALUVEX=""   # the saver under test
 RENDER=""    # the headless renderer of the same build
 XPROBE=""    # the tests' window helper
 SAVER_PID="" # the last saver started
+SAVER_SETTINGS=()  # options of the saver from the last setting_args
+RENDER_SETTINGS=() # the renderer's --set options for the same values
 
 x11_init() {
     LIB_BUILD=$(cd "$1" && pwd) || fail "no build folder $1"
@@ -31,6 +34,20 @@ saver_start() {
     "$TALUVEX" "$@" >>"$LIB_TMP/saver.log" 2>&1 &
     SAVER_PID=$!
     lib_track "$SAVER_PID"
+}
+
+# Turns stored settings Name=Value into the saver's options (the option each name has in the
+# settings table) and the renderer's --set options.
+setting_args() {
+    local setting name option
+    SAVER_SETTINGS=() RENDER_SETTINGS=()
+    for setting in "$@"; do
+        name=${setting%%=*}
+        option=$(grep -o "{\"$name\", \"[a-z0-9-]*\"" "$(dirname "${BASH_SOURCE[0]}")/../../settings/settings.cpp" | cut -d'"' -f4)
+        [ -n "$option" ] || fail "no option for $name"
+        SAVER_SETTINGS+=("--$option" "${setting#*=}")
+        RENDER_SETTINGS+=(--set "$setting")
+    done
 }
 
 # Makes a plain window of WxH with the helper; sets WINDOW_ID.

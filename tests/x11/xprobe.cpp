@@ -1,9 +1,14 @@
-// The X tests' own helper: makes a plain window for the saver to draw on, and compares what a
-// window shows with a raw frame file of the renderer.
+// The X tests' own helper: makes a plain window for the saver to draw on, compares what a window
+// shows with raw frame files of the renderer, asks a window to close, and reads the pointer's image.
 //   xprobe window WxH                 maps a black window, prints its id, stays until killed
 //   xprobe compare ID X Y FILE W H    the window shows FILE's W x H pixels at X, Y and black elsewhere
+//   xprobe area ID X Y W H            the window shows something inside W x H at X, Y and black elsewhere
+//   xprobe match ID X Y W H FILE...   prints the list positions of the files the window shows exactly
+//   xprobe close ID                   sends the window manager's close request (WM_DELETE_WINDOW)
+//   xprobe cursor                     prints the pointer image's size and its visible pixels
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,45 +40,167 @@ static int makeWindow(Display* display, const char* size)
         XNextEvent(display, &event);
 }
 
-// Pixels in the renderer's raw form: 0x00RRGGBB in 4 bytes at depth 24 and 32, 5-6-5 in 2 bytes else.
-static int compare(Display* display, char** argv)
+// What a window shows against what it should: the pixels inside the area that differ from the
+// expected ones (any lit pixel passes when there are none) and the lit pixels outside it.
+struct Shown {
+    long wrong = 0; // pixels that differ from what is wanted
+    long lit = 0;   // pixels inside the area that are not black
+};
+
+// The renderer's pixel as the window's visual holds it: 0x00RRGGBB at depth 24 and 32, 5-6-5 at
+// depth 16, and at depth 15 the 5-6-5 pixel with green's lowest bit dropped.
+static unsigned long visualPixel(const uint8_t* p, int depth)
 {
-    const Window window = std::strtoul(argv[2], nullptr, 0);
-    const int left = std::atoi(argv[3]), top = std::atoi(argv[4]);
-    const int width = std::atoi(argv[6]), height = std::atoi(argv[7]);
+    if (depth >= 24)
+        return p[0] | p[1] << 8 | p[2] << 16;
+    const unsigned pixel = p[0] | p[1] << 8;
+    return depth == 15 ? (pixel >> 1 & 0x7FE0) | (pixel & 0x1F) : pixel;
+}
+
+static int frameBytes(int depth)
+{
+    return depth >= 24 ? 4 : 2;
+}
+
+static Shown inspect(Display* display, Window window, const int area[4], const uint8_t* expected, bool quiet)
+{
+    Shown shown;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes))
-        return 2;
-    const int bytes = attributes.depth >= 24 ? 4 : 2;
-    std::vector<uint8_t> expected(static_cast<size_t>(width) * height * bytes);
-    FILE* file = std::fopen(argv[5], "rb");
-    if (!file || std::fread(expected.data(), 1, expected.size(), file) != expected.size()) {
-        std::fprintf(stderr, "xprobe: cannot read %zu bytes from %s\n", expected.size(), argv[5]);
-        return 2;
-    }
-    std::fclose(file);
+        return {1, 0};
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (!image)
-        return 2;
-    const unsigned long mask = bytes == 4 ? 0xFFFFFFul : 0xFFFFul;
-    long wrong = 0, lit = 0;
+        return {1, 0};
+    const int bytes = frameBytes(attributes.depth);
+    const unsigned long mask = (1ul << attributes.depth) - 1;
+    const int left = area[0], top = area[1], width = area[2], height = area[3];
     for (int y = 0; y < attributes.height; y++) {
         for (int x = 0; x < attributes.width; x++) {
-            const unsigned long shown = XGetPixel(image, x, y) & mask;
+            const unsigned long pixel = XGetPixel(image, x, y) & mask;
+            const bool inside = x >= left && x < left + width && y >= top && y < top + height;
             unsigned long wanted = 0;
-            if (x >= left && x < left + width && y >= top && y < top + height) {
-                const uint8_t* p = &expected[(static_cast<size_t>(y - top) * width + (x - left)) * bytes];
-                wanted = bytes == 4 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[0] | p[1] << 8);
-            }
-            if (shown != wanted && wrong++ < 5)
-                std::fprintf(stderr, "xprobe: pixel %d,%d shows %06lx, wanted %06lx\n", x, y, shown, wanted);
-            lit += shown != 0;
+            if (inside && expected)
+                wanted = visualPixel(&expected[(static_cast<size_t>(y - top) * width + (x - left)) * bytes],
+                                     attributes.depth);
+            const bool wrong = inside && !expected ? false : pixel != wanted;
+            if (wrong && shown.wrong++ < 5 && !quiet)
+                std::fprintf(stderr, "xprobe: pixel %d,%d shows %06lx, wanted %06lx\n", x, y, pixel, wanted);
+            shown.lit += inside && pixel != 0;
         }
     }
     XDestroyImage(image);
-    std::printf("%ld wrong, %ld lit\n", wrong, lit);
-    return wrong == 0 && lit > 0 ? 0 : 1;
+    return shown;
+}
+
+static bool readFrame(const char* path, Display* display, Window window, const int area[4], std::vector<uint8_t>& frame)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
+    frame.resize(static_cast<size_t>(area[2]) * area[3] * frameBytes(attributes.depth));
+    FILE* file = std::fopen(path, "rb");
+    const bool read = file && std::fread(frame.data(), 1, frame.size(), file) == frame.size();
+    if (file)
+        std::fclose(file);
+    if (!read)
+        std::fprintf(stderr, "xprobe: cannot read %zu bytes from %s\n", frame.size(), path);
+    return read;
+}
+
+// compare ID X Y FILE W H: exactly FILE's frame at X, Y and black elsewhere.
+static int compare(Display* display, char** argv)
+{
+    const Window window = std::strtoul(argv[2], nullptr, 0);
+    const int area[4] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[6]), std::atoi(argv[7])};
+    std::vector<uint8_t> expected;
+    if (!readFrame(argv[5], display, window, area, expected))
+        return 2;
+    const Shown shown = inspect(display, window, area, expected.data(), false);
+    std::printf("%ld wrong, %ld lit\n", shown.wrong, shown.lit);
+    return shown.wrong == 0 && shown.lit > 0 ? 0 : 1;
+}
+
+// area ID X Y W H: something lit inside the area and black everywhere else.
+static int area(Display* display, char** argv)
+{
+    const Window window = std::strtoul(argv[2], nullptr, 0);
+    const int box[4] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    const Shown shown = inspect(display, window, box, nullptr, false);
+    std::printf("%ld lit outside, %ld lit inside\n", shown.wrong, shown.lit);
+    return shown.wrong == 0 && shown.lit > 0 ? 0 : 1;
+}
+
+// match ID X Y W H FILE...: prints the position in the list of every file the window shows exactly.
+static int match(Display* display, int argc, char** argv)
+{
+    const Window window = std::strtoul(argv[2], nullptr, 0);
+    const int box[4] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    int found = 0;
+    for (int i = 7; i < argc; i++) {
+        std::vector<uint8_t> expected;
+        if (!readFrame(argv[i], display, window, box, expected))
+            return 2;
+        const Shown shown = inspect(display, window, box, expected.data(), true);
+        if (shown.wrong == 0 && shown.lit > 0) {
+            std::printf("%d\n", i - 7);
+            found++;
+        }
+    }
+    return found ? 0 : 1;
+}
+
+// close ID: the window manager's close request, as a click on a title bar's close button sends it.
+static int requestClose(Display* display, const char* id)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::strtoul(id, nullptr, 0);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
+    return 0;
+}
+
+// cursor: the size of the pointer's image as the server shows it now, and its visible pixels.
+static int cursor(Display* display)
+{
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(display, &eventBase, &errorBase))
+        return 2;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return 2;
+    long visible = 0;
+    for (long i = 0; i < static_cast<long>(image->width) * image->height; i++)
+        visible += (image->pixels[i] >> 24 & 0xFF) != 0;
+    std::printf("%ux%u, %ld visible\n", image->width, image->height, visible);
+    XFree(image);
+    return 0;
+}
+
+static int run(Display* display, int argc, char** argv)
+{
+    const char* mode = argc > 1 ? argv[1] : "";
+    if (argc == 3 && !std::strcmp(mode, "window"))
+        return makeWindow(display, argv[2]);
+    if (argc == 8 && !std::strcmp(mode, "compare"))
+        return compare(display, argv);
+    if (argc == 7 && !std::strcmp(mode, "area"))
+        return area(display, argv);
+    if (argc >= 8 && !std::strcmp(mode, "match"))
+        return match(display, argc, argv);
+    if (argc == 3 && !std::strcmp(mode, "close"))
+        return requestClose(display, argv[2]);
+    if (argc == 2 && !std::strcmp(mode, "cursor"))
+        return cursor(display);
+    std::fputs("usage: xprobe window WxH | compare ID X Y FILE W H | area ID X Y W H | match ID X Y W H FILE... "
+               "| close ID | cursor\n",
+               stderr);
+    return 2;
 }
 
 int main(int argc, char** argv)
@@ -81,13 +208,7 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
-    if (argc == 3 && !std::strcmp(argv[1], "window"))
-        return makeWindow(display, argv[2]);
-    if (argc == 8 && !std::strcmp(argv[1], "compare")) {
-        const int status = compare(display, argv);
-        XCloseDisplay(display);
-        return status;
-    }
-    std::fputs("usage: xprobe window WxH | xprobe compare ID X Y FILE W H\n", stderr);
-    return 2;
+    const int status = run(display, argc, argv);
+    XCloseDisplay(display);
+    return status;
 }

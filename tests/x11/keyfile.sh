@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The key file as the running saver reads it: a broken file, a value that is not a number and one
+# outside the 16-bit range each give exactly one warning line naming the file (and the key), and the
+# run goes on with the default, frame for frame as the renderer draws the defaults; values written
+# by --save are what a later run without options draws with.
+# Usage: keyfile.sh BUILD_DIR broken|not-a-number|out-of-range|saved
+set -u
+source "$(dirname "$0")/lib.sh"
+x11_init "$1" "keyfile-$2"
+xvfb_start 640 480 24
+product=$(sed -n 's/^#define TALUVEX_NAME "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+program=$(sed -n 's/^#define TALUVEX_PROGRAM "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+file="$XDG_CONFIG_HOME/$program/$program.conf"
+mkdir -p "$(dirname "$file")"
+
+# case: the file's text (printf format, %s is the group), the key the warning names ("" for
+# none), the values --save writes first ("" to save nothing).
+case $2 in
+broken) text='[%s\nQuality=20\n' key='' saved='' ;;
+not-a-number) text='[%s]\nQuality=lots\nZoom=60\n' key=Quality saved='' ;;
+out-of-range) text='[%s]\nZoom=60\nQuality=40000\n' key=Quality saved='' ;;
+saved) text='' key='' saved='Quality=20 Zoom=60 onColor=1 CountStepMorphing=4' ;;
+*) fail "no case $2" ;;
+esac
+drawn=() # the values the run must draw with, as the renderer's settings
+if [ -n "$text" ]; then
+    # shellcheck disable=SC2059
+    printf "$text" "$product" >"$file"
+    [[ $text == *Zoom=60* ]] && drawn=(Zoom=60)
+fi
+if [ -n "$saved" ]; then
+    # shellcheck disable=SC2086
+    read -r -a drawn <<<"$saved"
+    setting_args "${drawn[@]}"
+    "$TALUVEX" --save "${SAVER_SETTINGS[@]}" >"$LIB_TMP/save.log" 2>&1 || fail "--save failed: $(cat "$LIB_TMP/save.log")"
+    [ ! -s "$LIB_TMP/save.log" ] || fail "--save said something: $(cat "$LIB_TMP/save.log")"
+    [ -s "$file" ] || fail "--save wrote no $file"
+fi
+setting_args "${drawn[@]}"
+
+frames=6 start=1700000000 fps=30
+probe_window 320x240
+saver_start --window-id "$WINDOW_ID" --start-time "$start" --fps "$fps" --frames "$frames" --delay 0
+expect_exit 60 0
+warnings=$(cat "$LIB_TMP/saver.log")
+if [ "$2" = saved ]; then
+    [ -z "$warnings" ] || fail "warnings on the saved file: $warnings"
+else
+    [ "$(wc -l <"$LIB_TMP/saver.log")" = 1 ] || fail "not one warning line: $warnings"
+    [[ $warnings == *"$file"* ]] || fail "the warning does not name the file: $warnings"
+    [[ -z $key || $warnings == *"$key"* ]] || fail "the warning does not name $key: $warnings"
+    note "warned: $warnings"
+fi
+
+"$RENDER" animate --screen 320x240 --frames "$frames" --start-time "$start" --fps "$fps" \
+    --frame-list $((frames - 1)) "${RENDER_SETTINGS[@]}" --format raw --out "$LIB_TMP/frames" \
+    || fail "the renderer failed"
+zoom=$(sed -n 's/.*SettingRange zoom = {\([0-9]*\),.*/\1/p' "$(dirname "$0")/../../settings/settings.h")
+for setting in "${drawn[@]}"; do [[ $setting == Zoom=* ]] && zoom=${setting#Zoom=}; done
+width=$((320 * zoom / 100)) height=$((240 * zoom / 100))
+"$XPROBE" compare "$WINDOW_ID" $(((320 - width) / 2)) $(((240 - height) / 2)) \
+    "$(printf '%s/frames/frame-%06d.raw' "$LIB_TMP" $((frames - 1)))" "$width" "$height" \
+    || fail "the window does not hold the frame of ${drawn[*]:-the defaults}"
