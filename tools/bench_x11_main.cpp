@@ -23,6 +23,7 @@
 #include "display/present_x11.h"
 #include "display/video.h"
 #include "engine/clock.h"
+#include "engine/morph.h"
 #include "engine/render.h"
 #include "settings/settings.h"
 #include "tools/bench_shared.h"
@@ -197,45 +198,59 @@ static void BM_CopyFloor(benchmark::State& state)
     reportFrame(state, start, static_cast<double>(state.iterations()));
 }
 
-// The fern and a second figure plotted into two buffers, shown in turn as an animation shows them.
-static std::vector<char> drawnFrame(const ScreenRow& row, const IfsFigure& figure)
+// The figures of a morph from the fern toward a second figure, each a small step from the one
+// before, as an animation shows them; the steps run forward and back so that no step is a jump.
+static std::vector<IfsFigure> morphFigures()
 {
-    BenchFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
-    measureBounds(figure);
-    if (frame.depth32)
-        plotFigure32(figure, frame.buffer32);
-    else
-        plotFigure16(figure, frame.buffer16);
-    const char* pixels = static_cast<const char*>(frame.pixels);
-    std::vector<char> copy(pixels, pixels + static_cast<size_t>(drawArea.pixelCount) * (row.depth32 ? 4 : 2));
-    closeBenchFrame(frame);
-    return copy;
+    constexpr int kSteps = 8;
+    std::vector<IfsFigure> figures;
+    for (int step = 0; step < 2 * kSteps - 2; step++) {
+        const int k = step < kSteps ? step : 2 * kSteps - 2 - step;
+        IfsFigure figure;
+        blendFigures(figure, benchFigure, kFigureCatalogue[1], static_cast<float>(k) / 200.0f);
+        figures.push_back(figure);
+    }
+    return figures;
 }
 
 // The backend's share: what the render loop hands the X backend for every frame (upload, blit,
-// flip), until the server has put the frame on the window.
+// flip), until the server has put the frame on the window. Each frame of the morph is drawn first,
+// as the render loop draws it, so the frame buffer is where the loop leaves it; show_us counts only
+// the showing, frame_us both.
 static void BM_Show(benchmark::State& state)
 {
     const ScreenRow row = screenRow(state);
     const Window window = openBenchWindow(state, row);
     if (!window)
         return;
-    const std::vector<char> frames[2] = {drawnFrame(row, benchFigure), drawnFrame(row, kFigureCatalogue[1])};
-    const int32_t bytes = static_cast<int32_t>(frames[0].size());
-    const std::vector<char> black(frames[0].size(), 0);
-    void* bitmap = presentMakeBitmap(row.areaWidth, row.areaHeight, row.depth32 ? 32 : 16, black.data());
-    int shown = 0;
+    const std::vector<IfsFigure> figures = morphFigures();
+    BenchFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
+    const int32_t bytes = drawArea.pixelCount * (row.depth32 ? 4 : 2);
+    void* bitmap = presentMakeBitmap(row.areaWidth, row.areaHeight, row.depth32 ? 32 : 16, frame.pixels);
+    size_t shown = 0;
+    double showSeconds = 0.0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        presentUpload(bitmap, bytes, frames[shown].data());
+        const IfsFigure& figure = figures[shown];
+        measureBounds(figure);
+        if (frame.depth32)
+            plotFigure32(figure, frame.buffer32);
+        else
+            plotFigure16(figure, frame.buffer16);
+        const auto showStart = std::chrono::steady_clock::now();
+        presentUpload(bitmap, bytes, frame.pixels);
         presentBlit(bitmap, row.left, row.top, row.areaWidth, row.areaHeight);
         presentFlip();
         XSync(benchDisplay, False);
-        shown ^= 1;
+        showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - showStart).count();
+        clearBenchFrame(frame);
+        shown = (shown + 1) % figures.size();
     }
     reportFrame(state, start, static_cast<double>(state.iterations()));
+    state.counters["show_us"] = showSeconds / static_cast<double>(state.iterations()) * 1e6;
     state.counters["shm"] = presentSharedMemory() ? 1 : 0;
     presentFreeBitmap(bitmap);
+    closeBenchFrame(frame);
     closeBenchWindow(window);
 }
 
