@@ -1,6 +1,7 @@
 // The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
 // the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
-// per-frame sleep paces the frames while it hands the window's events to the host.
+// per-frame sleep paces the frames while it hands the window's events to the host. A frame is mostly
+// black, so uploads and puts cover only the columns of each band of rows that can differ from black.
 #include "display/present.h"
 #include "display/present_x11.h"
 
@@ -43,12 +44,26 @@ static std::vector<struct X11Bitmap*> liveBitmaps;
 static XErrorHandler previousHandler = nullptr; // the handler the trap replaced
 static int trappedError = 0;                    // the first error code while trapped
 
-// One bitmap of the render loop.
+// Columns first..end-1 of a band of rows; empty when first >= end.
+struct ColumnSpan {
+    int first;
+    int end;
+};
+
+constexpr int kBandRows = 16; // rows of a band: one put per band, each of its rows the band's columns
+
+// One bitmap of the render loop. Invariant: the image holds the last upload, and outside its bands'
+// spans the last upload is black; the window shows, at the last blit's place, the upload before the
+// pending puts, which cover every column that differs from it.
 struct X11Bitmap {
     XImage* image;
     XShmSegmentInfo segment;
     bool shared;  // image lives in segment
     bool pending; // a shared put is in flight; the image must not be touched
+    std::vector<ColumnSpan> drawn;   // per band, where the last upload may differ from black
+    std::vector<ColumnSpan> changed; // per band, what the next blit must put
+    bool putWhole;   // the window may show anything: the next blit puts the whole bitmap
+    int lastX, lastY, lastWidth, lastHeight; // the last blit's place and size
 };
 
 static int recordError(Display*, XErrorEvent* event)
@@ -158,6 +173,8 @@ int presentAttach(Display* connection, Window target, std::string& error)
         error = reason;
         return 0;
     }
+    // Exposures tell the backend when the window lost what it showed.
+    XSelectInput(display, window, attributes.your_event_mask | ExposureMask);
     XGCValues values;
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
@@ -209,7 +226,7 @@ static bool attachSegment(X11Bitmap& bitmap)
 
 static X11Bitmap* makeSharedBitmap(int width, int height)
 {
-    X11Bitmap* bitmap = new X11Bitmap{};
+    X11Bitmap* bitmap = new X11Bitmap();
     bitmap->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
                                     &bitmap->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (bitmap->image && attachSegment(*bitmap)) {
@@ -238,7 +255,9 @@ static X11Bitmap* makePlainBitmap(int width, int height)
     // The pixels are written in this machine's order; Xlib swaps them for a server of the other order.
     const uint16_t probe = 1;
     image->byte_order = *reinterpret_cast<const uint8_t*>(&probe) ? LSBFirst : MSBFirst;
-    return new X11Bitmap{image, {}, false, false};
+    X11Bitmap* bitmap = new X11Bitmap();
+    bitmap->image = image;
+    return bitmap;
 }
 
 // Waits up to timeout microseconds for the connection to have something to read.
@@ -249,10 +268,14 @@ static void waitReadable(int64_t timeout)
     ppoll(&connection, 1, &span, nullptr);
 }
 
-// A completion frees the bitmap whose segment it names.
+// A completion frees the bitmap whose segment it names; after an exposure the window may show its
+// background anywhere, so every bitmap is put whole again.
 static void handOver(XEvent& event)
 {
-    if (event.type == completionType) {
+    if (event.type == Expose && event.xexpose.window == window) {
+        for (X11Bitmap* bitmap : liveBitmaps)
+            bitmap->putWhole = true;
+    } else if (event.type == completionType) {
         const ShmSeg segment = reinterpret_cast<XShmCompletionEvent&>(event).shmseg;
         for (X11Bitmap* bitmap : liveBitmaps) {
             if (bitmap->shared && bitmap->segment.shmseg == segment)
@@ -294,11 +317,98 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     }
     if (!bitmap)
         return nullptr;
+    // Nothing is known of the image yet, so the first upload copies it all.
+    const size_t bands = static_cast<size_t>((height + kBandRows - 1) / kBandRows);
+    bitmap->drawn.assign(bands, ColumnSpan{0, width});
+    bitmap->changed.assign(bands, ColumnSpan{0, 0});
+    bitmap->putWhole = true;
     liveBitmaps.push_back(bitmap);
     if (initialBits)
         presentUpload(bitmap, static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{plotterBits / 8} * width * height)),
                       initialBits);
     return bitmap;
+}
+
+// The smallest span holding both.
+static ColumnSpan spanHull(ColumnSpan one, ColumnSpan other)
+{
+    if (one.first >= one.end)
+        return other;
+    if (other.first >= other.end)
+        return one;
+    return {one.first < other.first ? one.first : other.first, one.end > other.end ? one.end : other.end};
+}
+
+// Sixteen bytes read and tested together: the margins are scanned at the pace of memory, not of
+// the loop.
+typedef uint64_t ScanWords __attribute__((vector_size(16)));
+constexpr size_t kScanStep = 4 * sizeof(ScanWords);
+
+static bool anySet(const char* bytes)
+{
+    ScanWords words[4];
+    std::memcpy(words, bytes, sizeof words);
+    const ScanWords any = (words[0] | words[1]) | (words[2] | words[3]);
+    return (any[0] | any[1]) != 0;
+}
+
+// The first byte of from..to-1 that is not zero, or to when there is none.
+static size_t firstSetByte(const char* row, size_t from, size_t to)
+{
+    size_t i = from;
+    while (i + kScanStep <= to && !anySet(row + i))
+        i += kScanStep;
+    for (; i < to; i++) {
+        if (row[i])
+            return i;
+    }
+    return to;
+}
+
+// One past the last byte of from..to-1 that is not zero, or from when there is none.
+static size_t lastSetByte(const char* row, size_t from, size_t to)
+{
+    size_t i = to;
+    while (i >= from + kScanStep && !anySet(row + i - kScanStep))
+        i -= kScanStep;
+    for (; i > from; i--) {
+        if (row[i - 1])
+            return i;
+    }
+    return from;
+}
+
+// The columns of rows that are not black: each row is read from both ends only as far as the first
+// pixel that widens the span, so the black margins are all that is read.
+static ColumnSpan setColumns(const char* rows, size_t rowBytes, int count, int width, int pixelBytes)
+{
+    size_t first = static_cast<size_t>(width) * pixelBytes, end = 0;
+    for (int r = 0; r < count; r++) {
+        const char* row = rows + static_cast<size_t>(r) * rowBytes;
+        first = firstSetByte(row, 0, first);
+        const size_t last = lastSetByte(row, first > end ? first : end, rowBytes);
+        if (last > end)
+            end = last;
+    }
+    if (end <= first)
+        return {0, 0};
+    return {static_cast<int>(first / pixelBytes), static_cast<int>((end - 1) / pixelBytes + 1)};
+}
+
+// Copies columns first..end-1 of one row into the image's row, mapped to the visual's pixels when
+// its 16-bit masks differ from the engine's.
+static void copyColumns(char* target, const char* from, ColumnSpan span, int pixelBytes)
+{
+    if (pixelMap.empty()) {
+        std::memcpy(target + static_cast<size_t>(span.first) * pixelBytes,
+                    from + static_cast<size_t>(span.first) * pixelBytes,
+                    static_cast<size_t>(span.end - span.first) * pixelBytes);
+        return;
+    }
+    const uint16_t* in = reinterpret_cast<const uint16_t*>(from);
+    uint16_t* out = reinterpret_cast<uint16_t*>(target);
+    for (int x = span.first; x < span.end; x++)
+        out[x] = pixelMap[in[x]];
 }
 
 void presentUpload(void* handle, int32_t byteCount, const void* pixels)
@@ -308,20 +418,42 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
         return;
     waitIdle(bitmap);
     XImage* image = bitmap->image;
-    const int rowBytes = image->width * (plotterBits / 8);
-    const int rows = byteCount / rowBytes < image->height ? byteCount / rowBytes : image->height;
+    const int pixelBytes = plotterBits / 8;
+    const size_t rowBytes = static_cast<size_t>(image->width) * pixelBytes;
+    const int rows = byteCount / static_cast<int64_t>(rowBytes) < image->height
+                         ? static_cast<int>(byteCount / static_cast<int64_t>(rowBytes))
+                         : image->height;
     const char* source = static_cast<const char*>(pixels);
-    for (int row = 0; row < rows; row++) {
-        char* target = image->data + static_cast<size_t>(row) * image->bytes_per_line;
-        const char* from = source + static_cast<size_t>(row) * rowBytes;
-        if (pixelMap.empty()) {
-            std::memcpy(target, from, static_cast<size_t>(rowBytes));
-            continue;
-        }
-        const uint16_t* in = reinterpret_cast<const uint16_t*>(from);
-        uint16_t* out = reinterpret_cast<uint16_t*>(target);
-        for (int x = 0; x < image->width; x++)
-            out[x] = pixelMap[in[x]];
+    // A short upload leaves the rows below it as they were, which may be anything: copy whole rows
+    // and put the whole bitmap next.
+    const bool whole = rows < image->height;
+    if (whole)
+        bitmap->putWhole = true;
+    for (int band = 0; band * kBandRows < rows; band++) {
+        const int top = band * kBandRows;
+        const int count = rows - top < kBandRows ? rows - top : kBandRows;
+        const char* from = source + static_cast<size_t>(top) * rowBytes;
+        const ColumnSpan drawn = whole ? ColumnSpan{0, image->width}
+                                       : setColumns(from, rowBytes, count, image->width, pixelBytes);
+        const ColumnSpan copied = spanHull(drawn, bitmap->drawn[static_cast<size_t>(band)]);
+        for (int r = 0; r < count && copied.first < copied.end; r++)
+            copyColumns(image->data + static_cast<size_t>(top + r) * image->bytes_per_line,
+                        from + static_cast<size_t>(r) * rowBytes, copied, pixelBytes);
+        bitmap->drawn[static_cast<size_t>(band)] = drawn;
+        bitmap->changed[static_cast<size_t>(band)] = spanHull(bitmap->changed[static_cast<size_t>(band)], copied);
+    }
+}
+
+// Puts columns and rows of the bitmap onto the window at its place; the last shared put of a blit
+// asks for the completion that frees the image.
+static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int width, int height, bool last)
+{
+    const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    if (bitmap->shared) {
+        XShmPutImage(display, window, context, bitmap->image, left, top, x + left, y + top, w, h, last);
+        bitmap->pending = last;
+    } else {
+        XPutImage(display, window, context, bitmap->image, left, top, x + left, y + top, w, h);
     }
 }
 
@@ -331,13 +463,34 @@ void presentBlit(void* handle, int x, int y, int width, int height)
     if (!bitmap)
         return;
     waitIdle(bitmap);
-    const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
-    if (bitmap->shared) {
-        XShmPutImage(display, window, context, bitmap->image, 0, 0, x, y, w, h, True);
-        bitmap->pending = true;
-    } else {
-        XPutImage(display, window, context, bitmap->image, 0, 0, x, y, w, h);
+    if (bitmap->putWhole || x != bitmap->lastX || y != bitmap->lastY || width != bitmap->lastWidth
+        || height != bitmap->lastHeight) {
+        putPart(bitmap, x, y, 0, 0, width, height, true);
+        bitmap->putWhole = false;
+        bitmap->lastX = x;
+        bitmap->lastY = y;
+        bitmap->lastWidth = width;
+        bitmap->lastHeight = height;
+        std::fill(bitmap->changed.begin(), bitmap->changed.end(), ColumnSpan{0, 0});
+        return;
     }
+    // The window shows the upload before: only the changed spans, within the blit's size, are put.
+    int lastBand = -1;
+    const int bands = static_cast<int>(bitmap->changed.size());
+    for (int band = 0; band < bands; band++) {
+        const ColumnSpan span = bitmap->changed[static_cast<size_t>(band)];
+        if (span.first < span.end && span.first < width && band * kBandRows < height)
+            lastBand = band;
+    }
+    for (int band = 0; band <= lastBand; band++) {
+        const ColumnSpan span = bitmap->changed[static_cast<size_t>(band)];
+        const int top = band * kBandRows;
+        const int end = span.end < width ? span.end : width;
+        const int rows = height - top < kBandRows ? height - top : kBandRows;
+        if (span.first < end && rows > 0)
+            putPart(bitmap, x, y, span.first, top, end - span.first, rows, band == lastBand);
+    }
+    std::fill(bitmap->changed.begin(), bitmap->changed.end(), ColumnSpan{0, 0});
 }
 
 void presentFlip()

@@ -289,7 +289,9 @@ static inline int32_t truncatedOne(double value)
 }
 
 // The columns and rows of count points: trunc(((x - minX) / sizeX) * W) and trunc(H - ((y - minY) / sizeY) * H).
-// Two points share each division instruction, which is what this loop mostly waits on.
+// Two points share each division instruction, which is what this loop mostly waits on. A flat side's
+// zeros are written afterwards, so the loop itself carries no mask that a 32-bit build would have to
+// apply lane by lane.
 static void scaleChunk(const ChunkScale& scale, const float* x, const float* y, int32_t count, int32_t* columns,
                        int32_t* rows)
 {
@@ -299,24 +301,23 @@ static void scaleChunk(const ChunkScale& scale, const float* x, const float* y, 
     const DoublePair divisorY = {scale.divisorY, scale.divisorY};
     const DoublePair width = {scale.width, scale.width};
     const DoublePair height = {scale.height, scale.height};
-    const int32_t keepColumn = scale.flatX ? 0 : -1;
-    const int32_t keepRow = scale.flatY ? 0 : -1;
-    const IntPair keepColumns = {keepColumn, keepColumn};
-    const IntPair keepRows = {keepRow, keepRow};
     int32_t j = 0;
     for (; j + 2 <= count; j += 2) {
         const DoublePair pointX = {static_cast<double>(x[j]), static_cast<double>(x[j + 1])};
         const DoublePair pointY = {static_cast<double>(y[j]), static_cast<double>(y[j + 1])};
-        const IntPair column = truncatedPair(((pointX - minX) / divisorX) * width) & keepColumns;
-        const IntPair row = truncatedPair(height - ((pointY - minY) / divisorY) * height) & keepRows;
+        const IntPair column = truncatedPair(((pointX - minX) / divisorX) * width);
+        const IntPair row = truncatedPair(height - ((pointY - minY) / divisorY) * height);
         std::memcpy(columns + j, &column, sizeof(column));
         std::memcpy(rows + j, &row, sizeof(row));
     }
     for (; j < count; j++) {
-        columns[j] = truncatedOne(((static_cast<double>(x[j]) - scale.minX) / scale.divisorX) * scale.width) & keepColumn;
-        rows[j] = truncatedOne(scale.height - ((static_cast<double>(y[j]) - scale.minY) / scale.divisorY) * scale.height)
-                  & keepRow;
+        columns[j] = truncatedOne(((static_cast<double>(x[j]) - scale.minX) / scale.divisorX) * scale.width);
+        rows[j] = truncatedOne(scale.height - ((static_cast<double>(y[j]) - scale.minY) / scale.divisorY) * scale.height);
     }
+    if (scale.flatX)
+        std::memset(columns, 0, sizeof(int32_t) * static_cast<size_t>(count));
+    if (scale.flatY)
+        std::memset(rows, 0, sizeof(int32_t) * static_cast<size_t>(count));
 }
 
 // How a plot pass leaves its stores: straight into the frame, straight in and listed for the clear,

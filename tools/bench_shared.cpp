@@ -1,0 +1,120 @@
+// Owns the latency floor of the chaos game that every benchmark row is measured against, and the
+// benchmarks' frame buffers.
+#include "tools/bench_shared.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "engine/random.h"
+#include "settings/settings.h"
+
+const IfsFigure& benchFigure = kFigureCatalogue[0]; // the fern, whose maps are chosen with uneven weights
+
+// The floor's input: the fern's coefficients in double, its settled point, and the map of every step
+// of a quality-300 pass, worked out in advance from the same draws the passes make.
+struct FloorChain {
+    DoubleMaps coefficients;
+    float startX, startY;
+    std::vector<uint8_t> maps;
+};
+
+int32_t benchPoints()
+{
+    saverSettings.quality.value = 300;
+    return plotPointCount();
+}
+
+static const FloorChain& floorChain()
+{
+    static FloorChain chain;
+    if (chain.maps.empty()) {
+        toDoubleMaps(benchFigure, chain.coefficients);
+        settlePoint(benchFigure, chain.startX, chain.startY);
+        seedRandom(0);
+        const int32_t points = benchPoints();
+        for (int32_t i = 0; i < points; i++)
+            chain.maps.push_back(static_cast<uint8_t>(chooseMap(benchFigure)));
+    }
+    return chain;
+}
+
+// The latency floor of one walker: every step waits for the one before, in float storage and double
+// arithmetic, with nothing chosen, kept or stored. Anything a pass adds shows up above it.
+void runFloorPass()
+{
+    const FloorChain& chain = floorChain();
+    float x = chain.startX;
+    float y = chain.startY;
+    const uint8_t* maps = chain.maps.data();
+    const size_t points = chain.maps.size();
+    for (size_t i = 0; i < points; i++) {
+        const int m = maps[i];
+        stepDoubleMaps(chain.coefficients, m, x, y);
+    }
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(y);
+}
+
+// The best batch is the least disturbed one, so the ratios err on the high side.
+double floorSeconds()
+{
+    static double seconds = 0.0;
+    if (seconds == 0.0) {
+        constexpr int kBatches = 30;
+        constexpr int kRuns = 20;
+        runFloorPass();
+        for (int batch = 0; batch < kBatches; batch++) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int run = 0; run < kRuns; run++)
+                runFloorPass();
+            const double batchSeconds
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+            if (seconds == 0.0 || batchSeconds < seconds)
+                seconds = batchSeconds;
+        }
+    }
+    return seconds;
+}
+
+void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point start, double units)
+{
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double perUnit = elapsed / units;
+    state.counters["x_floor"] = perUnit / floorSeconds();
+    state.counters["ns_point"] = perUnit / benchPoints() * 1e9;
+}
+
+BenchFrame openBenchFrame(int width, int height, bool depth32)
+{
+    drawArea = {static_cast<int16_t>(width), static_cast<int16_t>(height), width * height};
+    BenchFrame frame;
+    frame.depth32 = depth32;
+    frame.pixels = std::calloc(static_cast<size_t>(width) * height, depth32 ? 4 : 2);
+    frame.buffer32 = {static_cast<uint32_t*>(frame.pixels)};
+    frame.buffer16 = {static_cast<uint16_t*>(frame.pixels)};
+    plotReserve(benchPoints());
+    floorSeconds();
+    return frame;
+}
+
+void closeBenchFrame(BenchFrame& frame)
+{
+    plotRelease();
+    std::free(frame.pixels);
+}
+
+void plotBenchFrame(BenchFrame& frame)
+{
+    if (frame.depth32)
+        plotFigure32(benchFigure, frame.buffer32);
+    else
+        plotFigure16(benchFigure, frame.buffer16);
+}
+
+void clearBenchFrame(BenchFrame& frame)
+{
+    if (frame.depth32)
+        clearFrame32(frame.buffer32);
+    else
+        clearFrame16(frame.buffer16);
+}

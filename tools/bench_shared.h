@@ -1,0 +1,31 @@
+// What the benchmark programs share: the latency floor of the chaos game at quality 300 as the
+// yardstick, the counters that report a row against it, and a frame buffer to draw fresh frames in.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "engine/figures.h"
+#include "engine/plot.h"
+
+extern const IfsFigure& benchFigure; // the figure every benchmark draws: the fern
+
+int32_t benchPoints();   // sets quality 300 and returns its points per pass
+double floorSeconds();   // seconds of one floor pass, the best batch, timed once per run
+void runFloorPass();     // one pass of the floor chain
+void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point start, double units); // x_floor and ns_point of units passes or frames since start
+
+// A drawing area and its frame buffer; opening it also reserves the room for kept points.
+struct BenchFrame {
+    bool depth32;
+    void* pixels;
+    FrameBuffer32 buffer32;
+    FrameBuffer16 buffer16;
+};
+
+BenchFrame openBenchFrame(int width, int height, bool depth32); // sets drawArea, makes a black buffer
+void closeBenchFrame(BenchFrame& frame); // frees the buffer and the kept points
+void plotBenchFrame(BenchFrame& frame);  // the plot pass of benchFigure into the frame
+void clearBenchFrame(BenchFrame& frame); // the clear of what the plot stored

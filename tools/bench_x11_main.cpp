@@ -1,0 +1,318 @@
+// taluvex-bench-x11: which part of a frame on X is drawing and which is showing. At full-HD and 4K
+// screens, with the drawing area at zoom 80 and 100, it times the engine's fresh frame, the X
+// backend's showing of a finished frame (copy into the shared segment, the put, its completion), a
+// plain copy of the frame's bytes as the showing's yardstick, and the real render loop on the window.
+// It uses the display $DISPLAY names, or starts an Xvfb of its own with a 24-bit and a 16-bit screen.
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/present.h"
+#include "display/present_x11.h"
+#include "display/video.h"
+#include "engine/clock.h"
+#include "engine/morph.h"
+#include "engine/render.h"
+#include "settings/settings.h"
+#include "tools/bench_shared.h"
+
+// The display the showing rows use, and the Xvfb this program started for it, if any.
+static Display* benchDisplay = nullptr; // null when there is none: the rows that need it are skipped
+static pid_t xvfbProcess = 0;           // the Xvfb started here, ended at exit
+
+// The arguments of every row: screen width, screen height, zoom and depth in bits.
+struct ScreenRow {
+    int screenWidth, screenHeight, areaWidth, areaHeight, left, top;
+    bool depth32;
+};
+
+static ScreenRow screenRow(const benchmark::State& state)
+{
+    ScreenRow row;
+    row.screenWidth = static_cast<int>(state.range(0));
+    row.screenHeight = static_cast<int>(state.range(1));
+    const int zoom = static_cast<int>(state.range(2));
+    row.areaWidth = row.screenWidth * zoom / 100;
+    row.areaHeight = row.screenHeight * zoom / 100;
+    row.left = (row.screenWidth - row.areaWidth) / 2;
+    row.top = (row.screenHeight - row.areaHeight) / 2;
+    row.depth32 = state.range(3) == 32;
+    return row;
+}
+
+// Starts Xvfb on a free display number, which it writes to a pipe once it accepts clients.
+static bool startXvfb()
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return false;
+    }
+    if (child == 0) {
+        close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "3840x2160x24",
+               "-screen", "1", "3840x2160x16", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    xvfbProcess = child;
+    std::string number;
+    struct pollfd wait = {ready[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ready[0]);
+    if (number.empty())
+        return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+static void stopXvfb()
+{
+    if (xvfbProcess > 0) {
+        kill(xvfbProcess, SIGTERM);
+        waitpid(xvfbProcess, nullptr, 0);
+        xvfbProcess = 0;
+    }
+}
+
+static void openBenchDisplay()
+{
+    const char* named = std::getenv("DISPLAY");
+    if (named && *named)
+        benchDisplay = XOpenDisplay(nullptr);
+    if (!benchDisplay && startXvfb())
+        benchDisplay = XOpenDisplay(nullptr);
+    if (benchDisplay)
+        std::fprintf(stderr, "taluvex-bench-x11: showing on display %s%s\n", DisplayString(benchDisplay),
+                     xvfbProcess ? " (an Xvfb started for this run)" : "");
+    else
+        std::fprintf(stderr, "taluvex-bench-x11: no X display (DISPLAY unset or refused, and no Xvfb could be "
+                             "started): the Show and Saver rows are skipped\n");
+}
+
+// A black window of the row's screen size on a screen of the row's depth, mapped and attached to the
+// X backend; 0 with the reason in state when the display has no such screen.
+static Window openBenchWindow(benchmark::State& state, const ScreenRow& row)
+{
+    if (!benchDisplay) {
+        state.SkipWithError("no X display");
+        return 0;
+    }
+    const int wantedDepth = row.depth32 ? 24 : 16;
+    int screen = -1;
+    for (int s = 0; s < ScreenCount(benchDisplay) && screen < 0; s++) {
+        if (DefaultDepth(benchDisplay, s) == wantedDepth && DisplayWidth(benchDisplay, s) >= row.screenWidth
+            && DisplayHeight(benchDisplay, s) >= row.screenHeight)
+            screen = s;
+    }
+    if (screen < 0) {
+        state.SkipWithError("the display has no screen of this depth and size");
+        return 0;
+    }
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = BlackPixel(benchDisplay, screen);
+    attributes.event_mask = StructureNotifyMask;
+    const Window window = XCreateWindow(benchDisplay, RootWindow(benchDisplay, screen), 0, 0,
+                                        static_cast<unsigned>(row.screenWidth), static_cast<unsigned>(row.screenHeight),
+                                        0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
+                                        &attributes);
+    XMapRaised(benchDisplay, window);
+    XEvent event;
+    do
+        XNextEvent(benchDisplay, &event);
+    while (event.type != MapNotify || event.xmap.window != window);
+    std::string error;
+    const int bits = presentAttach(benchDisplay, window, error);
+    if (bits != (row.depth32 ? 32 : 16)) {
+        state.SkipWithError(error.empty() ? "the window's visual does not fit the row's depth" : error.c_str());
+        XDestroyWindow(benchDisplay, window);
+        return 0;
+    }
+    return window;
+}
+
+static void closeBenchWindow(Window window)
+{
+    presentDetach();
+    XDestroyWindow(benchDisplay, window);
+    XSync(benchDisplay, False);
+}
+
+// Microseconds per frame over the timed loop.
+static void reportFrame(benchmark::State& state, std::chrono::steady_clock::time_point start, double frames)
+{
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["frame_us"] = elapsed / frames * 1e6;
+}
+
+// The engine's share: a fresh frame of the drawing area, bounds pass, plot and clear.
+static void BM_Draw(benchmark::State& state)
+{
+    const ScreenRow row = screenRow(state);
+    BenchFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        measureBounds(benchFigure);
+        plotBenchFrame(frame);
+        clearBenchFrame(frame);
+    }
+    reportFloor(state, start, static_cast<double>(state.iterations()));
+    reportFrame(state, start, static_cast<double>(state.iterations()));
+    closeBenchFrame(frame);
+}
+
+// The yardstick of showing: one plain copy of the frame's bytes, which any way of putting a frame
+// from the engine's buffer onto the screen makes at least once.
+static void BM_CopyFloor(benchmark::State& state)
+{
+    const ScreenRow row = screenRow(state);
+    const size_t bytes = static_cast<size_t>(row.areaWidth) * row.areaHeight * (row.depth32 ? 4 : 2);
+    std::vector<char> from(bytes, 1), to(bytes, 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    reportFrame(state, start, static_cast<double>(state.iterations()));
+}
+
+// The figures of a morph from the fern toward a second figure, each a small step from the one
+// before, as an animation shows them; the steps run forward and back so that no step is a jump.
+static std::vector<IfsFigure> morphFigures()
+{
+    constexpr int kSteps = 8;
+    std::vector<IfsFigure> figures;
+    for (int step = 0; step < 2 * kSteps - 2; step++) {
+        const int k = step < kSteps ? step : 2 * kSteps - 2 - step;
+        IfsFigure figure;
+        blendFigures(figure, benchFigure, kFigureCatalogue[1], static_cast<float>(k) / 200.0f);
+        figures.push_back(figure);
+    }
+    return figures;
+}
+
+// The backend's share: what the render loop hands the X backend for every frame (upload, blit,
+// flip), until the server has put the frame on the window. Each frame of the morph is drawn first,
+// as the render loop draws it, so the frame buffer is where the loop leaves it; show_us counts only
+// the showing, frame_us both.
+static void BM_Show(benchmark::State& state)
+{
+    const ScreenRow row = screenRow(state);
+    const Window window = openBenchWindow(state, row);
+    if (!window)
+        return;
+    const std::vector<IfsFigure> figures = morphFigures();
+    BenchFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
+    const int32_t bytes = drawArea.pixelCount * (row.depth32 ? 4 : 2);
+    void* bitmap = presentMakeBitmap(row.areaWidth, row.areaHeight, row.depth32 ? 32 : 16, frame.pixels);
+    size_t shown = 0;
+    double showSeconds = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const IfsFigure& figure = figures[shown];
+        measureBounds(figure);
+        if (frame.depth32)
+            plotFigure32(figure, frame.buffer32);
+        else
+            plotFigure16(figure, frame.buffer16);
+        const auto showStart = std::chrono::steady_clock::now();
+        presentUpload(bitmap, bytes, frame.pixels);
+        presentBlit(bitmap, row.left, row.top, row.areaWidth, row.areaHeight);
+        presentFlip();
+        XSync(benchDisplay, False);
+        showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - showStart).count();
+        clearBenchFrame(frame);
+        shown = (shown + 1) % figures.size();
+    }
+    reportFrame(state, start, static_cast<double>(state.iterations()));
+    state.counters["show_us"] = showSeconds / static_cast<double>(state.iterations()) * 1e6;
+    state.counters["shm"] = presentSharedMemory() ? 1 : 0;
+    presentFreeBitmap(bitmap);
+    closeBenchFrame(frame);
+    closeBenchWindow(window);
+}
+
+// Both together as the saver has them: the real render loop on the window, with no pacing delay,
+// averaged over an animation in which every deformed shape is shown twice.
+static void BM_Saver(benchmark::State& state)
+{
+    const ScreenRow row = screenRow(state);
+    const Window window = openBenchWindow(state, row);
+    if (!window)
+        return;
+    const int64_t benchFrames = 600;
+    saverSettings = SaverSettings();
+    saverSettings.quality.value = 300;
+    saverSettings.zoom.value = static_cast<int16_t>(state.range(2));
+    saverSettings.lifeTimeOneFig.value = 200;
+    saverSettings.countStepMorphing.value = 200;
+    videoMode = {static_cast<int16_t>(row.screenWidth), static_cast<int16_t>(row.screenHeight),
+                 static_cast<int16_t>(row.depth32 ? 32 : 16)};
+    simulatedStart = 1700000000;
+    simulatedRate = 30;
+    frameLimit = benchFrames;
+    presentDelay = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        keepRunning.store(true, std::memory_order_relaxed);
+        renderThreadMain(nullptr);
+        XSync(benchDisplay, False);
+    }
+    reportFrame(state, start, static_cast<double>(benchFrames) * state.iterations());
+    frameLimit = 0;
+    simulatedRate = 0;
+    saverSettings = SaverSettings();
+    closeBenchWindow(window);
+}
+
+// Full HD and 4K screens, the drawing area at zoom 80 and 100, both depths.
+static void screenSizes(benchmark::internal::Benchmark* bench)
+{
+    for (const int depth : {32, 16}) {
+        for (const int zoom : {80, 100}) {
+            bench->Args({1920, 1080, zoom, depth});
+            bench->Args({3840, 2160, zoom, depth});
+        }
+    }
+    bench->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+BENCHMARK(BM_Draw)->Apply(screenSizes);
+BENCHMARK(BM_CopyFloor)->Apply(screenSizes);
+BENCHMARK(BM_Show)->Apply(screenSizes);
+BENCHMARK(BM_Saver)->Apply(screenSizes)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    openBenchDisplay();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (benchDisplay)
+        XCloseDisplay(benchDisplay);
+    stopXvfb();
+    return 0;
+}
