@@ -90,10 +90,11 @@ async function open(folder) {
     return { page, close, problems, requests: site.requests, base: site.base };
 }
 
-// Waits until the page has finished `runs` runs.
+// Waits until the page has finished `runs` runs and is out of full screen: leaving it is
+// asynchronous, and until it is done the full-screen stage covers the panel's buttons.
 async function runsDone(tab, runs) {
-    await tab.waitForFunction((n) => Number(document.body.dataset.runs) >= n && document.body.dataset.state === "stopped",
-        { timeout: 60000 }, runs);
+    await tab.waitForFunction((n) => Number(document.body.dataset.runs) >= n && document.body.dataset.state === "stopped"
+        && !document.fullscreenElement, { timeout: 60000 }, runs);
 }
 
 // The canvas's pixels as RGBA bytes, with its size.
