@@ -361,7 +361,9 @@ stall)
     desktop_mode_back || fail "the display mode is not back after a stalled render thread"
     ;;
 lost)
-    # The flip chain is lost while the saver runs: it is restored and the frames go on.
+    # The flip chain is lost while the saver runs: it is restored, the frames go on, and the border
+    # around the drawing area is black again although the restored surfaces came back white (the
+    # drawing's check takes every pixel outside the area).
     xvfb_start 1024 768 24
     wine_prefix_ready
     reg_set "$main_key" Res 6
