@@ -12,7 +12,8 @@ fallback_key=$(product_text TALUVEX_FALLBACK_KEY)
 window_class=$(product_text TALUVEX_WINDOW_CLASS)
 window_title=$(product_text TALUVEX_WINDOW_TITLE)
 screen_w=1024 screen_h=768     # the X screen, and the Wine virtual desktop the mode-changing cases run in
-desktop="/desktop=Taluvex-test,${screen_w}x${screen_h}" # explorer's argument that opens that desktop
+desktop_name=Taluvex-test   # the virtual desktop's name, the start of its window's title
+desktop="/desktop=$desktop_name,${screen_w}x${screen_h}" # explorer's argument that opens that desktop
 mode_w=640 mode_h=480          # the size of the video modes of Res 2 (32 bits) and Res 6 (16 bits)
 
 # Starts the saver with ARGS... and waits until its window exists.
@@ -126,7 +127,7 @@ hold_desktop() {
     wine_cmd explorer "$desktop" "$probe" stay 250 >/dev/null 2>&1 &
     lib_track $!
     # Until it shows, a probe run in the desktop would make the desktop itself and hold its output open.
-    wait_until 30 eval 'xdotool search --name "^${desktop#/desktop=}" >/dev/null 2>&1' || fail "no virtual desktop"
+    wait_until 30 eval 'xdotool search --name "^$desktop_name" >/dev/null 2>&1' || fail "no virtual desktop"
     desktop_mode_back || fail "the virtual desktop is not in $screen_w x $screen_h x 32"
 }
 
@@ -360,7 +361,8 @@ stall)
     expect_exit_zero 15
     wait_until 15 saver_gone || fail "the saver is still running"
     ! grep -q "released while in use" "$ddraw_log" || fail "a surface was released while the render thread used it"
-    desktop_mode_back || fail "the display mode is not back after a stalled render thread"
+    # The system gives the mode back once the process has ended, a moment after the window is gone.
+    wait_until 10 desktop_mode_back || fail "the display mode is not back after a stalled render thread"
     ;;
 lost)
     # The flip chain is lost while the saver runs: it is restored, the frames go on, and the border
