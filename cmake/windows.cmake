@@ -22,10 +22,10 @@ target_link_options(taluvex PRIVATE -static -static-libgcc -static-libstdc++ -mw
 target_link_libraries(taluvex PRIVATE taluvex_core ddraw gdi32 user32 comctl32 shell32 advapi32)
 
 # Small Win32 programs that the Wine tests use to look at the saver from outside.
-add_executable(wineprobe tests/wine/wineprobe.cpp)
+add_executable(wineprobe tests/wine/wineprobe.cpp tests/wine/probe_output.cpp)
 taluvex_target(wineprobe)
 target_link_options(wineprobe PRIVATE -static -static-libgcc -static-libstdc++)
-target_link_libraries(wineprobe PRIVATE user32 gdi32)
+target_link_libraries(wineprobe PRIVATE user32 gdi32 advapi32)
 
 # The settings dialog's test driver.
 include(${PROJECT_SOURCE_DIR}/tests/dialog/driver.cmake)

@@ -85,12 +85,25 @@ void closeFullScreen()
     directDrawObject = nullptr;
 }
 
+// Fills the whole of surface with black; a colour fill needs no memory of its own.
+static void fillBlack(IDirectDrawSurface* surface)
+{
+    DDBLTFX effects;
+    std::memset(&effects, 0, sizeof effects);
+    effects.dwSize = sizeof effects;
+    effects.dwFillColor = 0;
+    surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects);
+}
+
 // A lost chain comes back through its primary surface: DirectDraw refuses to restore a surface of a
-// flip chain on its own. The frame that found it lost is skipped; the next one draws again.
+// flip chain on its own. A restored surface keeps nothing of what it showed, so both are made black
+// again, or the border around the drawing area, drawn only once at the start, would stay whatever
+// the memory held. The frame that found the chain lost is skipped; the next one draws again.
 static void restoreIfLost(HRESULT result)
 {
-    if (result == DDERR_SURFACELOST && primarySurface) {
-        primarySurface->Restore();
+    if (result == DDERR_SURFACELOST && primarySurface && primarySurface->Restore() == DD_OK) {
+        fillBlack(backBuffer);
+        fillBlack(primarySurface);
     }
 }
 

@@ -3,5 +3,4 @@
 
 #include <cstdint>
 
-bool pngAvailable(); // true when this build can write PNG files
 bool writePngFile(const char* path, int width, int height, const uint8_t* rgb); // rgb: 3 bytes a pixel, rows top first

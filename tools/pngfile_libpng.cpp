@@ -4,11 +4,6 @@
 #include <cstdio>
 #include <png.h>
 
-bool pngAvailable()
-{
-    return true;
-}
-
 bool writePngFile(const char* path, int width, int height, const uint8_t* rgb)
 {
     FILE* file = std::fopen(path, "wb");

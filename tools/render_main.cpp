@@ -15,7 +15,6 @@
 #include "engine/render.h"
 #include "settings/settings.h"
 #include "tools/framefile.h"
-#include "tools/pngfile.h"
 #include "tools/terminal.h"
 
 // The animation being written by the upload hook of the headless backend.
@@ -171,8 +170,6 @@ static int renderFrame(int argc, char** argv)
     FrameFormat format;
     if (!frameFormatOf(out, format))
         return fail("--out must name a .png or .raw file, not '%s'", out);
-    if (format == FramePng && !pngAvailable())
-        return fail("this build writes .raw files only");
 
     saverSettings.quality.value = static_cast<int16_t>(quality);
     saverSettings.brightness.value = static_cast<int16_t>(brightness);
@@ -325,8 +322,6 @@ static int renderAnimation(int argc, char** argv)
     if (frameList && !parseFrameList(frameList, frames))
         return fail("--frame-list takes frame numbers 0..%lld separated by commas, not '%s'",
                     static_cast<long long>(frames - 1), frameList);
-    if (format == FramePng && !pngAvailable())
-        return fail("this build writes raw frames only (--format raw)");
     std::error_code error;
     std::filesystem::create_directories(out, error);
     if (error || !std::filesystem::is_directory(out, error))

@@ -1,7 +1,8 @@
 #!/bin/bash
 # End-to-end tests of the settings dialog: the real taluvex.scr under Wine on Xvfb in the Russian
 # locale, driven by taluvex-dialog-driver.exe with the messages a user's clicks produce and by real
-# X pointer and key input, its effects read back from the prefix's registry.
+# X pointer and key input, its effects read back from the prefix's registry and the saver's file by
+# wineprobe.exe, which also stands in for the mail and web handlers.
 #
 # usage: dialog_test.sh CROSS_BUILD CASE [ARGS...]
 #   template             the compiled template 112, control by control
@@ -18,36 +19,34 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../wine/lib.sh"
 
 CASE=$2
-SAVER_KEY='Software\Brisendo Software\Taluvex'
-FALLBACK_KEY='Software\Taluvex'
-IDS_HEADER="$(dirname "${BASH_SOURCE[0]}")/../../resources/dialog_ids.h"
 DEADLINE=30 # seconds any one awaited condition may take
+SCREEN_W=1024 SCREEN_H=768 # the X screen, whose one mode Wine offers at 32 bits
 
 ARTEFACT_NAME=$(echo "dialog-$CASE${3:+-$3}" | tr -c 'A-Za-z0-9\n-' _)
 lib_init "$1" "$ARTEFACT_NAME"
 SCR="$LIB_BUILD/taluvex.scr"
 DRIVER="$LIB_BUILD/tests/dialog/taluvex-dialog-driver.exe"
 PROBE="$LIB_BUILD/wineprobe.exe"
+SAVER_KEY=$(product_text TALUVEX_SETTINGS_KEY)
 [ -f "$SCR" ] || fail "no $SCR: build the Windows target first"
 [ -f "$DRIVER" ] || fail "no $DRIVER: build the Windows target first"
+[ -f "$PROBE" ] || fail "no $PROBE: build the Windows target first"
 
 # The maker's addresses, from their one definition.
-MAIL=$(sed -n 's/^#define TALUVEX_MAKER_MAIL "\([^"]*\)".*/\1/p' "$IDS_HEADER")
-WEB=$(sed -n 's/^#define TALUVEX_MAKER_WEB "\([^"]*\)".*/\1/p' "$IDS_HEADER")
+MAIL=$(define_text resources/dialog_ids.h TALUVEX_MAKER_MAIL)
+WEB=$(define_text resources/dialog_ids.h TALUVEX_MAKER_WEB)
 if [ -z "$MAIL" ] || [ -z "$WEB" ]; then
-    fail "no addresses in $IDS_HEADER"
+    fail "no addresses in resources/dialog_ids.h"
 fi
-
-# PATH as Wine's Z: drive spells it.
-windows_path() {
-    local path
-    path=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-    echo "Z:${path//\//\\}"
-}
 
 # Runs the driver to its end; its output goes to standard output.
 drive() {
     wine_run "$DRIVER" "$@"
+}
+
+# Runs the Wine test helper to its end; its output goes to standard output.
+probe() {
+    wine_run "$PROBE" "$@"
 }
 
 # Fails unless the text ACTUAL equals EXPECTED, showing the difference.
@@ -64,12 +63,6 @@ expect_line() {
     grep -qxF -- "$3" <<<"$2" || fail "$1: no line '$3' in:"$'\n'"$2"
 }
 
-# Removes both keys of the saver so that a run starts from the defaults.
-clear_settings() {
-    reg_delete_key "$SAVER_KEY"
-    reg_delete_key "$FALLBACK_KEY"
-}
-
 # Starts the saver with ARGS and waits until its settings dialog is on screen.
 open_dialog() {
     wine_start "$SCR" "$@"
@@ -84,7 +77,7 @@ close_with() {
 
 # The value line NAME TYPE LENGTH "DATA" of a stored setting, or nothing.
 stored() {
-    drive values | grep "^value $1 "
+    probe values | grep "^value $1 "
 }
 
 # The values the dialog shows for quality, zoom, lifeTimeOneFig, brightness, intensityDeformation,
@@ -155,7 +148,7 @@ EOF
 
 case_template() {
     local actual
-    actual=$(drive template "$(windows_path "$SCR")") || fail "cannot read template 112 of $SCR"
+    actual=$(probe template "$(wine_path "$SCR")") || fail "cannot read template 112 of $SCR"
     # Window class names are case-blind and the resource compiler writes them in capitals.
     actual=$(sed -E 's/^(item -?[0-9]+ )"([^"]*)"/\1"\L\2"/' <<<"$actual")
     expect_text "template 112" "$actual" "$(cat <<EOF
@@ -322,7 +315,7 @@ on3D 1 4
 onColor 1 4
 EOF
 )"
-    expect_text "the stored values" "$(drive values)" "$(cat <<'EOF'
+    expect_text "the stored values" "$(probe values)" "$(cat <<'EOF'
 value Brightness 1 4 "240\x00"
 value CountNotReplay 1 2 "5\x00"
 value CountStepMorphing 1 4 "200\x00"
@@ -358,7 +351,7 @@ case_cancel() {
         fail "no way to cancel called '$1'"
         ;;
     esac
-    expect_text "the store after Cancel" "$(drive values)" "no-key"
+    expect_text "the store after Cancel" "$(probe values)" "no-key"
 }
 
 # Chooses list entry INDEX of a mode the display lacks and answers the one warning.
@@ -375,7 +368,7 @@ EOF
 }
 
 case_video_mode() {
-    expect_text "the display's modes" "$(wine_run "$PROBE" modes | tr -d '\r' | sort -u)" "1024 768 32"
+    expect_text "the display's modes" "$(probe modes | tr -d '\r' | sort -u)" "$SCREEN_W $SCREEN_H 32"
     clear_settings
     open_dialog /c
     refuse_mode 8
@@ -409,12 +402,12 @@ case_links() {
     clear_settings
     local scheme saved="$LIB_TMP/handlers"
     mkdir -p "$saved"
-    # The prefix's mail and web handlers stand aside for the driver, which records how it was started.
+    # The prefix's mail and web handlers stand aside for the probe, which records how it was started.
     for scheme in mailto http; do
-        wine_cmd reg export "HKCR\\$scheme" "$(windows_path "$saved/$scheme.reg")" /y >/dev/null 2>&1 ||
+        wine_cmd reg export "HKCR\\$scheme" "$(wine_path "$saved/$scheme.reg")" /y >/dev/null 2>&1 ||
             fail "cannot save the $scheme handler"
         wine_cmd reg add "HKCR\\$scheme\\shell\\open\\command" /ve /f \
-            /d "\"$(windows_path "$DRIVER")\" record \"$(windows_path "$LIB_TMP/$scheme.txt")\" \"%1\"" >/dev/null 2>&1
+            /d "\"$(wine_path "$PROBE")\" record \"$(wine_path "$LIB_TMP/$scheme.txt")\" \"%1\"" >/dev/null 2>&1
     done
     open_dialog /c
     drive click 1026 >/dev/null
@@ -424,16 +417,16 @@ case_links() {
     drive click 2 >/dev/null
     wait_exit "$WINE_PID" "$DEADLINE"
     for scheme in mailto http; do
-        wine_cmd reg import "$(windows_path "$saved/$scheme.reg")" >/dev/null 2>&1 ||
+        wine_cmd reg import "$(wine_path "$saved/$scheme.reg")" >/dev/null 2>&1 ||
             fail "cannot put the $scheme handler back"
     done
     [ -s "$LIB_TMP/mailto.txt" ] || fail "the e-mail link opened nothing"
     [ -s "$LIB_TMP/http.txt" ] || fail "the web link opened nothing"
     expect_line "the e-mail link's address" "$(cat "$LIB_TMP/mailto.txt")" \
-        "command \"$(windows_path "$DRIVER")\" record \"$(windows_path "$LIB_TMP/mailto.txt")\" \"mailto:$MAIL\""
+        "command \"$(wine_path "$PROBE")\" record \"$(wine_path "$LIB_TMP/mailto.txt")\" \"mailto:$MAIL\""
     expect_line "the e-mail link's show command" "$(cat "$LIB_TMP/mailto.txt")" "show 1"
     expect_line "the web link's address" "$(cat "$LIB_TMP/http.txt")" \
-        "command \"$(windows_path "$DRIVER")\" record \"$(windows_path "$LIB_TMP/http.txt")\" \"$WEB\""
+        "command \"$(wine_path "$PROBE")\" record \"$(wine_path "$LIB_TMP/http.txt")\" \"$WEB\""
     expect_line "the web link's show command" "$(cat "$LIB_TMP/http.txt")" "show 0"
 }
 
@@ -474,7 +467,7 @@ case_clicks() {
     expect_text "stored onColor" "$(stored onColor)" 'value onColor 1 2 "1\x00"'
 }
 
-xvfb_start 1024 768 24
+xvfb_start "$SCREEN_W" "$SCREEN_H" 24
 wine_prefix
 shift 2
 case $CASE in

@@ -1,14 +1,15 @@
 // Test driver for the settings dialog under Wine: finds the running dialog and acts on it with the
-// messages a user's clicks produce, reports its controls, template, message boxes and stored values.
+// messages a user's clicks produce, reports its controls and message boxes.
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "resources/dialog_ids.h"
+#include "resources/product.h"
+#include "tests/wine/probe_output.h"
 
 // The search for a top-level dialog window (class #32770) owned by a given window.
 struct OwnedSearch {
@@ -22,7 +23,6 @@ struct Selection {
     HWND list;
 };
 
-static const char* const kSaverKey = "Software\\Brisendo Software\\Taluvex"; // where the dialog saves
 static const DWORD kPollMilliseconds = 20;                                   // pause between two looks
 
 // The seven value statics in the order the dialog fills them in.
@@ -30,45 +30,7 @@ static const int kValueStatics[] = {IDC_QUALITY_VALUE,    IDC_ZOOM_VALUE,       
                                     IDC_BRIGHTNESS_VALUE, IDC_DEFORMATION_VALUE, IDC_NOT_REPLAY_VALUE,
                                     IDC_MORPHING_VALUE};
 
-// The classes a template names by ordinal 0x80 to 0x85; printed bare, while names the template
-// spells out are printed quoted.
-static const char* const kPredefinedClasses[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
-
 static Selection pendingSelection; // read by the notifying thread, which may outlive its command
-
-// Writes raw bytes to standard output, untouched by any text-mode translation.
-static void writeOut(const char* text, size_t length)
-{
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
-}
-
-static void printOut(const char* format, ...)
-{
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    const int length = vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (length > 0)
-        writeOut(line, static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1);
-}
-
-static int failWith(const char* message)
-{
-    fprintf(stderr, "driver: %s\n", message);
-    return 1;
-}
-
-// UTF-16 text as UTF-8, quoted so that blanks at either end stay visible.
-static void printWide(const wchar_t* text, int length)
-{
-    char utf8[2048];
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, sizeof utf8, nullptr, nullptr);
-    writeOut("\"", 1);
-    writeOut(utf8, size > 0 ? static_cast<size_t>(size) : 0);
-    writeOut("\"", 1);
-}
 
 static void printWindowText(HWND window)
 {
@@ -111,7 +73,7 @@ static HWND ownedDialog(HWND owner)
 // The settings dialog: the dialog window owned by the saver's window "Taluvex".
 static HWND settingsDialog()
 {
-    return ownedDialog(FindWindowA("Taluvex", "Taluvex"));
+    return ownedDialog(FindWindowA(TALUVEX_WINDOW_CLASS, TALUVEX_WINDOW_TITLE));
 }
 
 static HWND waitSettingsDialog(ULONGLONG deadline)
@@ -166,7 +128,7 @@ static int commandState(HWND dialog)
 {
     printOut("title ");
     printWindowText(dialog);
-    printOut("\nowner-is-saver %d\n", GetWindow(dialog, GW_OWNER) == FindWindowA("Taluvex", "Taluvex"));
+    printOut("\nowner-is-saver %d\n", GetWindow(dialog, GW_OWNER) == FindWindowA(TALUVEX_WINDOW_CLASS, TALUVEX_WINDOW_TITLE));
     EnumChildWindows(dialog, printChild, reinterpret_cast<LPARAM>(dialog));
     HWND trackbar = GetDlgItem(dialog, IDC_PRIORITY_TRACKBAR);
     printOut("trackbar %d %d %d\n", static_cast<int>(SendMessageW(trackbar, TBM_GETPOS, 0, 0)),
@@ -319,126 +281,6 @@ static int commandDismissBox(HWND dialog, ULONGLONG deadline)
     return 0;
 }
 
-// The values under the saver's key: name, type, data length and text, in the registry's own order.
-static int commandValues()
-{
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        printOut("no-key\n");
-        return 0;
-    }
-    for (DWORD index = 0;; ++index) {
-        char name[64];
-        BYTE data[64];
-        DWORD nameLength = sizeof name, type = 0, dataLength = sizeof data;
-        if (RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS)
-            break;
-        printOut("value %s %lu %lu \"", name, type, dataLength);
-        for (DWORD i = 0; i < dataLength; ++i) {
-            if (data[i] >= 0x20 && data[i] < 0x7F)
-                printOut("%c", data[i]);
-            else
-                printOut("\\x%02X", data[i]);
-        }
-        printOut("\"\n");
-    }
-    RegCloseKey(key);
-    return 0;
-}
-
-// One text field of a dialog template (an ordinal or a UTF-16 string) into out; returns what follows.
-static const BYTE* templateText(const BYTE* at, char* out, size_t capacity)
-{
-    const WORD* words = reinterpret_cast<const WORD*>(at);
-    if (words[0] == 0xFFFF) {
-        const WORD ordinal = words[1];
-        if (ordinal >= 0x80 && ordinal <= 0x85)
-            snprintf(out, capacity, "%s", kPredefinedClasses[ordinal - 0x80]);
-        else
-            snprintf(out, capacity, "#%u", ordinal);
-        return at + 4;
-    }
-    int length = 0;
-    while (words[length])
-        ++length;
-    out[0] = '"';
-    int size = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<const wchar_t*>(words), length, out + 1,
-                                   static_cast<int>(capacity) - 3, nullptr, nullptr);
-    size = size > 0 ? size : 0;
-    out[size + 1] = '"';
-    out[size + 2] = 0;
-    return at + 2 * (length + 1);
-}
-
-static const BYTE* alignDword(const BYTE* at, const BYTE* base)
-{
-    return base + ((at - base + 3) & ~3);
-}
-
-static BOOL CALLBACK printLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR)
-{
-    printOut("language %04x\n", language);
-    return TRUE;
-}
-
-// Dialog template 112 as the module holds it: languages, header, font and every control's bits.
-static int commandTemplate(const char* modulePath)
-{
-    HMODULE module = LoadLibraryExA(modulePath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module)
-        return failWith("cannot load the module");
-    EnumResourceLanguagesW(module, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(IDD_SETTINGS), printLanguage, 0);
-    HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(IDD_SETTINGS),
-                                  MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT));
-    if (!found)
-        return failWith("no Russian template 112");
-    const BYTE* base = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
-    const DLGTEMPLATE* header = reinterpret_cast<const DLGTEMPLATE*>(base);
-    char menu[256], className[256], title[256], face[256];
-    const BYTE* at = base + 18;
-    at = templateText(at, menu, sizeof menu);
-    at = templateText(at, className, sizeof className);
-    at = templateText(at, title, sizeof title);
-    printOut("dialog %08lx %08lx %d %d %d %d menu %s class %s title %s\n", header->style, header->dwExtendedStyle,
-             header->x, header->y, header->cx, header->cy, menu, className, title);
-    if (header->style & DS_SETFONT) {
-        const WORD points = *reinterpret_cast<const WORD*>(at);
-        at = templateText(at + 2, face, sizeof face);
-        printOut("font %u %s\n", points, face);
-    }
-    for (int i = 0; i < header->cdit; ++i) {
-        at = alignDword(at, base);
-        const DLGITEMTEMPLATE* item = reinterpret_cast<const DLGITEMTEMPLATE*>(at);
-        char itemClass[256], itemText[512];
-        at = templateText(at + 18, itemClass, sizeof itemClass);
-        at = templateText(at, itemText, sizeof itemText);
-        const WORD extra = *reinterpret_cast<const WORD*>(at);
-        at += 2 + extra;
-        printOut("item %d %s %08lx %08lx %d %d %d %d %s\n", static_cast<int>(static_cast<short>(item->id)), itemClass,
-                 item->style, item->dwExtendedStyle, item->x, item->y, item->cx, item->cy, itemText);
-    }
-    FreeLibrary(module);
-    return 0;
-}
-
-// Stands in for a mail or web handler: writes the command line and the show command it was given.
-static int commandRecord(const char* path)
-{
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    GetStartupInfoW(&startup);
-    FILE* file = fopen(path, "wb");
-    if (!file)
-        return failWith("cannot write the record");
-    const wchar_t* commandLine = GetCommandLineW();
-    char utf8[2048];
-    const int size = WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, utf8, sizeof utf8, nullptr, nullptr);
-    fprintf(file, "command %s\nshow %d\n", size > 0 ? utf8 : "",
-            (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1);
-    fclose(file);
-    return 0;
-}
-
 static int usage()
 {
     fprintf(stderr,
@@ -451,10 +293,7 @@ static int usage()
             "  select INDEX SECONDS       pick entry INDEX of the list: \"returned\" or \"box\"\n"
             "  rect ID                    the control's screen rectangle: x y w h\n"
             "  wait-box SECONDS           until the dialog shows a message box; its texts\n"
-            "  dismiss-box SECONDS        press OK on the message box, report the boxes left\n"
-            "  values                     the values stored under the saver's key\n"
-            "  template MODULE            dialog template 112 of MODULE\n"
-            "  record FILE ARGS...        write the command line and show command to FILE\n");
+            "  dismiss-box SECONDS        press OK on the message box, report the boxes left\n");
     return 2;
 }
 
@@ -463,12 +302,6 @@ int main(int argc, char** argv)
     if (argc < 2)
         return usage();
     const char* command = argv[1];
-    if (strcmp(command, "values") == 0)
-        return commandValues();
-    if (strcmp(command, "template") == 0 && argc == 3)
-        return commandTemplate(argv[2]);
-    if (strcmp(command, "record") == 0 && argc >= 3)
-        return commandRecord(argv[2]);
     if (strcmp(command, "wait") == 0 && argc == 3)
         return waitSettingsDialog(deadlineAfter(argv[2])) ? 0 : failWith("no settings dialog");
 

@@ -1,8 +1,9 @@
 #!/bin/bash
-# The saver imports only DLLs that Windows itself ships: no MinGW run-time DLL may be needed beside it.
-# Usage: imports.sh PROGRAM.scr
+# A program of the Windows build imports only DLLs that Windows itself ships: no MinGW run-time DLL
+# may be needed beside it.
+# Usage: imports.sh PROGRAM
 set -u
-allowed='^(ADVAPI32|COMCTL32|DDRAW|GDI32|KERNEL32|MSVCRT|SHELL32|USER32)\.DLL$'
+allowed='^(ADVAPI32|COMCTL32|DDRAW|GDI32|KERNEL32|MSVCRT|OLE32|SHELL32|USER32|WINDOWSCODECS)\.DLL$'
 names=$(i686-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ {print toupper($3)}') || exit 1
 [ -n "$names" ] || { echo "FAIL: no import table read from $1"; exit 1; }
 status=0

@@ -216,9 +216,20 @@ wine_path() {
     echo "Z:${path//\//\\}"
 }
 
-# The text of the product's fixed name NAME (a #define of resources/product.h), its C escapes undone.
+# The text a #define of HEADER (a path below the source tree) gives NAME, its C escapes undone.
+define_text() {
+    sed -n "s/^#define $2 \"\([^\"]*\)\".*/\1/p" "$LIB_SOURCE/$1" | sed 's/\\\\/\\/g'
+}
+
+# The text of the product's fixed name NAME (a #define of resources/product.h).
 product_text() {
-    sed -n "s/^#define $1 \"\(.*\)\".*/\1/p" "$LIB_SOURCE/resources/product.h" | sed 's/\\\\/\\/g'
+    define_text resources/product.h "$1"
+}
+
+# Removes both registry keys of the saver's settings, so that a run starts from the defaults.
+clear_settings() {
+    reg_delete_key "$(product_text TALUVEX_SETTINGS_KEY)"
+    reg_delete_key "$(product_text TALUVEX_FALLBACK_KEY)"
 }
 
 # "WIDTH HEIGHT LEFT TOP" of the drawing area on a SCREEN_W x SCREEN_H screen at ZOOM percent.

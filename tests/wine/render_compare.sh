@@ -1,10 +1,28 @@
 #!/bin/bash
-# taluvex-render.exe under Wine writes the same raw frames, byte for byte, as the host taluvex-render.
+# taluvex-render.exe under Wine writes the same frames as the host taluvex-render: raw files byte for
+# byte, PNG files (the system's image codecs against libpng) to the same 8-bit RGB pixels, for single
+# frames and for an animation; a PNG it cannot write leaves nothing behind.
 # Usage: render_compare.sh CROSS_BUILD HOST_RENDER
 source "$(dirname "$0")/lib.sh"
 lib_init "$1" render_compare
 host_render=$2
+wine_render="$LIB_BUILD/tools/taluvex-render.exe"
 wine_prefix
+
+# The pixels of the PNG file FILE as raw 8-bit RGB in FILE.rgb; fails unless it is an 8-bit RGB PNG.
+png_pixels() {
+    # The IHDR chunk follows the 8-byte signature: length, type, width, height, then depth and colour type.
+    [ "$(od -An -tu1 -j24 -N2 "$1" | tr -s ' ')" = " 8 2" ] || fail "$1 is not an 8-bit RGB PNG"
+    /usr/bin/convert "$1" -depth 8 "rgb:$1.rgb" || fail "cannot decode $1"
+}
+
+# Fails unless the PNG files HOST and WINE hold the same pixels.
+same_png_pixels() {
+    png_pixels "$1"
+    png_pixels "$2"
+    cmp -s "$1.rgb" "$2.rgb" || fail "the PNG pixels of $1 and $2 differ"
+}
+
 # figure, size, depth, quality, lighting, colours
 cases=(
     "0 640x480 32 40 on 1,1,1"
@@ -19,9 +37,30 @@ for entry in "${cases[@]}"; do
     args=(frame --figure "$figure" --size "$size" --depth "$depth" --quality "$quality" --lighting "$lighting"
           --colours "$colours")
     name="f${figure}-${size}-${depth}-${quality}-${lighting}"
-    "$host_render" "${args[@]}" --out "$LIB_TMP/$name.host.raw" || fail "host render $entry"
-    wine_run "$LIB_BUILD/tools/taluvex-render.exe" "${args[@]}" --out "$(wine_path "$LIB_TMP/$name.wine.raw")" \
-        || fail "Wine render $entry"
-    cmp -s "$LIB_TMP/$name.host.raw" "$LIB_TMP/$name.wine.raw" || fail "frames differ for $entry"
-    note "same bytes: $entry"
+    for format in raw png; do
+        "$host_render" "${args[@]}" --out "$LIB_TMP/$name.host.$format" || fail "host render $entry as $format"
+        wine_run "$wine_render" "${args[@]}" --out "$(wine_path "$LIB_TMP/$name.wine.$format")" \
+            || fail "Wine render $entry as $format"
+    done
+    cmp -s "$LIB_TMP/$name.host.raw" "$LIB_TMP/$name.wine.raw" || fail "raw frames differ for $entry"
+    same_png_pixels "$LIB_TMP/$name.host.png" "$LIB_TMP/$name.wine.png"
+    note "same raw bytes and PNG pixels: $entry"
 done
+
+# A short animation at 16 bits, every frame a PNG file.
+animation=(animate --screen 640x480 --depth 16 --frames 6 --start-time 1700000000 --fps 25 --set Quality=100)
+"$host_render" "${animation[@]}" --out "$LIB_TMP/host" || fail "host animation"
+wine_run "$wine_render" "${animation[@]}" --out "$(wine_path "$LIB_TMP/wine")" || fail "Wine animation"
+[ "$(ls "$LIB_TMP/wine")" = "$(ls "$LIB_TMP/host")" ] || fail "the animations wrote different files"
+[ "$(ls "$LIB_TMP/host" | wc -l)" -eq 6 ] || fail "the animation did not write six frames"
+for frame in "$LIB_TMP"/host/*.png; do
+    same_png_pixels "$frame" "$LIB_TMP/wine/$(basename "$frame")"
+done
+note "same PNG pixels in all six frames of the animation"
+
+# A PNG that cannot be written: a failure, and nothing at or beside the path.
+if wine_run "$wine_render" frame --figure 0 --out "$(wine_path "$LIB_TMP/missing/f.png")" 2>/dev/null; then
+    fail "writing into a missing folder succeeded"
+fi
+[ ! -e "$LIB_TMP/missing" ] || fail "something was left for an unwritable PNG"
+note "an unwritable PNG fails and leaves nothing"

@@ -11,6 +11,10 @@ main_key=$(product_text TALUVEX_SETTINGS_KEY)
 fallback_key=$(product_text TALUVEX_FALLBACK_KEY)
 window_class=$(product_text TALUVEX_WINDOW_CLASS)
 window_title=$(product_text TALUVEX_WINDOW_TITLE)
+screen_w=1024 screen_h=768     # the X screen, and the Wine virtual desktop the mode-changing cases run in
+desktop_name=Taluvex-test   # the virtual desktop's name, the start of its window's title
+desktop="/desktop=$desktop_name,${screen_w}x${screen_h}" # explorer's argument that opens that desktop
+mode_w=640 mode_h=480          # the size of the video modes of Res 2 (32 bits) and Res 6 (16 bits)
 
 # Starts the saver with ARGS... and waits until its window exists.
 start_saver() {
@@ -67,9 +71,9 @@ settle_pointer() {
     done
 }
 
-# Starts the saver with ARGS... in a Wine virtual desktop of 1024 x 768, where it may change the mode.
+# Starts the saver with ARGS... in the Wine virtual desktop, where it may change the mode.
 start_in_desktop() {
-    wine_start explorer "/desktop=Taluvex-test,1024x768" "$scr" "$@"
+    wine_start explorer "$desktop" "$scr" "$@"
 }
 
 # The one 5-6-5 value the reference renderer gives every lit pixel of an unlit frame.
@@ -99,12 +103,12 @@ expect_colour16() {
 
 # Runs the probe with ARGS... inside the virtual desktop, where the saver's windows and mode are.
 desktop_probe() {
-    wine_run explorer "/desktop=Taluvex-test,1024x768" "$probe" "$@" | tr -d '\r'
+    wine_run explorer "$desktop" "$probe" "$@" | tr -d '\r'
 }
 
-# True when the display is back in the 1024 x 768 x 32 mode of the virtual desktop.
+# True when the display is back in the 32-bit mode of the screen's size, the virtual desktop's.
 desktop_mode_back() {
-    [ "$(desktop_probe mode)" = "1024 768 32" ]
+    [ "$(desktop_probe mode)" = "$screen_w $screen_h 32" ]
 }
 
 # True once no saver window is left in the virtual desktop.
@@ -120,11 +124,11 @@ box_shown() {
 # Opens the virtual desktop and keeps it open with a windowless probe, so that the mode read after
 # the saver has ended is the mode the saver left, not that of a desktop made afresh.
 hold_desktop() {
-    wine_cmd explorer "/desktop=Taluvex-test,1024x768" "$probe" stay 250 >/dev/null 2>&1 &
+    wine_cmd explorer "$desktop" "$probe" stay 250 >/dev/null 2>&1 &
     lib_track $!
     # Until it shows, a probe run in the desktop would make the desktop itself and hold its output open.
-    wait_until 30 eval 'xdotool search --name "^Taluvex-test" >/dev/null 2>&1' || fail "no virtual desktop"
-    desktop_mode_back || fail "the virtual desktop is not in 1024 x 768 x 32"
+    wait_until 30 eval 'xdotool search --name "^$desktop_name" >/dev/null 2>&1' || fail "no virtual desktop"
+    desktop_mode_back || fail "the virtual desktop is not in $screen_w x $screen_h x 32"
 }
 
 # Starts the saver with ARGS... in the virtual desktop beside the fault-injecting ddraw.dll, which
@@ -138,7 +142,7 @@ start_with_faulty_ddraw() {
     : > "$ddraw_log"
     export TALUVEX_DDRAW_LOG
     TALUVEX_DDRAW_LOG=$(wine_path "$ddraw_log")
-    WINEDLLOVERRIDES="ddraw=n,b;$WINEDLLOVERRIDES" wine_start explorer "/desktop=Taluvex-test,1024x768" \
+    WINEDLLOVERRIDES="ddraw=n,b;$WINEDLLOVERRIDES" wine_start explorer "$desktop" \
         "$folder/taluvex.scr" "$@"
 }
 
@@ -149,7 +153,7 @@ end_by() {
     altf4) send_key alt+F4 ;;
     focus)
         local saver=$WINE_PID
-        wine_start explorer "/desktop=Taluvex-test,1024x768" "$probe" window Other
+        wine_start explorer "$desktop" "$probe" window Other
         WINE_PID=$saver
         ;;
     *) fail "no such input $1" ;;
@@ -158,28 +162,27 @@ end_by() {
 
 wine_prefix_ready() {
     wine_prefix
-    reg_delete_key "$main_key"
-    reg_delete_key "$fallback_key"
+    clear_settings
 }
 
 case "$2" in
 defaults)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     start_saver /s
-    check_drawing $(draw_area 1024 768 80) defaults.png
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) defaults.png
     [ "$(wine_run "$probe" cursor | tr -d '\r')" = hidden ] || fail "the pointer is shown"
     send_key space
     expect_exit_zero 2
     ;;
 pointer)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     # The pointer rests where the test starts moving it, as it would under a user's idle hand.
     x=500; y=400
     pointer_to $x $y
     start_saver /s
-    check_drawing $(draw_area 1024 768 80) pointer.png
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) pointer.png
     settle_pointer $x $y
     for step in "2 0" "0 2" "-2 0" "0 -2" "2 2" "-2 -2"; do
         read -r dx dy <<<"$step"
@@ -192,63 +195,63 @@ pointer)
     expect_exit_zero 5
     ;;
 focus)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     start_saver /s
-    check_drawing $(draw_area 1024 768 80) focus.png
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) focus.png
     saver=$WINE_PID
     wine_start "$probe" window Other
     WINE_PID=$saver
     expect_exit_zero 10
     ;;
 altf4)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     start_saver /s
-    check_drawing $(draw_area 1024 768 80) altf4.png
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) altf4.png
     send_key alt+F4
     expect_exit_zero 10
     ;;
 zoom)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     reg_set "$main_key" Zoom 50
     start_saver /s
-    check_drawing $(draw_area 1024 768 50) zoom50.png
+    check_drawing $(draw_area "$screen_w" "$screen_h" 50) zoom50.png
     send_key Escape
     expect_exit_zero 2
     ;;
 fallback)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     reg_set "$fallback_key" Zoom 50
     start_saver /s
-    check_drawing $(draw_area 1024 768 50) fallback-only.png
+    check_drawing $(draw_area "$screen_w" "$screen_h" 50) fallback-only.png
     send_key space
     expect_exit_zero 2
     reg_set "$main_key" Quality 40
     start_saver /s
-    check_drawing $(draw_area 1024 768 80) main-without-zoom.png
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) main-without-zoom.png
     send_key space
     expect_exit_zero 2
     ;;
 badres)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     for res in 9 -1; do
         reg_set "$main_key" Res "$res"
         wine_start "$scr" /s
         expect_exit_zero 20
         screenshot "$LIB_ARTEFACTS/res$res.png"
-        [ "$(region_max "$LIB_ARTEFACTS/res$res.png" 1024 768 0 0)" -eq 0 ] || fail "Res $res drew on the screen"
-        [ "$(wine_run "$probe" desktop | tr -d '\r')" = "1024 768 32" ] || fail "Res $res changed the display mode"
+        [ "$(region_max "$LIB_ARTEFACTS/res$res.png" "$screen_w" "$screen_h" 0 0)" -eq 0 ] || fail "Res $res drew on the screen"
+        [ "$(wine_run "$probe" desktop | tr -d '\r')" = "$screen_w $screen_h 32" ] || fail "Res $res changed the display mode"
     done
     ;;
 second)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     start_saver /s
-    check_drawing $(draw_area 1024 768 80) first.png
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) first.png
     first=$WINE_PID
     wine_start "$scr" /s
     expect_exit_zero 20
@@ -258,24 +261,24 @@ second)
     expect_exit_zero 2
     ;;
 nomode)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     for args in "/p 1234" "s"; do
         # shellcheck disable=SC2086
         wine_start "$scr" $args
         expect_exit_zero 20
         screenshot "$LIB_ARTEFACTS/nomode.png"
-        [ "$(region_max "$LIB_ARTEFACTS/nomode.png" 1024 768 0 0)" -eq 0 ] || fail "'$args' drew on the screen"
+        [ "$(region_max "$LIB_ARTEFACTS/nomode.png" "$screen_w" "$screen_h" 0 0)" -eq 0 ] || fail "'$args' drew on the screen"
     done
     ;;
 modes)
     # A Wine virtual desktop lists 320x240 up to 1024x768 at 16 and 32 bits.
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
-    for entry in "2 640 480 32" "6 640 480 16"; do
+    for entry in "2 $mode_w $mode_h 32" "6 $mode_w $mode_h 16"; do
         read -r res w h bits <<<"$entry"
         reg_set "$main_key" Res "$res"
-        wine_start explorer "/desktop=Taluvex-test,1024x768" "$scr" /s
+        wine_start explorer "$desktop" "$scr" /s
         check_drawing $(draw_area "$w" "$h" 80) "res$res.png" "$w" "$h"
         send_key space
         expect_exit_zero 10
@@ -284,20 +287,20 @@ modes)
     ;;
 depth16)
     # 1024 x 768 at 16 bits: the drawing area's rows are an odd number of pixels.
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     reg_set "$main_key" Res 8
     start_in_desktop /s
-    check_drawing $(draw_area 1024 768 80) res8.png 1024 768
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) res8.png "$screen_w" "$screen_h"
     send_key space
     expect_exit_zero 10
     ;;
 colours16)
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     colour=$(reference_colour16)
     reg_set "$main_key" On3D 0
-    for entry in "8 1024 768" "6 640 480"; do
+    for entry in "8 $screen_w $screen_h" "6 $mode_w $mode_h"; do
         read -r res w h <<<"$entry"
         reg_set "$main_key" Res "$res"
         start_in_desktop /s
@@ -313,7 +316,7 @@ openfail)
     # One step of opening the full screen fails: the message with its code, shown once the display
     # is back, then the end with no window left.
     step=$4
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     hold_desktop
     reg_set "$main_key" Res 6
@@ -332,13 +335,13 @@ openfail)
     ;;
 exitmode)
     # The saver changed the mode of the virtual desktop; after INPUT ends it the mode is back.
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     hold_desktop
     reg_set "$main_key" Res 6
     start_in_desktop /s
-    check_drawing $(draw_area 640 480 80) "exit-$4.png" 640 480
-    [ "$(desktop_probe mode)" = "640 480 32" ] || fail "the saver did not change the mode"
+    check_drawing $(draw_area "$mode_w" "$mode_h" 80) "exit-$4.png" "$mode_w" "$mode_h"
+    [ "$(desktop_probe mode)" = "$mode_w $mode_h 32" ] || fail "the saver did not change the mode"
     end_by "$4"
     expect_exit_zero 10
     wait_until 10 saver_gone || fail "the saver is still running"
@@ -347,7 +350,7 @@ exitmode)
 stall)
     # The render thread stalls inside a flip; INPUT still ends the process in bounded time, without
     # releasing the surface the thread is inside, and the mode comes back.
-    xvfb_start 1024 768 24
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     hold_desktop
     reg_set "$main_key" Res 6
@@ -358,11 +361,14 @@ stall)
     expect_exit_zero 15
     wait_until 15 saver_gone || fail "the saver is still running"
     ! grep -q "released while in use" "$ddraw_log" || fail "a surface was released while the render thread used it"
-    desktop_mode_back || fail "the display mode is not back after a stalled render thread"
+    # The system gives the mode back once the process has ended, a moment after the window is gone.
+    wait_until 10 desktop_mode_back || fail "the display mode is not back after a stalled render thread"
     ;;
 lost)
-    # The flip chain is lost while the saver runs: it is restored and the frames go on.
-    xvfb_start 1024 768 24
+    # The flip chain is lost while the saver runs: it is restored, the frames go on, and the border
+    # around the drawing area is black again although the restored surfaces came back white (the
+    # drawing's check takes every pixel outside the area).
+    xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     reg_set "$main_key" Res 6
     export TALUVEX_DDRAW_LOSE=40
@@ -373,30 +379,33 @@ lost)
         screenshot "$LIB_TMP/before.png"
         wait_until 10 screen_changed "$LIB_TMP/before.png" || fail "no new frame after the chain was restored"
     done
-    check_drawing $(draw_area 640 480 80) restored.png 640 480
+    check_drawing $(draw_area "$mode_w" "$mode_h" 80) restored.png "$mode_w" "$mode_h"
     send_key space
     expect_exit_zero 10
     ;;
 monitors)
     # Two monitors side by side: the saver draws on the primary one and covers the other in black, over
     # a white window that was there; a pointer move over the cover ends the saver like one over its window.
-    xorg_two_heads_start 800 600
+    head_w=800 head_h=600
+    other_x=$((head_w + 100)) other_y=100 # the white window on the second head, 200 x 150 as the probe makes it
+    second_x=$((head_w + 400)) second_y=300 # where the pointer rests on the second head
+    xorg_two_heads_start "$head_w" "$head_h"
     wine_prefix_ready
-    [ "$(wine_run "$probe" monitors | tr -d '\r' | tr '\n' ' ')" = "0 0 800 600 800 0 800 600 " ] \
+    [ "$(wine_run "$probe" monitors | tr -d '\r' | tr '\n' ' ')" = "0 0 $head_w $head_h $head_w 0 $head_w $head_h " ] \
         || fail "Wine does not list two monitors: $(wine_run "$probe" monitors)"
-    wine_start "$probe" window Other 900 100
+    wine_start "$probe" window Other "$other_x" "$other_y"
     other=$WINE_PID
-    wait_until 20 eval 'screenshot "$LIB_TMP/other.png" && [ "$(region_max "$LIB_TMP/other.png" 200 150 900 100)" -gt 0 ]' \
+    wait_until 20 eval 'screenshot "$LIB_TMP/other.png" && [ "$(region_max "$LIB_TMP/other.png" 200 150 $other_x $other_y)" -gt 0 ]' \
         || fail "the white window does not show on the second monitor"
-    pointer_to 1200 300
+    pointer_to "$second_x" "$second_y"
     start_saver /s
-    check_drawing $(draw_area 800 600 80) two-monitors.png
-    settle_pointer 1200 300
+    check_drawing $(draw_area "$head_w" "$head_h" 80) two-monitors.png
+    settle_pointer "$second_x" "$second_y"
     process_alive "$WINE_PID" || fail "the saver ended before the pointer moved"
-    pointer_to 1203 300
+    pointer_to $((second_x + 3)) "$second_y"
     expect_exit_zero 5
     screenshot "$LIB_ARTEFACTS/after.png"
-    [ "$(region_max "$LIB_ARTEFACTS/after.png" 200 150 900 100)" -gt 0 ] || fail "the cover stays after the saver ended"
+    [ "$(region_max "$LIB_ARTEFACTS/after.png" 200 150 $other_x $other_y)" -gt 0 ] || fail "the cover stays after the saver ended"
     process_alive "$other" || fail "the other window ended"
     ;;
 *)

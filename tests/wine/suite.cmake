@@ -3,6 +3,8 @@ if(TALUVEX_WIN32_BUILD)
   set(TALUVEX_WINE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
   add_test(NAME wine.imports COMMAND ${TALUVEX_WINE_DIR}/imports.sh ${TALUVEX_WIN32_BUILD}/taluvex.scr)
+  add_test(NAME wine.imports.render
+           COMMAND ${TALUVEX_WINE_DIR}/imports.sh ${TALUVEX_WIN32_BUILD}/tools/taluvex-render.exe)
   add_test(NAME wine.resources COMMAND ${TALUVEX_WINE_DIR}/resources.sh ${TALUVEX_WIN32_BUILD}/taluvex.scr)
 
   add_test(NAME wine.render_compare

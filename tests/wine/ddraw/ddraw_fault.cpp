@@ -1,6 +1,7 @@
 // A ddraw.dll for the Wine tests, placed beside the saver under a native-first override: it forwards
 // to the system's DirectDraw and, as the environment asks, fails one step of opening the full screen,
-// stalls a flip for ever, or loses the flip chain until its primary surface is restored. It writes
+// stalls a flip for ever, or loses the flip chain until its primary surface is restored (and then, as
+// DirectDraw promises nothing of a restored surface's contents, leaves both surfaces white). It writes
 // what it saw to a log: the chain restored, a surface released while a flip was still inside it.
 //   TALUVEX_DDRAW_FAIL=1..5  fail DirectDrawCreate, SetCooperativeLevel, SetDisplayMode, CreateSurface
 //                            or GetAttachedSurface with the code kStepFailure + step
@@ -32,6 +33,7 @@ static IDirectDrawSurfaceVtbl primaryTable;
 static IDirectDrawSurfaceVtbl* systemPrimary;
 static IDirectDrawSurfaceVtbl backTable;
 static IDirectDrawSurfaceVtbl* systemBack;
+static IDirectDrawSurface* backSurface; // the chain's back buffer, once the saver has asked for it
 
 // What the render thread does with the chain.
 static volatile long flips;      // flips asked for so far
@@ -81,13 +83,28 @@ static HRESULT WINAPI flip(IDirectDrawSurface* surface, IDirectDrawSurface* targ
     return result;
 }
 
+// Fills the whole of surface with white, through the system's own blit of that surface.
+static void fillWhite(IDirectDrawSurface* surface, IDirectDrawSurfaceVtbl* table)
+{
+    DDBLTFX effects = {};
+    effects.dwSize = sizeof effects;
+    effects.dwFillColor = 0xFFFFFFFF;
+    table->Blt(surface, nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &effects);
+}
+
 static HRESULT WINAPI restorePrimary(IDirectDrawSurface* surface)
 {
-    if (lost) {
-        lost = 0;
+    const bool wasLost = lost;
+    lost = 0;
+    const HRESULT result = systemPrimary->Restore(surface);
+    if (wasLost) {
+        fillWhite(surface, systemPrimary);
+        if (backSurface) {
+            fillWhite(backSurface, systemBack);
+        }
         logLine("restored");
     }
-    return systemPrimary->Restore(surface);
+    return result;
 }
 
 static ULONG WINAPI releasePrimary(IDirectDrawSurface* surface)
@@ -124,6 +141,7 @@ static HRESULT WINAPI attachedSurface(IDirectDrawSurface* surface, DDSCAPS* caps
         backTable.Restore = restoreBack;
         backTable.GetDC = backContext;
         (*found)->lpVtbl = &backTable;
+        backSurface = *found;
     }
     return result;
 }
