@@ -24,6 +24,7 @@ EM_JS(void, pageWriteItem, (const char* name, const char* text), {
     try {
         localStorage.setItem(UTF8ToString(name), UTF8ToString(text));
     } catch (e) {
+        // A full or refused storage keeps nothing, as a registry key that cannot be written.
     }
 });
 EM_JS(int, pageStorageOpens, (), {
