@@ -90,11 +90,13 @@ async function open(folder) {
     return { page, close, problems, requests: site.requests, base: site.base };
 }
 
-// Waits until the page has finished `runs` runs and is out of full screen: leaving it is
-// asynchronous, and until it is done the full-screen stage covers the panel's buttons.
+// Waits until the page has finished `runs` runs and is back in its own window: leaving full screen
+// is asynchronous, and until the window has its size again a click may land where a button was.
 async function runsDone(tab, runs) {
-    await tab.waitForFunction((n) => Number(document.body.dataset.runs) >= n && document.body.dataset.state === "stopped"
-        && !document.fullscreenElement, { timeout: 60000 }, runs);
+    const { width, height } = tab.viewport();
+    await tab.waitForFunction((n, w, h) => Number(document.body.dataset.runs) >= n
+        && document.body.dataset.state === "stopped" && !document.fullscreenElement
+        && window.innerWidth === w && window.innerHeight === h, { timeout: 60000 }, runs, width, height);
 }
 
 // The canvas's pixels as RGBA bytes, with its size.
