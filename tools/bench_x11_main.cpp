@@ -6,11 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,83 +21,19 @@
 #include "engine/morph.h"
 #include "engine/render.h"
 #include "settings/settings.h"
+#include "tools/bench_screens.h"
 #include "tools/bench_shared.h"
 
 // The display the showing rows use, and the Xvfb this program started for it, if any.
 static Display* benchDisplay = nullptr; // null when there is none: the rows that need it are skipped
 static pid_t xvfbProcess = 0;           // the Xvfb started here, ended at exit
 
-// The arguments of every row: screen width, screen height, zoom and depth in bits.
-struct ScreenRow {
-    int screenWidth, screenHeight, areaWidth, areaHeight, left, top;
-    bool depth32;
-};
-
-static ScreenRow screenRow(const benchmark::State& state)
-{
-    ScreenRow row;
-    row.screenWidth = static_cast<int>(state.range(0));
-    row.screenHeight = static_cast<int>(state.range(1));
-    const int zoom = static_cast<int>(state.range(2));
-    row.areaWidth = row.screenWidth * zoom / 100;
-    row.areaHeight = row.screenHeight * zoom / 100;
-    row.left = (row.screenWidth - row.areaWidth) / 2;
-    row.top = (row.screenHeight - row.areaHeight) / 2;
-    row.depth32 = state.range(3) == 32;
-    return row;
-}
-
-// Starts Xvfb on a free display number, which it writes to a pipe once it accepts clients.
-static bool startXvfb()
-{
-    int ready[2];
-    if (pipe(ready) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child < 0) {
-        close(ready[0]);
-        close(ready[1]);
-        return false;
-    }
-    if (child == 0) {
-        close(ready[0]);
-        const std::string fd = std::to_string(ready[1]);
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0)
-            dup2(quiet, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "3840x2160x24",
-               "-screen", "1", "3840x2160x16", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    xvfbProcess = child;
-    std::string number;
-    struct pollfd wait = {ready[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(ready[0]);
-    if (number.empty())
-        return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
-static void stopXvfb()
-{
-    if (xvfbProcess > 0) {
-        kill(xvfbProcess, SIGTERM);
-        waitpid(xvfbProcess, nullptr, 0);
-        xvfbProcess = 0;
-    }
-}
-
 static void openBenchDisplay()
 {
     const char* named = std::getenv("DISPLAY");
     if (named && *named)
         benchDisplay = XOpenDisplay(nullptr);
-    if (!benchDisplay && startXvfb())
+    if (!benchDisplay && startXvfb({"-screen", "0", "3840x2160x24", "-screen", "1", "3840x2160x16"}, xvfbProcess))
         benchDisplay = XOpenDisplay(nullptr);
     if (benchDisplay)
         std::fprintf(stderr, "taluvex-bench-x11: showing on display %s%s\n", DisplayString(benchDisplay),
@@ -158,29 +89,6 @@ static void closeBenchWindow(Window window)
     presentDetach();
     XDestroyWindow(benchDisplay, window);
     XSync(benchDisplay, False);
-}
-
-// Microseconds per frame over the timed loop.
-static void reportFrame(benchmark::State& state, std::chrono::steady_clock::time_point start, double frames)
-{
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["frame_us"] = elapsed / frames * 1e6;
-}
-
-// The engine's share: a fresh frame of the drawing area, bounds pass, plot and clear.
-static void BM_Draw(benchmark::State& state)
-{
-    const ScreenRow row = screenRow(state);
-    BenchFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        measureBounds(benchFigure);
-        plotBenchFrame(frame);
-        clearBenchFrame(frame);
-    }
-    reportFloor(state, start, static_cast<double>(state.iterations()));
-    reportFrame(state, start, static_cast<double>(state.iterations()));
-    closeBenchFrame(frame);
 }
 
 // The yardstick of showing: one plain copy of the frame's bytes, which any way of putting a frame
@@ -287,17 +195,6 @@ static void BM_Saver(benchmark::State& state)
     closeBenchWindow(window);
 }
 
-// Full HD and 4K screens, the drawing area at zoom 80 and 100, both depths.
-static void screenSizes(benchmark::internal::Benchmark* bench)
-{
-    for (const int depth : {32, 16}) {
-        for (const int zoom : {80, 100}) {
-            bench->Args({1920, 1080, zoom, depth});
-            bench->Args({3840, 2160, zoom, depth});
-        }
-    }
-    bench->Unit(benchmark::kMicrosecond)->UseRealTime();
-}
 BENCHMARK(BM_Draw)->Apply(screenSizes);
 BENCHMARK(BM_CopyFloor)->Apply(screenSizes);
 BENCHMARK(BM_Show)->Apply(screenSizes);
@@ -313,6 +210,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (benchDisplay)
         XCloseDisplay(benchDisplay);
-    stopXvfb();
+    stopProcess(xvfbProcess);
     return 0;
 }

@@ -1,0 +1,132 @@
+// taluvex-bench-probe.exe: the Windows backend's showing of a finished frame, driven from outside.
+// Takes the display full screen in the mode given on the command line, makes the render loop's
+// bitmap of the drawing area at the given zoom, and on each "frame N" line of standard input shows the
+// same prepared frame N times as the render loop does (upload, blit onto the back buffer, flip), then
+// prints "done" with the microseconds the batch spent in each of the three. Prints "ready" once the
+// display is open; any other line or the end of input ends it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <windows.h>
+
+#include "display/fullscreen_win32.h"
+#include "display/present.h"
+#include "display/present_win32.h"
+#include "display/video.h"
+
+static const char kWindowClass[] = "TaluvexBenchProbe"; // the probe's own window class
+
+// Handles the probe window's messages the default way; full screen needs nothing more.
+static LRESULT CALLBACK probeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Runs the messages waiting for the probe's thread, as the saver's message loop would between frames.
+static void pumpMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// A frame with something in every pixel, so no part of the showing can skip black runs.
+static std::vector<uint8_t> preparedFrame(int width, int height, int bits)
+{
+    const size_t pixels = static_cast<size_t>(width) * height;
+    std::vector<uint8_t> frame(pixels * (bits / 8));
+    uint32_t state = 12345;
+    for (size_t i = 0; i < pixels; i++) {
+        state = state * 1664525u + 1013904223u;
+        if (bits == 16) {
+            reinterpret_cast<uint16_t*>(frame.data())[i] = static_cast<uint16_t>(state >> 16);
+        } else {
+            reinterpret_cast<uint32_t*>(frame.data())[i] = state >> 8;
+        }
+    }
+    return frame;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: taluvex-bench-probe WIDTH HEIGHT ZOOM BITS\n");
+        return 2;
+    }
+    const int width = std::atoi(argv[1]), height = std::atoi(argv[2]), zoom = std::atoi(argv[3]);
+    const int bits = std::atoi(argv[4]);
+    if (width <= 0 || width > 8192 || height <= 0 || height > 8192 || zoom < 1 || zoom > 100
+        || (bits != 16 && bits != 32)) {
+        std::fprintf(stderr, "taluvex-bench-probe: bad mode %s %s %s %s\n", argv[1], argv[2], argv[3], argv[4]);
+        return 2;
+    }
+    const int areaWidth = width * zoom / 100, areaHeight = height * zoom / 100;
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = probeWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, kWindowClass, kWindowClass, WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                                  instance, nullptr);
+    if (!window) {
+        std::printf("error: no window\n");
+        return 1;
+    }
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    HDC windowContext = GetDC(window);
+    videoMode = {static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(bits)};
+    if (!openFullScreen(window)) {
+        std::printf("error: no full screen at %dx%dx%d\n", width, height, bits);
+        return 1;
+    }
+    presentAttach(window, windowContext, nullptr);
+    const std::vector<uint8_t> frame = preparedFrame(areaWidth, areaHeight, bits);
+    void* bitmap = presentMakeBitmap(areaWidth, areaHeight, bits, frame.data());
+    if (!bitmap) {
+        closeFullScreen();
+        std::printf("error: no bitmap\n");
+        return 1;
+    }
+    const int left = (width - areaWidth) / 2, top = (height - areaHeight) / 2;
+    const int32_t bytes = static_cast<int32_t>(frame.size());
+    pumpMessages();
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    LARGE_INTEGER ticksPerSecond;
+    QueryPerformanceFrequency(&ticksPerSecond);
+    const double tickMicroseconds = 1e6 / static_cast<double>(ticksPerSecond.QuadPart);
+    char line[64];
+    long count = 0;
+    while (std::fgets(line, sizeof line, stdin) && std::sscanf(line, "frame %ld", &count) == 1 && count >= 0) {
+        LONGLONG spent[3] = {0, 0, 0}; // ticks in the upload, the blit and the flip
+        LARGE_INTEGER marks[4];
+        for (long i = 0; i < count; i++) {
+            QueryPerformanceCounter(&marks[0]);
+            presentUpload(bitmap, bytes, frame.data());
+            QueryPerformanceCounter(&marks[1]);
+            presentBlit(bitmap, left, top, areaWidth, areaHeight);
+            QueryPerformanceCounter(&marks[2]);
+            presentFlip();
+            QueryPerformanceCounter(&marks[3]);
+            for (int step = 0; step < 3; step++) {
+                spent[step] += marks[step + 1].QuadPart - marks[step].QuadPart;
+            }
+        }
+        pumpMessages();
+        std::printf("done %.1f %.1f %.1f\n", spent[0] * tickMicroseconds, spent[1] * tickMicroseconds,
+                    spent[2] * tickMicroseconds);
+        std::fflush(stdout);
+    }
+    presentFreeBitmap(bitmap);
+    closeFullScreen();
+    DestroyWindow(window);
+    return 0;
+}
