@@ -386,8 +386,11 @@ static ColumnSpan setColumns(const char* rows, size_t rowBytes, int count, int w
     for (int r = 0; r < count; r++) {
         const char* row = rows + static_cast<size_t>(r) * rowBytes;
         first = firstSetByte(row, 0, first);
-        const size_t last = lastSetByte(row, first > end ? first : end, rowBytes);
-        if (last > end)
+        // A row with nothing lit past the span found so far leaves it as it is: lastSetByte then
+        // gives back where it started, which for the first lit row is past the row's end.
+        const size_t from = first > end ? first : end;
+        const size_t last = lastSetByte(row, from, rowBytes);
+        if (last > from)
             end = last;
     }
     if (end <= first)
