@@ -518,7 +518,8 @@ void presentFreeBitmap(void* handle)
     delete bitmap;
 }
 
-void presentPumpEvents()
+// Hands every event already received to the backend or the host.
+static void pumpEvents()
 {
     while (XPending(display) > 0) {
         XEvent event;
@@ -536,13 +537,13 @@ void presentSleep()
     if (frameStart < 0)
         frameStart = now;
     const int64_t due = frameStart + presentDelay;
-    presentPumpEvents();
+    pumpEvents();
     while (keepRunning.load(std::memory_order_relaxed)) {
         const int64_t left = due - monotonicMicroseconds();
         if (left <= 0)
             break;
         waitReadable(left);
-        presentPumpEvents();
+        pumpEvents();
     }
     frameStart = now < due ? due : now;
 }

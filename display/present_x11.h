@@ -15,4 +15,3 @@ void presentDetach();          // releases the backend's X resources; call after
 bool presentSharedMemory();    // true while frames go through MIT-SHM, false once it fell back to XPutImage
 void presentTrapErrors(Display* display); // from here, X errors are recorded instead of reported
 int presentUntrapErrors(Display* display); // syncs, ends the trap; the first trapped error code or 0
-void presentPumpEvents();      // hands every event already received to presentOnEvent

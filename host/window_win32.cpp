@@ -32,8 +32,10 @@ constexpr UINT_PTR kStopTimer = 1; // the timer that watches a stop asked for by
     BOOL previousState = FALSE;
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
     TerminateProcess(GetCurrentProcess(), 0);
-    ExitProcess(0);
+    ExitProcess(0); // reached only if the system refused to terminate the process
 }
+
+static void uncoverMonitors(); // destroys the covers; the process's end does it too
 
 // A destroy that did not come from the render thread (Alt+F4 through the default handling) may arrive while it
 // still draws: stop it and wait, for a bounded time, for its close request before the surfaces go. Messages
@@ -183,7 +185,7 @@ void coverOtherMonitors(HINSTANCE instance)
     EnumDisplayMonitors(nullptr, nullptr, coverMonitor, reinterpret_cast<LPARAM>(instance));
 }
 
-void uncoverMonitors()
+static void uncoverMonitors()
 {
     while (coverCount > 0) {
         DestroyWindow(coverWindows[--coverCount]);

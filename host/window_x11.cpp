@@ -13,7 +13,7 @@
 // The window and what the run learnt from its events.
 Display* saverDisplay = nullptr;         // the connection
 Window saverWindow = 0;                  // where the frames go
-bool saverOwnsWindow = false;            // made by the saver
+static bool saverOwnsWindow = false;            // made by the saver
 bool windowSizeChanged = false;          // set by a size change, cleared by the host when it starts again
 bool windowInputEnded = false;           // set once input or a close ended the run
 volatile sig_atomic_t stopSignalled = 0; // set by the signal handler

@@ -11,7 +11,6 @@
 
 extern Display* saverDisplay;              // the connection, once open
 extern Window saverWindow;                 // the window the frames go to
-extern bool saverOwnsWindow;               // the window is the saver's own and is destroyed at the end
 extern bool windowSizeChanged;             // the window's size changed; the loop must be set up again
 extern bool windowInputEnded;              // an input rule or a close ended the run
 extern volatile sig_atomic_t stopSignalled; // SIGTERM, SIGINT or SIGHUP arrived

@@ -6,7 +6,8 @@
 
 #include <windows.h>
 
-void writeOut(const char* text, size_t length)
+// Raw bytes to standard output, with no text-mode translation.
+static void writeOut(const char* text, size_t length)
 {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
