@@ -10,7 +10,6 @@
 #include <cstdarg>
 #include <cstdlib>
 
-
 std::string keyFilePath()
 {
     gchar* path = g_build_filename(g_get_user_config_dir(), kKeyFileFolder, kKeyFileName, nullptr);
