@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/bands.h"
 #include "engine/render.h"
 
 // What the host attached; written before the render loop, only read while it runs.
@@ -43,14 +44,6 @@ static std::vector<struct X11Bitmap*> liveBitmaps;
 // The error trap.
 static XErrorHandler previousHandler = nullptr; // the handler the trap replaced
 static int trappedError = 0;                    // the first error code while trapped
-
-// Columns first..end-1 of a band of rows; empty when first >= end.
-struct ColumnSpan {
-    int first;
-    int end;
-};
-
-constexpr int kBandRows = 16; // rows of a band: one put per band, each of its rows the band's columns
 
 // One bitmap of the render loop. Invariant: the image holds the last upload, and outside its bands'
 // spans the last upload is black; the window shows, at the last blit's place, the upload before the
@@ -318,7 +311,7 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     if (!bitmap)
         return nullptr;
     // Nothing is known of the image yet, so the first upload copies it all.
-    const size_t bands = static_cast<size_t>((height + kBandRows - 1) / kBandRows);
+    const size_t bands = static_cast<size_t>(bandCount(height));
     bitmap->drawn.assign(bands, ColumnSpan{0, width});
     bitmap->changed.assign(bands, ColumnSpan{0, 0});
     bitmap->putWhole = true;
@@ -327,75 +320,6 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
         presentUpload(bitmap, static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{plotterBits / 8} * width * height)),
                       initialBits);
     return bitmap;
-}
-
-// The smallest span holding both.
-static ColumnSpan spanHull(ColumnSpan one, ColumnSpan other)
-{
-    if (one.first >= one.end)
-        return other;
-    if (other.first >= other.end)
-        return one;
-    return {one.first < other.first ? one.first : other.first, one.end > other.end ? one.end : other.end};
-}
-
-// Sixteen bytes read and tested together: the margins are scanned at the pace of memory, not of
-// the loop.
-typedef uint64_t ScanWords __attribute__((vector_size(16)));
-constexpr size_t kScanStep = 4 * sizeof(ScanWords);
-
-static bool anySet(const char* bytes)
-{
-    ScanWords words[4];
-    std::memcpy(words, bytes, sizeof words);
-    const ScanWords any = (words[0] | words[1]) | (words[2] | words[3]);
-    return (any[0] | any[1]) != 0;
-}
-
-// The first byte of from..to-1 that is not zero, or to when there is none.
-static size_t firstSetByte(const char* row, size_t from, size_t to)
-{
-    size_t i = from;
-    while (i + kScanStep <= to && !anySet(row + i))
-        i += kScanStep;
-    for (; i < to; i++) {
-        if (row[i])
-            return i;
-    }
-    return to;
-}
-
-// One past the last byte of from..to-1 that is not zero, or from when there is none.
-static size_t lastSetByte(const char* row, size_t from, size_t to)
-{
-    size_t i = to;
-    while (i >= from + kScanStep && !anySet(row + i - kScanStep))
-        i -= kScanStep;
-    for (; i > from; i--) {
-        if (row[i - 1])
-            return i;
-    }
-    return from;
-}
-
-// The columns of rows that are not black: each row is read from both ends only as far as the first
-// pixel that widens the span, so the black margins are all that is read.
-static ColumnSpan setColumns(const char* rows, size_t rowBytes, int count, int width, int pixelBytes)
-{
-    size_t first = static_cast<size_t>(width) * pixelBytes, end = 0;
-    for (int r = 0; r < count; r++) {
-        const char* row = rows + static_cast<size_t>(r) * rowBytes;
-        first = firstSetByte(row, 0, first);
-        // A row with nothing lit past the span found so far leaves it as it is: lastSetByte then
-        // gives back where it started, which for the first lit row is past the row's end.
-        const size_t from = first > end ? first : end;
-        const size_t last = lastSetByte(row, from, rowBytes);
-        if (last > from)
-            end = last;
-    }
-    if (end <= first)
-        return {0, 0};
-    return {static_cast<int>(first / pixelBytes), static_cast<int>((end - 1) / pixelBytes + 1)};
 }
 
 // Copies columns first..end-1 of one row into the image's row, mapped to the visual's pixels when
@@ -436,14 +360,14 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
         const int top = band * kBandRows;
         const int count = rows - top < kBandRows ? rows - top : kBandRows;
         const char* from = source + static_cast<size_t>(top) * rowBytes;
-        const ColumnSpan drawn = whole ? ColumnSpan{0, image->width}
-                                       : setColumns(from, rowBytes, count, image->width, pixelBytes);
-        const ColumnSpan copied = spanHull(drawn, bitmap->drawn[static_cast<size_t>(band)]);
+        ColumnSpan& drawn = bitmap->drawn[static_cast<size_t>(band)];
+        ColumnSpan& changed = bitmap->changed[static_cast<size_t>(band)];
+        if (whole)
+            drawn = changed = ColumnSpan{0, image->width};
+        const ColumnSpan copied = whole ? drawn : bandToCopy(from, rowBytes, count, image->width, pixelBytes, drawn, changed);
         for (int r = 0; r < count && copied.first < copied.end; r++)
             copyColumns(image->data + static_cast<size_t>(top + r) * image->bytes_per_line,
                         from + static_cast<size_t>(r) * rowBytes, copied, pixelBytes);
-        bitmap->drawn[static_cast<size_t>(band)] = drawn;
-        bitmap->changed[static_cast<size_t>(band)] = spanHull(bitmap->changed[static_cast<size_t>(band)], copied);
     }
 }
 

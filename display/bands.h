@@ -1,0 +1,19 @@
+// The columns of a frame that can differ from black, band by band: what the backends' partial
+// uploads and blits rest on. A frame is mostly black, so only its lit columns need to move.
+#pragma once
+
+#include <cstddef>
+
+// Columns first..end-1 of a band of rows; empty when first >= end.
+struct ColumnSpan {
+    int first;
+    int end;
+};
+
+constexpr int kBandRows = 16; // rows of a band: one copy per band, each of its rows the band's columns
+
+int bandCount(int rows); // bands of kBandRows rows that cover rows rows
+ColumnSpan spanHull(ColumnSpan one, ColumnSpan other); // the smallest span holding both
+ColumnSpan litColumns(const void* rows, size_t rowBytes, int count, int width, int pixelBytes); // columns of count rows with a byte that is not zero
+ColumnSpan bandToCopy(const void* rows, size_t rowBytes, int count, int width, int pixelBytes, ColumnSpan& drawn,
+                      ColumnSpan& changed); // a band's columns to copy: lit now or in drawn; drawn becomes those lit now, changed gains the copy
