@@ -10,6 +10,7 @@
 static IDirectDraw* directDrawObject = nullptr; // the display object
 static IDirectDrawSurface* primarySurface = nullptr; // the visible root of the flip chain
 IDirectDrawSurface* backBuffer = nullptr;       // attached to the primary; never released on its own
+long chainUpsets = 0;                           // times the buffers stopped holding the frames last shown
 
 static_assert((DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) == 17);
 static_assert((DDSD_CAPS | DDSD_BACKBUFFERCOUNT) == 33);
@@ -98,13 +99,42 @@ static void fillBlack(IDirectDrawSurface* surface)
 // A lost chain comes back through its primary surface: DirectDraw refuses to restore a surface of a
 // flip chain on its own. A restored surface keeps nothing of what it showed, so both are made black
 // again, or the border around the drawing area, drawn only once at the start, would stay whatever
-// the memory held. The frame that found the chain lost is skipped; the next one draws again.
+// the memory held. The frame that found the chain lost is skipped; the next one draws again. Any
+// failure means the buffers may not hold the frames last shown.
 static void restoreIfLost(HRESULT result)
 {
+    if (result != DD_OK) {
+        chainUpsets++;
+    }
     if (result == DDERR_SURFACELOST && primarySurface && primarySurface->Restore() == DD_OK) {
         fillBlack(backBuffer);
         fillBlack(primarySurface);
     }
+}
+
+// Copies the parts of the bitmap, in its own coordinates, onto the surface with its origin at x, y,
+// through one memory context and one lock of the surface.
+static HRESULT blitParts(IDirectDrawSurface* target, HBITMAP bitmap, int x, int y, const RECT* parts, int count)
+{
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (!memory) {
+        OutputDebugStringA("createcompatible dc failed\n");
+    }
+    SelectObject(memory, bitmap);
+
+    HDC surfaceContext = nullptr;
+    HRESULT result = target->GetDC(&surfaceContext);
+    if (result == DD_OK) {
+        for (int i = 0; i < count; i++) {
+            const RECT& part = parts[i];
+            BitBlt(surfaceContext, x + part.left, y + part.top, part.right - part.left, part.bottom - part.top, memory,
+                   part.left, part.top, SRCCOPY);
+        }
+        target->ReleaseDC(surfaceContext);
+    }
+    restoreIfLost(result);
+    DeleteDC(memory);
+    return result;
 }
 
 HRESULT blitToBackBuffer(IDirectDrawSurface* target, HBITMAP bitmap, int x, int y, int width, int height)
@@ -112,32 +142,19 @@ HRESULT blitToBackBuffer(IDirectDrawSurface* target, HBITMAP bitmap, int x, int 
     if (!target || !bitmap) {
         return E_FAIL;
     }
-
-    HDC memory = CreateCompatibleDC(nullptr);
-    if (!memory) {
-        OutputDebugStringA("createcompatible dc failed\n");
-    }
-    SelectObject(memory, bitmap);
-
     BITMAP picture;
     std::memset(&picture, 0, sizeof picture);
     GetObjectA(bitmap, sizeof picture, &picture);
-    if (width == 0) {
-        width = picture.bmWidth;
-    }
-    if (height == 0) {
-        height = picture.bmHeight;
-    }
+    const RECT whole = {0, 0, width == 0 ? picture.bmWidth : width, height == 0 ? picture.bmHeight : height};
+    return blitParts(target, bitmap, x, y, &whole, 1);
+}
 
-    HDC surfaceContext = nullptr;
-    HRESULT result = target->GetDC(&surfaceContext);
-    if (result == DD_OK) {
-        BitBlt(surfaceContext, x, y, width, height, memory, 0, 0, SRCCOPY);
-        target->ReleaseDC(surfaceContext);
+HRESULT blitPartsToBackBuffer(IDirectDrawSurface* target, HBITMAP bitmap, int x, int y, const RECT* parts, int count)
+{
+    if (!target || !bitmap) {
+        return E_FAIL;
     }
-    restoreIfLost(result);
-    DeleteDC(memory);
-    return result;
+    return blitParts(target, bitmap, x, y, parts, count);
 }
 
 void flipScreen()

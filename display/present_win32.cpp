@@ -1,17 +1,26 @@
 // The render loop's presentation on Windows: device-compatible bitmaps, the back-buffer blit, the flip,
-// the per-frame sleep and the close request that ends the render thread.
+// the per-frame sleep and the close request that ends the render thread. A frame is mostly black, so
+// uploads and blits cover only the columns of each band of rows that can differ from what is there.
 #include "display/present.h"
 #include "display/present_win32.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "display/bands.h"
 #include "display/fullscreen_win32.h"
 
 // What the entry point handed over; written before the render thread starts, only read after.
 static HWND ownerWindow = nullptr;    // the saver window, closed by the render thread's last act
 static HDC ownerContext = nullptr;    // its device context, which the bitmaps are made compatible with
 static HANDLE closeSignal = nullptr;  // set once the render thread touches no surface any more
+
+// What the back buffer holds. After a flip it holds the frame before last, or the last one where the
+// driver flips by copying; either way the two blits before cover every pixel that may differ.
+static struct PresentBitmap* shownBitmap = nullptr; // the bitmap of the last blit
+static int shownX = 0, shownY = 0, shownWidth = 0, shownHeight = 0; // where and how large the last blit was
+static long upsetsSeen = 0;    // chainUpsets at the last blit
+static int wholeBlitsLeft = 0; // blits still to copy the whole bitmap before the buffers are known
 
 // The pixel layout of an upload: a top-down DIB of the frame's own format. At 16 bits the masks say
 // 5-6-5, so the system converts to whatever the device keeps (5-5-5 on some drivers).
@@ -27,6 +36,11 @@ struct PresentBitmap {
     size_t rowBytes;     // one packed row of the frame buffer
     size_t strideBytes;  // one row as a DIB has it, padded to 4 bytes
     uint8_t* padded;     // rows copied at the DIB stride when the two differ, else null
+    int bands;           // bands of rows of the bitmap
+    ColumnSpan* drawn;   // per band, where the last upload may differ from black
+    ColumnSpan* changed; // per band, what changed since the last blit
+    ColumnSpan* changedBefore; // per band, what changed between the two blits before
+    RECT* parts;         // room for one blit part per band
 };
 
 void presentAttach(HWND window, HDC windowContext, HANDLE stopped)
@@ -68,9 +82,19 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     if (made->strideBytes != made->rowBytes) {
         made->padded = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(height), made->strideBytes));
     }
-    if (!made->bitmap || (made->strideBytes != made->rowBytes && !made->padded)) {
+    made->bands = bandCount(height);
+    made->drawn = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
+    made->changed = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
+    made->changedBefore = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
+    made->parts = static_cast<RECT*>(std::calloc(made->bands, sizeof(RECT)));
+    if (!made->bitmap || (made->strideBytes != made->rowBytes && !made->padded) || !made->drawn || !made->changed
+        || !made->changedBefore || !made->parts) {
         presentFreeBitmap(made);
         return nullptr;
+    }
+    // Nothing is known of the bitmap yet, so the first upload copies it all.
+    for (int band = 0; band < made->bands; band++) {
+        made->drawn[band] = {0, width};
     }
     if (initialBits) {
         presentUpload(made, static_cast<int32_t>(made->rowBytes * height), initialBits);
@@ -78,26 +102,59 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     return made;
 }
 
+// Copies columns and rows of a packed frame into the bitmap through a memory context holding it. The
+// rows handed over are just the band's, so the source rectangle is the whole of their height whichever
+// way up the system counts it.
+static bool copyPart(HDC memory, PresentBitmap* target, const uint8_t* frame, ColumnSpan columns, int top, int count)
+{
+    const uint8_t* rows = frame + static_cast<size_t>(top) * target->rowBytes;
+    if (target->padded) {
+        const size_t pixelBytes = target->format.header.biBitCount / 8;
+        const size_t offset = static_cast<size_t>(columns.first) * pixelBytes;
+        const size_t length = static_cast<size_t>(columns.end - columns.first) * pixelBytes;
+        uint8_t* staged = target->padded + static_cast<size_t>(top) * target->strideBytes;
+        for (int row = 0; row < count; row++) {
+            std::memcpy(staged + row * target->strideBytes + offset, rows + row * target->rowBytes + offset, length);
+        }
+        rows = staged;
+    }
+    UploadFormat band = target->format;
+    band.header.biHeight = -count;
+    return SetDIBitsToDevice(memory, columns.first, top, static_cast<DWORD>(columns.end - columns.first),
+                             static_cast<DWORD>(count), columns.first, 0, 0, static_cast<UINT>(count), rows,
+                             reinterpret_cast<const BITMAPINFO*>(&band), DIB_RGB_COLORS) != 0;
+}
+
 void presentUpload(void* bitmap, int32_t byteCount, const void* pixels)
 {
     PresentBitmap* target = static_cast<PresentBitmap*>(bitmap);
-    if (!target) {
+    if (!target || !pixels) {
         return;
     }
+    const int width = target->format.header.biWidth;
     const int height = -target->format.header.biHeight;
     if (byteCount < 0 || static_cast<size_t>(byteCount) < target->rowBytes * height) {
         return;
     }
-    const void* rows = pixels;
-    if (target->padded) {
-        const uint8_t* from = static_cast<const uint8_t*>(pixels);
-        for (int row = 0; row < height; row++) {
-            std::memcpy(target->padded + row * target->strideBytes, from + row * target->rowBytes, target->rowBytes);
-        }
-        rows = target->padded;
+    HDC memory = CreateCompatibleDC(ownerContext);
+    if (!memory) {
+        return;
     }
-    SetDIBits(ownerContext, target->bitmap, 0, static_cast<UINT>(height), rows,
-              reinterpret_cast<const BITMAPINFO*>(&target->format), DIB_RGB_COLORS);
+    HGDIOBJ previous = SelectObject(memory, target->bitmap);
+    const uint8_t* frame = static_cast<const uint8_t*>(pixels);
+    const int pixelBytes = target->format.header.biBitCount / 8;
+    for (int band = 0; band < target->bands; band++) {
+        const int top = band * kBandRows;
+        const int count = height - top < kBandRows ? height - top : kBandRows;
+        const ColumnSpan columns = bandToCopy(frame + static_cast<size_t>(top) * target->rowBytes, target->rowBytes, count,
+                                              width, pixelBytes, target->drawn[band], target->changed[band]);
+        // A part that did not arrive leaves the band unknown: the next upload copies all of it.
+        if (columns.first < columns.end && !copyPart(memory, target, frame, columns, top, count)) {
+            target->drawn[band] = {0, width};
+        }
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
 }
 
 HBITMAP presentBitmapHandle(void* bitmap)
@@ -105,9 +162,45 @@ HBITMAP presentBitmapHandle(void* bitmap)
     return bitmap ? static_cast<PresentBitmap*>(bitmap)->bitmap : nullptr;
 }
 
+// The back buffer's contents are known once the same bitmap went to the same place by two blits
+// since the buffers were last upset; until then a blit copies the whole bitmap.
 void presentBlit(void* bitmap, int x, int y, int width, int height)
 {
-    blitToBackBuffer(backBuffer, presentBitmapHandle(bitmap), x, y, width, height);
+    PresentBitmap* source = static_cast<PresentBitmap*>(bitmap);
+    if (!source) {
+        return;
+    }
+    if (source != shownBitmap || x != shownX || y != shownY || width != shownWidth || height != shownHeight
+        || chainUpsets != upsetsSeen) {
+        shownBitmap = source;
+        shownX = x;
+        shownY = y;
+        shownWidth = width;
+        shownHeight = height;
+        upsetsSeen = chainUpsets;
+        wholeBlitsLeft = 2;
+    }
+    if (wholeBlitsLeft > 0 || width <= 0 || height <= 0) {
+        blitToBackBuffer(backBuffer, source->bitmap, x, y, width, height);
+        wholeBlitsLeft -= wholeBlitsLeft > 0;
+    } else {
+        const int rows = height < -source->format.header.biHeight ? height : -source->format.header.biHeight;
+        int count = 0;
+        for (int band = 0; band * kBandRows < rows; band++) {
+            const ColumnSpan span = spanHull(source->changed[band], source->changedBefore[band]);
+            const int end = span.end < width ? span.end : width;
+            const int top = band * kBandRows;
+            const int bottom = rows - top < kBandRows ? rows : top + kBandRows;
+            if (span.first < end) {
+                source->parts[count++] = {span.first, top, end, bottom};
+            }
+        }
+        if (count > 0) {
+            blitPartsToBackBuffer(backBuffer, source->bitmap, x, y, source->parts, count);
+        }
+    }
+    std::memcpy(source->changedBefore, source->changed, source->bands * sizeof(ColumnSpan));
+    std::memset(source->changed, 0, source->bands * sizeof(ColumnSpan));
 }
 
 void presentFlip()
@@ -121,10 +214,17 @@ void presentFreeBitmap(void* bitmap)
     if (!made) {
         return;
     }
+    if (made == shownBitmap) {
+        shownBitmap = nullptr;
+    }
     if (made->bitmap) {
         DeleteObject(made->bitmap);
     }
     std::free(made->padded);
+    std::free(made->drawn);
+    std::free(made->changed);
+    std::free(made->changedBefore);
+    std::free(made->parts);
     std::free(made);
 }
 
