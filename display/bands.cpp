@@ -19,16 +19,23 @@ ColumnSpan spanHull(ColumnSpan one, ColumnSpan other)
     return {one.first < other.first ? one.first : other.first, one.end > other.end ? one.end : other.end};
 }
 
-// Sixteen bytes read and tested together: the margins are scanned at the pace of memory, not of
-// the loop.
-typedef uint64_t ScanWords __attribute__((vector_size(16)));
-constexpr size_t kScanStep = 4 * sizeof(ScanWords);
+// The margins are read in blocks tested as one: sixteen bytes at a time folded into one vector, so
+// the scan runs at the pace of memory, not of the loop, in every build.
+typedef uint32_t ScanWords __attribute__((vector_size(16)));
+constexpr size_t kVectorBytes = sizeof(ScanWords);
+constexpr size_t kBlockBytes = 16 * kVectorBytes; // a long step over black
+constexpr size_t kStepBytes = 4 * kVectorBytes;   // the step that closes in on a lit byte
 
-static bool anySet(const char* bytes)
+// Whether any of count vectors from bytes on is not zero.
+static bool anySet(const char* bytes, size_t count)
 {
-    ScanWords words[4];
-    std::memcpy(words, bytes, sizeof words);
-    const ScanWords any = (words[0] | words[1]) | (words[2] | words[3]);
+    ScanWords any = {0, 0, 0, 0};
+    for (size_t i = 0; i < count; i++) {
+        ScanWords words;
+        std::memcpy(&words, bytes + i * kVectorBytes, sizeof words);
+        any |= words;
+    }
+    any |= __builtin_shufflevector(any, any, 2, 3, 0, 1);
     return (any[0] | any[1]) != 0;
 }
 
@@ -36,8 +43,12 @@ static bool anySet(const char* bytes)
 static size_t firstSetByte(const char* row, size_t from, size_t to)
 {
     size_t i = from;
-    while (i + kScanStep <= to && !anySet(row + i))
-        i += kScanStep;
+    while (i + kBlockBytes <= to && !anySet(row + i, kBlockBytes / kVectorBytes))
+        i += kBlockBytes;
+    while (i + kStepBytes <= to && !anySet(row + i, kStepBytes / kVectorBytes))
+        i += kStepBytes;
+    while (i + kVectorBytes <= to && !anySet(row + i, 1))
+        i += kVectorBytes;
     for (; i < to; i++) {
         if (row[i])
             return i;
@@ -49,8 +60,12 @@ static size_t firstSetByte(const char* row, size_t from, size_t to)
 static size_t lastSetByte(const char* row, size_t from, size_t to)
 {
     size_t i = to;
-    while (i >= from + kScanStep && !anySet(row + i - kScanStep))
-        i -= kScanStep;
+    while (i >= from + kBlockBytes && !anySet(row + i - kBlockBytes, kBlockBytes / kVectorBytes))
+        i -= kBlockBytes;
+    while (i >= from + kStepBytes && !anySet(row + i - kStepBytes, kStepBytes / kVectorBytes))
+        i -= kStepBytes;
+    while (i >= from + kVectorBytes && !anySet(row + i - kVectorBytes, 1))
+        i -= kVectorBytes;
     for (; i > from; i--) {
         if (row[i - 1])
             return i;
@@ -88,4 +103,34 @@ ColumnSpan bandToCopy(const void* rows, size_t rowBytes, int count, int width, i
     drawn = lit;
     changed = spanHull(changed, copy);
     return copy;
+}
+
+static long long rectArea(const BandRect& rect)
+{
+    return static_cast<long long>(rect.right - rect.left) * (rect.bottom - rect.top);
+}
+
+// Bands are taken top to bottom; each joins the part before when the pixels the joined part adds,
+// the rows between them included, cost less than a part of its own.
+int joinBands(const ColumnSpan* spans, int bands, int rows, int width, int partCost, BandRect* parts)
+{
+    int count = 0;
+    for (int band = 0; band < bands && band * kBandRows < rows; band++) {
+        const int end = spans[band].end < width ? spans[band].end : width;
+        if (spans[band].first >= end)
+            continue;
+        const int top = band * kBandRows;
+        const BandRect own = {spans[band].first, top, end, rows - top < kBandRows ? rows : top + kBandRows};
+        if (count > 0) {
+            const BandRect& last = parts[count - 1];
+            const BandRect joined = {last.left < own.left ? last.left : own.left, last.top,
+                                     last.right > own.right ? last.right : own.right, own.bottom};
+            if (rectArea(joined) < rectArea(last) + rectArea(own) + partCost) {
+                parts[count - 1] = joined;
+                continue;
+            }
+        }
+        parts[count++] = own;
+    }
+    return count;
 }

@@ -154,4 +154,97 @@ TEST(Bands, CopiesCoverWhatWasLitBefore)
     EXPECT_EQ(changed.end, 11);
 }
 
+struct JoinCase {
+    const char* name;
+    std::vector<ColumnSpan> spans;
+    int rows, width, partCost;
+    std::vector<BandRect> expected;
+};
+
+TEST(Bands, JoinBandsMakesPartsOnlyWhereTheyPay)
+{
+    const std::vector<JoinCase> cases = {
+        {"nothing lit", {{0, 0}, {5, 5}}, 32, 100, 0, {}},
+        {"each band its own part when a part costs nothing",
+         {{10, 20}, {12, 22}},
+         32,
+         100,
+         0,
+         {{10, 0, 20, 16}, {12, 16, 22, 32}}},
+        {"neighbours joined when the pixels added cost less than a part",
+         {{10, 20}, {12, 22}},
+         32,
+         100,
+         100,
+         {{10, 0, 22, 32}}},
+        {"kept apart when the join adds more than a part costs",
+         {{0, 10}, {90, 100}},
+         32,
+         100,
+         1000,
+         {{0, 0, 10, 16}, {90, 16, 100, 32}}},
+        {"an empty band between is joined over when that pays",
+         {{10, 20}, {0, 0}, {10, 20}},
+         48,
+         100,
+         200,
+         {{10, 0, 20, 48}}},
+        {"clipped to the rows and the width asked for",
+         {{10, 120}, {10, 20}, {30, 40}},
+         20,
+         100,
+         0,
+         {{10, 0, 100, 16}, {10, 16, 20, 20}}},
+        {"a span wholly past the width is no part", {{100, 120}}, 16, 100, 0, {}},
+    };
+    for (const JoinCase& c : cases) {
+        std::vector<BandRect> parts(c.spans.size());
+        const int count = joinBands(c.spans.data(), static_cast<int>(c.spans.size()), c.rows, c.width, c.partCost,
+                                    parts.data());
+        ASSERT_EQ(count, static_cast<int>(c.expected.size())) << c.name;
+        for (int i = 0; i < count; i++) {
+            EXPECT_EQ(parts[i].left, c.expected[i].left) << c.name << ", part " << i;
+            EXPECT_EQ(parts[i].top, c.expected[i].top) << c.name << ", part " << i;
+            EXPECT_EQ(parts[i].right, c.expected[i].right) << c.name << ", part " << i;
+            EXPECT_EQ(parts[i].bottom, c.expected[i].bottom) << c.name << ", part " << i;
+        }
+    }
+}
+
+// Whatever the costs, the parts together hold every lit column of every band, and never overlap.
+TEST(Bands, JoinedPartsCoverEverySpan)
+{
+    uint32_t state = 7;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int trial = 0; trial < 500; trial++) {
+        const int width = 1 + static_cast<int>(next() % 300);
+        const int rows = 1 + static_cast<int>(next() % 200);
+        const int bands = bandCount(rows);
+        std::vector<ColumnSpan> spans(bands);
+        for (ColumnSpan& span : spans) {
+            const int a = static_cast<int>(next() % (width + 1)), b = static_cast<int>(next() % (width + 1));
+            span = next() % 4 ? ColumnSpan{a < b ? a : b, a < b ? b : a} : ColumnSpan{0, 0};
+        }
+        const int partCost = static_cast<int>(next() % 5000);
+        std::vector<BandRect> parts(bands);
+        const int count = joinBands(spans.data(), bands, rows, width, partCost, parts.data());
+        std::vector<int> cover(static_cast<size_t>(width) * rows, 0);
+        for (int i = 0; i < count; i++) {
+            for (int y = parts[i].top; y < parts[i].bottom; y++)
+                for (int x = parts[i].left; x < parts[i].right; x++)
+                    cover[static_cast<size_t>(y) * width + x]++;
+        }
+        for (int band = 0; band < bands; band++) {
+            for (int y = band * kBandRows; y < rows && y < (band + 1) * kBandRows; y++)
+                for (int x = spans[band].first; x < spans[band].end; x++)
+                    ASSERT_GE(cover[static_cast<size_t>(y) * width + x], 1) << "trial " << trial << " x " << x << " y " << y;
+        }
+        for (int c : cover)
+            ASSERT_LE(c, 1) << "trial " << trial;
+    }
+}
+
 } // namespace
