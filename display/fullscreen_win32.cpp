@@ -112,49 +112,23 @@ static void restoreIfLost(HRESULT result)
     }
 }
 
-// Copies the parts of the bitmap, in its own coordinates, onto the surface with its origin at x, y,
-// through one memory context and one lock of the surface.
-static HRESULT blitParts(IDirectDrawSurface* target, HBITMAP bitmap, int x, int y, const RECT* parts, int count)
+HRESULT blitToBackBuffer(IDirectDrawSurface* target, HDC source, int x, int y, const RECT* parts, int count)
 {
-    HDC memory = CreateCompatibleDC(nullptr);
-    if (!memory) {
-        OutputDebugStringA("createcompatible dc failed\n");
+    if (!target || !source) {
+        return E_FAIL;
     }
-    SelectObject(memory, bitmap);
-
     HDC surfaceContext = nullptr;
     HRESULT result = target->GetDC(&surfaceContext);
     if (result == DD_OK) {
         for (int i = 0; i < count; i++) {
             const RECT& part = parts[i];
-            BitBlt(surfaceContext, x + part.left, y + part.top, part.right - part.left, part.bottom - part.top, memory,
+            BitBlt(surfaceContext, x + part.left, y + part.top, part.right - part.left, part.bottom - part.top, source,
                    part.left, part.top, SRCCOPY);
         }
         target->ReleaseDC(surfaceContext);
     }
     restoreIfLost(result);
-    DeleteDC(memory);
     return result;
-}
-
-HRESULT blitToBackBuffer(IDirectDrawSurface* target, HBITMAP bitmap, int x, int y, int width, int height)
-{
-    if (!target || !bitmap) {
-        return E_FAIL;
-    }
-    BITMAP picture;
-    std::memset(&picture, 0, sizeof picture);
-    GetObjectA(bitmap, sizeof picture, &picture);
-    const RECT whole = {0, 0, width == 0 ? picture.bmWidth : width, height == 0 ? picture.bmHeight : height};
-    return blitParts(target, bitmap, x, y, &whole, 1);
-}
-
-HRESULT blitPartsToBackBuffer(IDirectDrawSurface* target, HBITMAP bitmap, int x, int y, const RECT* parts, int count)
-{
-    if (!target || !bitmap) {
-        return E_FAIL;
-    }
-    return blitParts(target, bitmap, x, y, parts, count);
 }
 
 void flipScreen()

@@ -9,7 +9,6 @@ extern long chainUpsets;                   // grows whenever a blit or flip fail
 
 bool openFullScreen(HWND window); // takes the display in videoMode for window; shows a message and false on failure
 void closeFullScreen();           // releases what is open; safe when nothing is
-HRESULT blitToBackBuffer(IDirectDrawSurface* surface, HBITMAP bitmap, int x, int y, int width, int height); // copies bitmap at x, y; DD_OK on success
-HRESULT blitPartsToBackBuffer(IDirectDrawSurface* surface, HBITMAP bitmap, int x, int y, const RECT* parts,
-                              int count); // copies the parts of bitmap, in its coordinates, with its origin at x, y
+HRESULT blitToBackBuffer(IDirectDrawSurface* surface, HDC source, int x, int y, const RECT* parts,
+                         int count); // copies parts of the bitmap in source, in its coordinates, with its origin at x, y, under one lock
 void flipScreen();                // shows the back buffer, waiting until the flip is accepted

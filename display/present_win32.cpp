@@ -22,6 +22,10 @@ static int shownX = 0, shownY = 0, shownWidth = 0, shownHeight = 0; // where and
 static long upsetsSeen = 0;    // chainUpsets at the last blit
 static int wholeBlitsLeft = 0; // blits still to copy the whole bitmap before the buffers are known
 
+// What one more part of an upload or a blit costs, in pixels copied: under Wine a call costs about
+// as much as copying 4,000 to 7,000 pixels.
+constexpr int kPartCost = 4096;
+
 // The pixel layout of an upload: a top-down DIB of the frame's own format. At 16 bits the masks say
 // 5-6-5, so the system converts to whatever the device keeps (5-5-5 on some drivers).
 struct UploadFormat {
@@ -32,6 +36,8 @@ struct UploadFormat {
 // One bitmap of the render loop and all its uploads need, made once with it.
 struct PresentBitmap {
     HBITMAP bitmap;      // device-compatible, so the blit onto the surface needs no conversion
+    HDC memory;          // a memory context holding the bitmap for all its uploads and blits
+    HGDIOBJ previous;    // what the context held before, given back before it is deleted
     UploadFormat format; // how the frame's rows are described to the system
     size_t rowBytes;     // one packed row of the frame buffer
     size_t strideBytes;  // one row as a DIB has it, padded to 4 bytes
@@ -40,7 +46,9 @@ struct PresentBitmap {
     ColumnSpan* drawn;   // per band, where the last upload may differ from black
     ColumnSpan* changed; // per band, what changed since the last blit
     ColumnSpan* changedBefore; // per band, what changed between the two blits before
-    RECT* parts;         // room for one blit part per band
+    ColumnSpan* spans;   // per band, what the upload or blit at hand copies
+    BandRect* joined;    // those spans joined into parts, at most one a band
+    RECT* parts;         // the parts of a blit
 };
 
 void presentAttach(HWND window, HDC windowContext, HANDLE stopped)
@@ -86,9 +94,17 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     made->drawn = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
     made->changed = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
     made->changedBefore = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
+    made->spans = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
+    made->joined = static_cast<BandRect*>(std::calloc(made->bands, sizeof(BandRect)));
     made->parts = static_cast<RECT*>(std::calloc(made->bands, sizeof(RECT)));
-    if (!made->bitmap || (made->strideBytes != made->rowBytes && !made->padded) || !made->drawn || !made->changed
-        || !made->changedBefore || !made->parts) {
+    made->memory = made->bitmap ? CreateCompatibleDC(ownerContext) : nullptr;
+    if (made->memory) {
+        made->previous = SelectObject(made->memory, made->bitmap);
+    } else {
+        OutputDebugStringA("createcompatible dc failed\n");
+    }
+    if (!made->bitmap || !made->memory || !made->previous || (made->strideBytes != made->rowBytes && !made->padded) || !made->drawn || !made->changed
+        || !made->changedBefore || !made->spans || !made->joined || !made->parts) {
         presentFreeBitmap(made);
         return nullptr;
     }
@@ -102,11 +118,13 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     return made;
 }
 
-// Copies columns and rows of a packed frame into the bitmap through a memory context holding it. The
-// rows handed over are just the band's, so the source rectangle is the whole of their height whichever
+// Copies columns and rows of a packed frame into the bitmap through its memory context. The rows
+// handed over are just the band's, so the source rectangle is the whole of their height whichever
 // way up the system counts it.
-static bool copyPart(HDC memory, PresentBitmap* target, const uint8_t* frame, ColumnSpan columns, int top, int count)
+static bool copyPart(PresentBitmap* target, const uint8_t* frame, const BandRect& part)
 {
+    const ColumnSpan columns = {part.left, part.right};
+    const int top = part.top, count = part.bottom - part.top;
     const uint8_t* rows = frame + static_cast<size_t>(top) * target->rowBytes;
     if (target->padded) {
         const size_t pixelBytes = target->format.header.biBitCount / 8;
@@ -120,7 +138,7 @@ static bool copyPart(HDC memory, PresentBitmap* target, const uint8_t* frame, Co
     }
     UploadFormat band = target->format;
     band.header.biHeight = -count;
-    return SetDIBitsToDevice(memory, columns.first, top, static_cast<DWORD>(columns.end - columns.first),
+    return SetDIBitsToDevice(target->memory, columns.first, top, static_cast<DWORD>(columns.end - columns.first),
                              static_cast<DWORD>(count), columns.first, 0, 0, static_cast<UINT>(count), rows,
                              reinterpret_cast<const BITMAPINFO*>(&band), DIB_RGB_COLORS) != 0;
 }
@@ -136,30 +154,29 @@ void presentUpload(void* bitmap, int32_t byteCount, const void* pixels)
     if (byteCount < 0 || static_cast<size_t>(byteCount) < target->rowBytes * height) {
         return;
     }
-    HDC memory = CreateCompatibleDC(ownerContext);
-    if (!memory) {
-        return;
-    }
-    HGDIOBJ previous = SelectObject(memory, target->bitmap);
     const uint8_t* frame = static_cast<const uint8_t*>(pixels);
     const int pixelBytes = target->format.header.biBitCount / 8;
     for (int band = 0; band < target->bands; band++) {
         const int top = band * kBandRows;
         const int count = height - top < kBandRows ? height - top : kBandRows;
-        const ColumnSpan columns = bandToCopy(frame + static_cast<size_t>(top) * target->rowBytes, target->rowBytes, count,
-                                              width, pixelBytes, target->drawn[band], target->changed[band]);
-        // A part that did not arrive leaves the band unknown: the next upload copies all of it.
-        if (columns.first < columns.end && !copyPart(memory, target, frame, columns, top, count)) {
-            target->drawn[band] = {0, width};
+        target->spans[band] = bandToCopy(frame + static_cast<size_t>(top) * target->rowBytes, target->rowBytes, count,
+                                         width, pixelBytes, target->drawn[band], target->changed[band]);
+    }
+    const int count = joinBands(target->spans, target->bands, height, width, kPartCost, target->joined);
+    for (int i = 0; i < count; i++) {
+        // A part that did not arrive leaves its bands unknown: the next upload copies all of them.
+        const BandRect& part = target->joined[i];
+        if (!copyPart(target, frame, part)) {
+            for (int band = part.top / kBandRows; band * kBandRows < part.bottom; band++) {
+                target->drawn[band] = {0, width};
+            }
         }
     }
-    SelectObject(memory, previous);
-    DeleteDC(memory);
 }
 
-HBITMAP presentBitmapHandle(void* bitmap)
+HDC presentBitmapContext(void* bitmap)
 {
-    return bitmap ? static_cast<PresentBitmap*>(bitmap)->bitmap : nullptr;
+    return bitmap ? static_cast<PresentBitmap*>(bitmap)->memory : nullptr;
 }
 
 // The back buffer's contents are known once the same bitmap went to the same place by two blits
@@ -181,22 +198,22 @@ void presentBlit(void* bitmap, int x, int y, int width, int height)
         wholeBlitsLeft = 2;
     }
     if (wholeBlitsLeft > 0 || width <= 0 || height <= 0) {
-        blitToBackBuffer(backBuffer, source->bitmap, x, y, width, height);
+        const RECT whole = {0, 0, width == 0 ? source->format.header.biWidth : width,
+                            height == 0 ? -source->format.header.biHeight : height};
+        blitToBackBuffer(backBuffer, source->memory, x, y, &whole, 1);
         wholeBlitsLeft -= wholeBlitsLeft > 0;
     } else {
+        for (int band = 0; band < source->bands; band++) {
+            source->spans[band] = spanHull(source->changed[band], source->changedBefore[band]);
+        }
         const int rows = height < -source->format.header.biHeight ? height : -source->format.header.biHeight;
-        int count = 0;
-        for (int band = 0; band * kBandRows < rows; band++) {
-            const ColumnSpan span = spanHull(source->changed[band], source->changedBefore[band]);
-            const int end = span.end < width ? span.end : width;
-            const int top = band * kBandRows;
-            const int bottom = rows - top < kBandRows ? rows : top + kBandRows;
-            if (span.first < end) {
-                source->parts[count++] = {span.first, top, end, bottom};
-            }
+        const int count = joinBands(source->spans, source->bands, rows, width, kPartCost, source->joined);
+        for (int i = 0; i < count; i++) {
+            const BandRect& part = source->joined[i];
+            source->parts[i] = {part.left, part.top, part.right, part.bottom};
         }
         if (count > 0) {
-            blitPartsToBackBuffer(backBuffer, source->bitmap, x, y, source->parts, count);
+            blitToBackBuffer(backBuffer, source->memory, x, y, source->parts, count);
         }
     }
     std::memcpy(source->changedBefore, source->changed, source->bands * sizeof(ColumnSpan));
@@ -217,6 +234,12 @@ void presentFreeBitmap(void* bitmap)
     if (made == shownBitmap) {
         shownBitmap = nullptr;
     }
+    if (made->memory) {
+        if (made->previous) {
+            SelectObject(made->memory, made->previous);
+        }
+        DeleteDC(made->memory);
+    }
     if (made->bitmap) {
         DeleteObject(made->bitmap);
     }
@@ -224,6 +247,8 @@ void presentFreeBitmap(void* bitmap)
     std::free(made->drawn);
     std::free(made->changed);
     std::free(made->changedBefore);
+    std::free(made->spans);
+    std::free(made->joined);
     std::free(made->parts);
     std::free(made);
 }

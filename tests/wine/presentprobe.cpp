@@ -41,7 +41,14 @@ static bool readBack(HDC context, void* bitmap, int width, int height, int bits,
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
-    if (GetDIBits(context, presentBitmapHandle(bitmap), 0, static_cast<UINT>(height), out, &format, DIB_RGB_COLORS) != height) {
+    // A bitmap selected into a context may not be read: it leaves the backend's context meanwhile.
+    HDC holder = presentBitmapContext(bitmap);
+    HBITMAP spare = CreateCompatibleBitmap(context, 1, 1);
+    HBITMAP held = static_cast<HBITMAP>(SelectObject(holder, spare));
+    const int read = GetDIBits(context, held, 0, static_cast<UINT>(height), out, &format, DIB_RGB_COLORS);
+    SelectObject(holder, held);
+    DeleteObject(spare);
+    if (read != height) {
         return false;
     }
     const size_t pixels = static_cast<size_t>(width) * height;
