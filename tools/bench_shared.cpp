@@ -6,9 +6,6 @@
 #include <vector>
 
 #include "engine/random.h"
-#include "settings/settings.h"
-
-const IfsFigure& benchFigure = kFigureCatalogue[0]; // the fern, whose maps are chosen with uneven weights
 
 // The floor's input: the fern's coefficients in double, its settled point, and the map of every step
 // of a quality-300 pass, worked out in advance from the same draws the passes make.
@@ -17,12 +14,6 @@ struct FloorChain {
     float startX, startY;
     std::vector<uint8_t> maps;
 };
-
-int32_t benchPoints()
-{
-    saverSettings.quality.value = 300;
-    return plotPointCount();
-}
 
 static const FloorChain& floorChain()
 {

@@ -9,10 +9,8 @@
 
 #include "engine/figures.h"
 #include "engine/plot.h"
+#include "tools/bench_frames.h"
 
-extern const IfsFigure& benchFigure; // the figure every benchmark draws: the fern
-
-int32_t benchPoints();   // sets quality 300 and returns its points per pass
 double floorSeconds();   // seconds of one floor pass, the best batch, timed once per run
 void runFloorPass();     // one pass of the floor chain
 void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point start, double units); // x_floor and ns_point of units passes or frames since start

@@ -1,9 +1,9 @@
 // taluvex-bench-probe.exe: the Windows backend's showing of a finished frame, driven from outside.
 // Takes the display full screen in the mode given on the command line, makes the render loop's
-// bitmap of the drawing area at the given zoom, and on each "frame N" line of standard input shows the
-// same prepared frame N times as the render loop does (upload, blit onto the back buffer, flip), then
-// prints "done" with the microseconds the batch spent in each of the three. Prints "ready" once the
-// display is open; any other line or the end of input ends it.
+// bitmap of the drawing area at the given zoom, and on each "frame N" line of standard input draws
+// and shows N frames of a morph as the render loop does (upload, blit onto the back buffer, flip),
+// then prints "done" with the microseconds the batch spent in each of the three; the drawing is not
+// counted. Prints "ready" once the display is open; any other line or the end of input ends it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +15,9 @@
 #include "display/present.h"
 #include "display/present_win32.h"
 #include "display/video.h"
+#include "engine/plot.h"
+#include "engine/render.h"
+#include "tools/bench_frames.h"
 
 static const char kWindowClass[] = "TaluvexBenchProbe"; // the probe's own window class
 
@@ -32,23 +35,6 @@ static void pumpMessages()
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-}
-
-// A frame with something in every pixel, so no part of the showing can skip black runs.
-static std::vector<uint8_t> preparedFrame(int width, int height, int bits)
-{
-    const size_t pixels = static_cast<size_t>(width) * height;
-    std::vector<uint8_t> frame(pixels * (bits / 8));
-    uint32_t state = 12345;
-    for (size_t i = 0; i < pixels; i++) {
-        state = state * 1664525u + 1013904223u;
-        if (bits == 16) {
-            reinterpret_cast<uint16_t*>(frame.data())[i] = static_cast<uint16_t>(state >> 16);
-        } else {
-            reinterpret_cast<uint32_t*>(frame.data())[i] = state >> 8;
-        }
-    }
-    return frame;
 }
 
 int main(int argc, char** argv)
@@ -87,15 +73,23 @@ int main(int argc, char** argv)
         return 1;
     }
     presentAttach(window, windowContext, nullptr);
-    const std::vector<uint8_t> frame = preparedFrame(areaWidth, areaHeight, bits);
-    void* bitmap = presentMakeBitmap(areaWidth, areaHeight, bits, frame.data());
+    drawArea = {static_cast<int16_t>(areaWidth), static_cast<int16_t>(areaHeight), areaWidth * areaHeight};
+    const size_t pixelCount = static_cast<size_t>(areaWidth) * areaHeight;
+    std::vector<uint32_t> frame32(bits == 32 ? pixelCount : 0);
+    std::vector<uint16_t> frame16(bits == 16 ? pixelCount : 0);
+    void* pixels = bits == 32 ? static_cast<void*>(frame32.data()) : static_cast<void*>(frame16.data());
+    FrameBuffer32 buffer32 = {frame32.data()};
+    FrameBuffer16 buffer16 = {frame16.data()};
+    const std::vector<IfsFigure> figures = morphFigures();
+    void* bitmap = plotReserve(benchPoints()) ? presentMakeBitmap(areaWidth, areaHeight, bits, pixels) : nullptr;
     if (!bitmap) {
         closeFullScreen();
         std::printf("error: no bitmap\n");
         return 1;
     }
     const int left = (width - areaWidth) / 2, top = (height - areaHeight) / 2;
-    const int32_t bytes = static_cast<int32_t>(frame.size());
+    const int32_t bytes = static_cast<int32_t>(pixelCount * (bits / 8));
+    size_t shown = 0;
     pumpMessages();
     std::printf("ready\n");
     std::fflush(stdout);
@@ -109,8 +103,15 @@ int main(int argc, char** argv)
         LONGLONG spent[3] = {0, 0, 0}; // ticks in the upload, the blit and the flip
         LARGE_INTEGER marks[4];
         for (long i = 0; i < count; i++) {
+            const IfsFigure& figure = figures[shown];
+            measureBounds(figure);
+            if (bits == 32) {
+                plotFigure32(figure, buffer32);
+            } else {
+                plotFigure16(figure, buffer16);
+            }
             QueryPerformanceCounter(&marks[0]);
-            presentUpload(bitmap, bytes, frame.data());
+            presentUpload(bitmap, bytes, pixels);
             QueryPerformanceCounter(&marks[1]);
             presentBlit(bitmap, left, top, areaWidth, areaHeight);
             QueryPerformanceCounter(&marks[2]);
@@ -119,6 +120,12 @@ int main(int argc, char** argv)
             for (int step = 0; step < 3; step++) {
                 spent[step] += marks[step + 1].QuadPart - marks[step].QuadPart;
             }
+            if (bits == 32) {
+                clearFrame32(buffer32);
+            } else {
+                clearFrame16(buffer16);
+            }
+            shown = (shown + 1) % figures.size();
         }
         pumpMessages();
         std::printf("done %.1f %.1f %.1f\n", spent[0] * tickMicroseconds, spent[1] * tickMicroseconds,

@@ -18,7 +18,6 @@
 #include "display/present_x11.h"
 #include "display/video.h"
 #include "engine/clock.h"
-#include "engine/morph.h"
 #include "engine/render.h"
 #include "settings/settings.h"
 #include "tools/bench_screens.h"
@@ -104,21 +103,6 @@ static void BM_CopyFloor(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     reportFrame(state, start, static_cast<double>(state.iterations()));
-}
-
-// The figures of a morph from the fern toward a second figure, each a small step from the one
-// before, as an animation shows them; the steps run forward and back so that no step is a jump.
-static std::vector<IfsFigure> morphFigures()
-{
-    constexpr int kSteps = 8;
-    std::vector<IfsFigure> figures;
-    for (int step = 0; step < 2 * kSteps - 2; step++) {
-        const int k = step < kSteps ? step : 2 * kSteps - 2 - step;
-        IfsFigure figure;
-        blendFigures(figure, benchFigure, kFigureCatalogue[1], static_cast<float>(k) / 200.0f);
-        figures.push_back(figure);
-    }
-    return figures;
 }
 
 // The backend's share: what the render loop hands the X backend for every frame (upload, blit,
