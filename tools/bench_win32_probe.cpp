@@ -13,26 +13,9 @@
 
 #include "display/fullscreen_win32.h"
 #include "display/present.h"
-#include "display/present_win32.h"
-#include "display/video.h"
+#include "tools/probe_screen_win32.h"
 
 static const char kWindowClass[] = "TaluvexBenchProbe"; // the probe's own window class
-
-// Handles the probe window's messages the default way; full screen needs nothing more.
-static LRESULT CALLBACK probeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// Runs the messages waiting for the probe's thread, as the saver's message loop would between frames.
-static void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 // A frame with something in every pixel, so no part of the showing can skip black runs.
 static std::vector<uint8_t> preparedFrame(int width, int height, int bits)
@@ -66,27 +49,10 @@ int main(int argc, char** argv)
     }
     const int areaWidth = width * zoom / 100, areaHeight = height * zoom / 100;
 
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = probeWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, kWindowClass, kWindowClass, WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                                  instance, nullptr);
+    HWND window = openProbeScreen(kWindowClass, width, height, bits);
     if (!window) {
-        std::printf("error: no window\n");
         return 1;
     }
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-    HDC windowContext = GetDC(window);
-    videoMode = {static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(bits)};
-    if (!openFullScreen(window)) {
-        std::printf("error: no full screen at %dx%dx%d\n", width, height, bits);
-        return 1;
-    }
-    presentAttach(window, windowContext, nullptr);
     const std::vector<uint8_t> frame = preparedFrame(areaWidth, areaHeight, bits);
     void* bitmap = presentMakeBitmap(areaWidth, areaHeight, bits, frame.data());
     if (!bitmap) {
