@@ -31,11 +31,18 @@ target_link_libraries(wineprobe PRIVATE user32 gdi32 advapi32)
 include(${PROJECT_SOURCE_DIR}/tests/dialog/driver.cmake)
 
 # The presentation backend's bitmaps checked under Wine, each frame buffer before a faulting page.
-add_executable(presentprobe tests/wine/presentprobe.cpp display/present_win32.cpp display/fullscreen_win32.cpp
-  display/video_win32.cpp)
+add_executable(presentprobe tests/wine/presentprobe.cpp tests/wine/readback_win32.cpp display/present_win32.cpp
+  display/fullscreen_win32.cpp display/video_win32.cpp)
 taluvex_target(presentprobe)
 target_link_options(presentprobe PRIVATE -static -static-libgcc -static-libstdc++)
 target_link_libraries(presentprobe PRIVATE taluvex_core ddraw gdi32 user32)
+
+# The presentation backend's showing checked under Wine: the screen after every flip of a script of frames.
+add_executable(showprobe tests/wine/showprobe.cpp tests/wine/readback_win32.cpp tools/probe_screen_win32.cpp
+  display/present_win32.cpp display/fullscreen_win32.cpp display/video_win32.cpp)
+taluvex_target(showprobe)
+target_link_options(showprobe PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(showprobe PRIVATE taluvex_core ddraw gdi32 user32)
 
 # A ddraw.dll that the Wine tests place beside the saver: it forwards to the system's and injects faults.
 add_library(ddraw_fault SHARED tests/wine/ddraw/ddraw_fault.cpp)

@@ -13,29 +13,12 @@
 
 #include "display/fullscreen_win32.h"
 #include "display/present.h"
-#include "display/present_win32.h"
-#include "display/video.h"
 #include "engine/plot.h"
 #include "engine/render.h"
 #include "tools/bench_frames.h"
+#include "tools/probe_screen_win32.h"
 
 static const char kWindowClass[] = "TaluvexBenchProbe"; // the probe's own window class
-
-// Handles the probe window's messages the default way; full screen needs nothing more.
-static LRESULT CALLBACK probeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// Runs the messages waiting for the probe's thread, as the saver's message loop would between frames.
-static void pumpMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 int main(int argc, char** argv)
 {
@@ -52,27 +35,10 @@ int main(int argc, char** argv)
     }
     const int areaWidth = width * zoom / 100, areaHeight = height * zoom / 100;
 
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = probeWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, kWindowClass, kWindowClass, WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                                  instance, nullptr);
+    HWND window = openProbeScreen(kWindowClass, width, height, bits);
     if (!window) {
-        std::printf("error: no window\n");
         return 1;
     }
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-    HDC windowContext = GetDC(window);
-    videoMode = {static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(bits)};
-    if (!openFullScreen(window)) {
-        std::printf("error: no full screen at %dx%dx%d\n", width, height, bits);
-        return 1;
-    }
-    presentAttach(window, windowContext, nullptr);
     drawArea = {static_cast<int16_t>(areaWidth), static_cast<int16_t>(areaHeight), areaWidth * areaHeight};
     const size_t pixelCount = static_cast<size_t>(areaWidth) * areaHeight;
     std::vector<uint32_t> frame32(bits == 32 ? pixelCount : 0);

@@ -146,6 +146,27 @@ wine_run() {
     wine_cmd "$@" 2>>"$LIB_ARTEFACTS/wine.log"
 }
 
+# Copies PROGRAM into a folder of its own beside the cross build's fault-injecting ddraw.dll, which
+# reads the TALUVEX_DDRAW_* variables the caller exported; sets FAULTY_PROGRAM to the copy and
+# DDRAW_LOG to the (emptied) log the DLL writes. Run the copy through with_faulty_ddraw.
+FAULTY_PROGRAM=""  # the copy of the program that loads the test ddraw.dll
+DDRAW_LOG=""       # what the test ddraw.dll saw
+faulty_ddraw_copy() {
+    local folder="$LIB_TMP/faulty"
+    mkdir -p "$folder"
+    cp "$1" "$LIB_BUILD/tests/ddraw/ddraw.dll" "$folder/"
+    FAULTY_PROGRAM="$folder/$(basename "$1")"
+    DDRAW_LOG="$LIB_TMP/ddraw.log"
+    : > "$DDRAW_LOG"
+    export TALUVEX_DDRAW_LOG
+    TALUVEX_DDRAW_LOG=$(wine_path "$DDRAW_LOG")
+}
+
+# Runs COMMAND... with Wine loading a ddraw.dll beside the program before the system's.
+with_faulty_ddraw() {
+    WINEDLLOVERRIDES="ddraw=n,b;$WINEDLLOVERRIDES" "$@"
+}
+
 # Writes a REG_SZ value: reg_set KEY NAME TEXT (KEY below HKCU).
 reg_set() {
     wine_cmd reg add "HKCU\\$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>>"$LIB_ARTEFACTS/wine.log" \

@@ -9,6 +9,7 @@
 
 #include "display/present.h"
 #include "display/present_win32.h"
+#include "tests/wine/readback_win32.h"
 
 // A readable and writable block whose last byte is followed by an inaccessible page.
 struct GuardedBlock {
@@ -34,13 +35,7 @@ static GuardedBlock guardedBlock(size_t size)
 // at 16 bits narrowed to 5-6-5 again by dropping the low bits each channel gained.
 static bool readBack(HDC context, void* bitmap, int width, int height, int bits, uint32_t* out)
 {
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO format = topDownFormat(width, height, 32);
     // A bitmap selected into a context may not be read: it leaves the backend's context meanwhile.
     HDC holder = presentBitmapContext(bitmap);
     HBITMAP spare = CreateCompatibleBitmap(context, 1, 1);
@@ -52,12 +47,8 @@ static bool readBack(HDC context, void* bitmap, int width, int height, int bits,
         return false;
     }
     const size_t pixels = static_cast<size_t>(width) * height;
-    for (size_t i = 0; bits == 16 && i < pixels; i++) {
-        const uint32_t red = (out[i] >> 16) & 0xFF, green = (out[i] >> 8) & 0xFF, blue = out[i] & 0xFF;
-        out[i] = (red >> 3) << 11 | (green >> 2) << 5 | blue >> 3;
-    }
-    for (size_t i = 0; bits == 32 && i < pixels; i++) {
-        out[i] &= 0xFFFFFF;
+    for (size_t i = 0; i < pixels; i++) {
+        out[i] = frameValue(out[i], bits);
     }
     return true;
 }
@@ -120,13 +111,7 @@ static bool checkCase(HDC context, int width, int height, int bits, bool keep555
 // A memory context holding a 5-5-5 DIB section: what is made compatible with it keeps 5-5-5.
 static HDC context555()
 {
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format.bmiHeader.biWidth = 1;
-    format.bmiHeader.biHeight = 1;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 16;
-    format.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO format = topDownFormat(1, 1, 16);
     void* bits = nullptr;
     HBITMAP section = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC memory = CreateCompatibleDC(nullptr);

@@ -132,18 +132,10 @@ hold_desktop() {
 }
 
 # Starts the saver with ARGS... in the virtual desktop beside the fault-injecting ddraw.dll, which
-# reads the TALUVEX_DDRAW_* variables the caller exported; it logs to $ddraw_log.
-ddraw_log=""
+# reads the TALUVEX_DDRAW_* variables the caller exported; it logs to $DDRAW_LOG.
 start_with_faulty_ddraw() {
-    local folder="$LIB_TMP/faulty"
-    mkdir -p "$folder"
-    cp "$scr" "$LIB_BUILD/tests/ddraw/ddraw.dll" "$folder/"
-    ddraw_log="$LIB_TMP/ddraw.log"
-    : > "$ddraw_log"
-    export TALUVEX_DDRAW_LOG
-    TALUVEX_DDRAW_LOG=$(wine_path "$ddraw_log")
-    WINEDLLOVERRIDES="ddraw=n,b;$WINEDLLOVERRIDES" wine_start explorer "$desktop" \
-        "$folder/taluvex.scr" "$@"
+    faulty_ddraw_copy "$scr"
+    with_faulty_ddraw wine_start explorer "$desktop" "$FAULTY_PROGRAM" "$@"
 }
 
 # Ends a saver that drew at Res 6 in the virtual desktop by INPUT (key, altf4 or focus).
@@ -356,11 +348,11 @@ stall)
     reg_set "$main_key" Res 6
     export TALUVEX_DDRAW_STALL=40
     start_with_faulty_ddraw /s
-    wait_until 30 grep -q stalled "$ddraw_log" || fail "the flip never stalled"
+    wait_until 30 grep -q stalled "$DDRAW_LOG" || fail "the flip never stalled"
     end_by "$4"
     expect_exit_zero 15
     wait_until 15 saver_gone || fail "the saver is still running"
-    ! grep -q "released while in use" "$ddraw_log" || fail "a surface was released while the render thread used it"
+    ! grep -q "released while in use" "$DDRAW_LOG" || fail "a surface was released while the render thread used it"
     # The system gives the mode back once the process has ended, a moment after the window is gone.
     wait_until 10 desktop_mode_back || fail "the display mode is not back after a stalled render thread"
     ;;
@@ -373,8 +365,8 @@ lost)
     reg_set "$main_key" Res 6
     export TALUVEX_DDRAW_LOSE=40
     start_with_faulty_ddraw /s
-    wait_until 30 grep -q lost "$ddraw_log" || fail "the chain was never lost"
-    wait_until 10 grep -q restored "$ddraw_log" || fail "the lost chain was not restored"
+    wait_until 30 grep -q lost "$DDRAW_LOG" || fail "the chain was never lost"
+    wait_until 10 grep -q restored "$DDRAW_LOG" || fail "the lost chain was not restored"
     for i in 1 2; do
         screenshot "$LIB_TMP/before.png"
         wait_until 10 screen_changed "$LIB_TMP/before.png" || fail "no new frame after the chain was restored"
