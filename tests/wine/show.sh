@@ -3,8 +3,8 @@
 # holds exactly the frame in the drawing area and black around it, through showprobe.exe's script of
 # frames made to catch a showing that brings too little up to date, at 32 and 16 bits, in an area of
 # odd width whose last band of rows is partial and in one that is the whole screen. Then the same
-# with the chain lost midway by the test ddraw.dll: every frame after the one that found it lost is
-# exact again.
+# with the chain lost midway by the test ddraw.dll, and with one flip refused: every frame after the
+# one that found the chain lost, or whose flip failed, is exact again.
 # Usage: show.sh CROSS_BUILD
 source "$(dirname "$0")/lib.sh"
 lib_init "$1" show
@@ -44,5 +44,17 @@ for entry in "${lost_cases[@]}"; do
     grep -q lost "$DDRAW_LOG" || fail "$entry: the chain was never lost at flip $TALUVEX_DDRAW_LOSE"
     grep -q restored "$DDRAW_LOG" || fail "$entry: the lost chain was not restored"
     note "$entry: the chain was lost at flip $TALUVEX_DDRAW_LOSE and restored"
+done
+unset TALUVEX_DDRAW_LOSE
+for entry in "${lost_cases[@]}"; do
+    # shellcheck disable=SC2086
+    TALUVEX_DDRAW_REFUSE=$(wine_run "$probe" $entry refuseflip | tr -d '\r')
+    [[ $TALUVEX_DDRAW_REFUSE =~ ^[0-9]+$ ]] || fail "$entry: no flip to refuse"
+    export TALUVEX_DDRAW_REFUSE
+    : > "$DDRAW_LOG"
+    # shellcheck disable=SC2086
+    with_faulty_ddraw run_probe "$FAULTY_PROGRAM" $entry refused
+    grep -q refused "$DDRAW_LOG" || fail "$entry: flip $TALUVEX_DDRAW_REFUSE was never refused"
+    note "$entry: flip $TALUVEX_DDRAW_REFUSE failed without flipping"
 done
 echo "PASS: show"

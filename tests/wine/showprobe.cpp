@@ -5,10 +5,13 @@
 // The frames are made to catch a showing that brings too little up to date, band by band of rows:
 // the chain swaps its two buffers on a flip, so the back buffer holds the frame before last (which
 // the probe checks once, as the script's power rests on it).
-// Usage: showprobe WIDTH HEIGHT BITS AREA_WIDTH AREA_HEIGHT [lossflip | lost]
-//   lossflip  prints the number of the flip that should find the chain lost (the test ddraw.dll's
-//             TALUVEX_DDRAW_LOSE), the second of a run of identical frames, and shows nothing
-//   lost      the chain is lost at that flip: the frame of that flip is not checked, all others are
+// Usage: showprobe WIDTH HEIGHT BITS AREA_WIDTH AREA_HEIGHT [lossflip | lost | refuseflip | refused]
+//   lossflip    prints the number of the flip that should find the chain lost (the test ddraw.dll's
+//               TALUVEX_DDRAW_LOSE), the second of a run of identical frames, and shows nothing
+//   lost        the chain is lost at that flip: the frame of that flip is not checked, all others are
+//   refuseflip  prints the number of the flip that should fail without flipping (TALUVEX_DDRAW_REFUSE),
+//               the narrow frame after a wide one, and shows nothing
+//   refused     that flip fails: its frame is not checked, all others are
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -331,8 +334,9 @@ int main(int argc, char** argv)
 {
     const char* mode = argc == 7 ? argv[6] : "";
     if ((argc != 6 && argc != 7)
-        || (argc == 7 && std::strcmp(mode, "lossflip") != 0 && std::strcmp(mode, "lost") != 0)) {
-        std::fprintf(stderr, "usage: showprobe WIDTH HEIGHT BITS AREA_WIDTH AREA_HEIGHT [lossflip | lost]\n");
+        || (argc == 7 && std::strcmp(mode, "lossflip") != 0 && std::strcmp(mode, "lost") != 0
+            && std::strcmp(mode, "refuseflip") != 0 && std::strcmp(mode, "refused") != 0)) {
+        std::fprintf(stderr, "usage: showprobe WIDTH HEIGHT BITS AREA_WIDTH AREA_HEIGHT [lossflip | lost | refuseflip | refused]\n");
         return 2;
     }
     screenWidth = std::atoi(argv[1]);
@@ -351,15 +355,17 @@ int main(int argc, char** argv)
     areaTop = (screenHeight - areaHeight) / 2;
     const Script made = frameScript();
     const std::vector<Frame>& script = made.frames;
-    const long lossFlip = kClearFlips + 1 + static_cast<long>(made.steadyAt);
-    if (std::strcmp(mode, "lossflip") == 0) {
-        std::printf("%ld\n", lossFlip);
+    if (std::strcmp(mode, "lossflip") == 0 || std::strcmp(mode, "refuseflip") == 0) {
+        const size_t frame = mode[0] == 'l' ? made.steadyAt : made.narrowAfterWide;
+        std::printf("%ld\n", kClearFlips + 1 + static_cast<long>(frame));
         return 0;
     }
-    // The flip that finds the chain lost restores it and fills both buffers black: that frame is not
-    // shown, and the next one must be shown exactly again.
+    // The flip that finds the chain lost restores it and fills both buffers black; a refused flip
+    // leaves the frame before on the screen and the new one in the back buffer. Either way that frame
+    // is not shown, and the next one must be shown exactly again.
     const bool lost = std::strcmp(mode, "lost") == 0;
-    const size_t skipped = lost ? made.steadyAt : script.size();
+    const bool refused = std::strcmp(mode, "refused") == 0;
+    const size_t skipped = lost ? made.steadyAt : refused ? made.narrowAfterWide : script.size();
 
     char name[64];
     std::snprintf(name, sizeof name, "%dx%dx%d area %dx%d", screenWidth, screenHeight, depth, areaWidth, areaHeight);
@@ -401,7 +407,7 @@ int main(int argc, char** argv)
         if (i != skipped) {
             passed = screenShows(&script[i], when) && passed;
         }
-        if (i == made.narrowAfterWide && !lost) {
+        if (i == made.narrowAfterWide && skipped == script.size()) {
             std::snprintf(when, sizeof when, "%s back buffer after frame %zu (%s)", name, i, script[i].name.c_str());
             passed = backBufferShows(&script[i - 1], when) && passed;
         }
@@ -410,9 +416,10 @@ int main(int argc, char** argv)
     closeFullScreen();
     DestroyWindow(window);
     if (passed) {
-        std::printf("ok %s: %zu frames exact%s\n", name, script.size() - (lost ? 1 : 0),
-                    lost ? ", all but the one that found the chain lost"
-                         : "; a flip leaves the frame before last behind");
+        std::printf("ok %s: %zu frames exact%s\n", name, script.size() - (skipped < script.size() ? 1 : 0),
+                    lost      ? ", all but the one that found the chain lost"
+                    : refused ? ", all but the one whose flip failed"
+                              : "; a flip leaves the frame before last behind");
     }
     return passed ? 0 : 1;
 }

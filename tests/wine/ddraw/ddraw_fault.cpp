@@ -7,6 +7,7 @@
 //                            or GetAttachedSurface with the code kStepFailure + step
 //   TALUVEX_DDRAW_STALL=N    the N-th flip never returns
 //   TALUVEX_DDRAW_LOSE=N     from the N-th flip on, the chain is lost until the primary is restored
+//   TALUVEX_DDRAW_REFUSE=N   the N-th flip fails with kFlipRefused and flips nothing
 //   TALUVEX_DDRAW_LOG=PATH   where the log lines go
 #define CINTERFACE
 #include <windows.h>
@@ -18,11 +19,13 @@
 typedef HRESULT(WINAPI* CreateFunction)(GUID*, IDirectDraw**, IUnknown*);
 
 constexpr HRESULT kStepFailure = MAKE_HRESULT(1, 0x876, 0xF00); // step n fails with this plus n
+constexpr HRESULT kFlipRefused = MAKE_HRESULT(1, 0x876, 0xF10);  // what a refused flip returns
 
 // The faults asked for, read once.
 static int failingStep; // 1..5, 0 for none
 static long stallAt;    // flip number that never returns, 0 for none
 static long loseAt;     // flip number from which the chain is lost, 0 for none
+static long refuseAt;   // flip number that fails without flipping, 0 for none
 static char logPath[MAX_PATH];
 
 // The system's DirectDraw and the tables the wrapped objects now use.
@@ -72,6 +75,10 @@ static HRESULT WINAPI flip(IDirectDrawSurface* surface, IDirectDrawSurface* targ
     }
     if (lost) {
         return DDERR_SURFACELOST;
+    }
+    if (refuseAt && number == refuseAt) {
+        logLine("refused");
+        return kFlipRefused;
     }
     InterlockedExchange(&insideFlip, 1);
     if (stallAt && number == stallAt) {
@@ -221,6 +228,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, void*)
     failingStep = static_cast<int>(environmentNumber("TALUVEX_DDRAW_FAIL"));
     stallAt = environmentNumber("TALUVEX_DDRAW_STALL");
     loseAt = environmentNumber("TALUVEX_DDRAW_LOSE");
+    refuseAt = environmentNumber("TALUVEX_DDRAW_REFUSE");
     if (!GetEnvironmentVariableA("TALUVEX_DDRAW_LOG", logPath, sizeof logPath)) {
         logPath[0] = 0;
     }
