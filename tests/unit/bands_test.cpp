@@ -9,6 +9,13 @@
 
 namespace {
 
+// The tests' own random numbers: the same on every run.
+uint32_t nextNumber(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
 // The lit columns as plainly as they can be found: every byte of every pixel looked at.
 ColumnSpan naiveColumns(const std::vector<uint8_t>& rows, size_t rowBytes, int count, int width, int pixelBytes)
 {
@@ -70,10 +77,7 @@ TEST(Bands, LitColumnsOfChosenBands)
 TEST(Bands, LitColumnsAgreeWithEveryByteRead)
 {
     uint32_t state = 99;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
+    const auto next = [&state] { return nextNumber(state); };
     for (int trial = 0; trial < 3000; trial++) {
         const int pixelBytes = trial % 2 ? 2 : 4;
         const int width = 1 + static_cast<int>(next() % 260);
@@ -215,10 +219,7 @@ TEST(Bands, JoinBandsMakesPartsOnlyWhereTheyPay)
 TEST(Bands, JoinedPartsCoverEverySpan)
 {
     uint32_t state = 7;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
+    const auto next = [&state] { return nextNumber(state); };
     for (int trial = 0; trial < 500; trial++) {
         const int width = 1 + static_cast<int>(next() % 300);
         const int rows = 1 + static_cast<int>(next() % 200);

@@ -32,29 +32,28 @@ for entry in "${cases[@]}"; do
     run_probe "$probe" $entry
 done
 
+# Runs every lost case beside the test ddraw.dll with the fault VARIABLE set to the flip the probe
+# names when asked with ASK, then the probe in mode RUN; the fault log must hold each WORD after.
+run_with_fault() {
+    local variable=$1 ask=$2 run=$3 entry flip word
+    shift 3
+    for entry in "${lost_cases[@]}"; do
+        # shellcheck disable=SC2086
+        flip=$(wine_run "$probe" $entry "$ask" | tr -d '\r')
+        [[ $flip =~ ^[0-9]+$ ]] || fail "$entry: no flip for $variable"
+        export "$variable=$flip"
+        : > "$DDRAW_LOG"
+        # shellcheck disable=SC2086
+        with_faulty_ddraw run_probe "$FAULTY_PROGRAM" $entry "$run"
+        for word in "$@"; do
+            grep -q "$word" "$DDRAW_LOG" || fail "$entry: the fault log never says '$word' with $variable=$flip"
+        done
+        note "$entry: $variable=$flip, the log says $*"
+    done
+    unset "$variable"
+}
+
 faulty_ddraw_copy "$probe"
-for entry in "${lost_cases[@]}"; do
-    # shellcheck disable=SC2086
-    TALUVEX_DDRAW_LOSE=$(wine_run "$probe" $entry lossflip | tr -d '\r')
-    [[ $TALUVEX_DDRAW_LOSE =~ ^[0-9]+$ ]] || fail "$entry: no flip to lose the chain at"
-    export TALUVEX_DDRAW_LOSE
-    : > "$DDRAW_LOG"
-    # shellcheck disable=SC2086
-    with_faulty_ddraw run_probe "$FAULTY_PROGRAM" $entry lost
-    grep -q lost "$DDRAW_LOG" || fail "$entry: the chain was never lost at flip $TALUVEX_DDRAW_LOSE"
-    grep -q restored "$DDRAW_LOG" || fail "$entry: the lost chain was not restored"
-    note "$entry: the chain was lost at flip $TALUVEX_DDRAW_LOSE and restored"
-done
-unset TALUVEX_DDRAW_LOSE
-for entry in "${lost_cases[@]}"; do
-    # shellcheck disable=SC2086
-    TALUVEX_DDRAW_REFUSE=$(wine_run "$probe" $entry refuseflip | tr -d '\r')
-    [[ $TALUVEX_DDRAW_REFUSE =~ ^[0-9]+$ ]] || fail "$entry: no flip to refuse"
-    export TALUVEX_DDRAW_REFUSE
-    : > "$DDRAW_LOG"
-    # shellcheck disable=SC2086
-    with_faulty_ddraw run_probe "$FAULTY_PROGRAM" $entry refused
-    grep -q refused "$DDRAW_LOG" || fail "$entry: flip $TALUVEX_DDRAW_REFUSE was never refused"
-    note "$entry: flip $TALUVEX_DDRAW_REFUSE failed without flipping"
-done
+run_with_fault TALUVEX_DDRAW_LOSE lossflip lost lost restored
+run_with_fault TALUVEX_DDRAW_REFUSE refuseflip refused refused
 echo "PASS: show"
