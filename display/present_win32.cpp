@@ -44,8 +44,8 @@ struct PresentBitmap {
     uint8_t* padded;     // rows copied at the DIB stride when the two differ, else null
     int bands;           // bands of rows of the bitmap
     ColumnSpan* drawn;   // per band, where the last upload may differ from black
-    ColumnSpan* changed; // per band, what changed since the last blit
-    ColumnSpan* changedBefore; // per band, what changed between the two blits before
+    ColumnSpan* changed; // per band, what the uploads since the last blit copied
+    ColumnSpan* changedBefore; // per band, what they copied between the two blits before
     ColumnSpan* spans;   // per band, what the upload or blit at hand copies
     BandRect* joined;    // those spans joined into parts, at most one a band
     RECT* parts;         // the parts of a blit
@@ -118,9 +118,9 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     return made;
 }
 
-// Copies columns and rows of a packed frame into the bitmap through its memory context. The rows
-// handed over are just the band's, so the source rectangle is the whole of their height whichever
-// way up the system counts it.
+// Copies a part of a packed frame into the bitmap through its memory context. The rows handed over
+// are just the part's, so the source rectangle is the whole of their height whichever way up the
+// system counts it.
 static bool copyPart(PresentBitmap* target, const uint8_t* frame, const BandRect& part)
 {
     const ColumnSpan columns = {part.left, part.right};
