@@ -134,9 +134,33 @@ static inline void chainStep(const ChainMaps& chain, uint32_t& state, float& x, 
     stepDoubleMaps(chain.maps, m, x, y);
 }
 
-void measureBounds(const IfsFigure& figure)
+// Zeroes the elements the last plot stored when they are known, else the whole frame.
+template <typename Pixel>
+static void clearPixels(Pixel* pixels)
+{
+    if (pixels == nullptr)
+        return;
+    if (drawnBuffer == pixels) {
+        for (int32_t i = 0; i < drawnCount; i++)
+            pixels[drawnIndex[i]] = 0;
+    } else if (drawArea.pixelCount > 0) {
+        std::memset(pixels, 0, sizeof(Pixel) * static_cast<size_t>(drawArea.pixelCount));
+    }
+    drawnBuffer = pixels;
+    drawnCount = 0;
+}
+
+// The bounds pass. Given a frame, the clear of the elements the last plot stored in it goes along,
+// one store a step: each step waits for the one before, and the stores fill that wait.
+template <typename Pixel>
+static void boundsPass(const IfsFigure& figure, Pixel* clearing)
 {
     const int32_t points = plotPointCount();
+    int32_t clears = 0;
+    if (clearing && drawnBuffer == clearing)
+        clears = drawnCount;
+    else if (clearing)
+        clearPixels(clearing);
     float settledX, settledY;
     settlePoint(figure, settledX, settledY);
     // The walker lives in registers: a point whose address escaped would make every step wait for a
@@ -163,6 +187,14 @@ void measureBounds(const IfsFigure& figure)
             keptX[i] = x;
             keptY[i] = y;
         }
+        if (i < clears)
+            clearing[drawnIndex[i]] = 0;
+    }
+    for (int32_t i = points; i < clears; i++)
+        clearing[drawnIndex[i]] = 0;
+    if (clearing) {
+        drawnBuffer = clearing;
+        drawnCount = 0;
     }
     randomState = state;
     plotBounds.minX = leastX;
@@ -172,6 +204,21 @@ void measureBounds(const IfsFigure& figure)
     keptCount = keep ? points : -1;
     keptFigure = figure;
     keptEndState = state;
+}
+
+void measureBounds(const IfsFigure& figure)
+{
+    boundsPass<uint32_t>(figure, nullptr);
+}
+
+void measureBoundsClearing32(const IfsFigure& figure, FrameBuffer32& buffer)
+{
+    boundsPass(figure, buffer.pixels);
+}
+
+void measureBoundsClearing16(const IfsFigure& figure, FrameBuffer16& buffer)
+{
+    boundsPass(figure, buffer.pixels);
 }
 
 // One lighting shade: (B - |(B * position) / half - B|) mod 256, in wide integers so that no
@@ -494,22 +541,6 @@ void plotFigure16(const IfsFigure& figure, FrameBuffer16& buffer)
 {
     const int base = static_cast<uint8_t>(saverSettings.brightness.value / 8);
     plotPass<uint16_t, packPixel16>(figure, buffer.pixels, base);
-}
-
-// Zeroes the elements the last plot stored when they are known, else the whole frame.
-template <typename Pixel>
-static void clearPixels(Pixel* pixels)
-{
-    if (pixels == nullptr)
-        return;
-    if (drawnBuffer == pixels) {
-        for (int32_t i = 0; i < drawnCount; i++)
-            pixels[drawnIndex[i]] = 0;
-    } else if (drawArea.pixelCount > 0) {
-        std::memset(pixels, 0, sizeof(Pixel) * static_cast<size_t>(drawArea.pixelCount));
-    }
-    drawnBuffer = pixels;
-    drawnCount = 0;
 }
 
 void clearFrame32(FrameBuffer32& buffer)

@@ -45,6 +45,8 @@ bool plotReserve(int32_t pointCount); // keeps room to replay and clear pointCou
 void plotRelease();                   // frees what plotReserve kept
 int32_t plotPointCount();             // the points per pass, 200 * quality (0 when quality <= 0)
 void measureBounds(const IfsFigure& figure);                       // bounds pass into plotBounds
+void measureBoundsClearing32(const IfsFigure& figure, FrameBuffer32& buffer); // clearFrame32, then measureBounds, the clear done inside the pass
+void measureBoundsClearing16(const IfsFigure& figure, FrameBuffer16& buffer); // clearFrame16, then measureBounds, the clear done inside the pass
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer); // plot pass into 32-bit pixels
 void plotFigure16(const IfsFigure& figure, FrameBuffer16& buffer); // plot pass into 16-bit pixels
 void clearFrame32(FrameBuffer32& buffer); // zeroes the frame again after it was shown

@@ -142,13 +142,13 @@ static void drawFrame(void* pixels, bool depth32)
     }
     FrameBuffer32 buffer32 = {static_cast<uint32_t*>(pixels)};
     FrameBuffer16 buffer16 = {static_cast<uint16_t*>(pixels)};
-    if (frameHeld) {
-        if (depth32)
-            clearFrame32(buffer32);
-        else
-            clearFrame16(buffer16);
-    }
-    measureBounds(shownFigure);
+    // The last frame's points are cleared inside the bounds pass, in the time its steps wait.
+    if (frameHeld && depth32)
+        measureBoundsClearing32(shownFigure, buffer32);
+    else if (frameHeld)
+        measureBoundsClearing16(shownFigure, buffer16);
+    else
+        measureBounds(shownFigure);
     if (depth32)
         plotFigure32(shownFigure, buffer32);
     else

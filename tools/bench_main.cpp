@@ -90,8 +90,11 @@ static void BM_Frame(benchmark::State& state)
     BenchFrame frame = openArgsFrame(state);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        measureBounds(benchFigure);
-        plotAndClear(frame);
+        if (frame.depth32)
+            measureBoundsClearing32(benchFigure, frame.buffer32);
+        else
+            measureBoundsClearing16(benchFigure, frame.buffer16);
+        plotBenchFrame(frame);
     }
     reportFloor(state, start, static_cast<double>(state.iterations()));
     closeBenchFrame(frame);

@@ -393,6 +393,69 @@ TEST_F(Plot, ClearLeavesTheFrameBlack)
         ASSERT_EQ(pixel, 0u);
 }
 
+// The bounds pass that clears the last frame on its way leaves what a clear and then a bounds pass
+// leave: a black frame before the plot, the same box, generator and kept points, so the same plot.
+template <typename Buffer, typename Pixel>
+void checkClearingPass(int qualityBefore, int qualityNow, bool drawnBefore, void (*plot)(const IfsFigure&, Buffer&),
+                       void (*clear)(Buffer&), void (*clearingPass)(const IfsFigure&, Buffer&), const char* name)
+{
+    const IfsFigure& before = kFigureCatalogue[4];
+    const IfsFigure& now = kFigureCatalogue[9];
+    std::vector<std::vector<Pixel>> results;
+    PlotBounds bounds[2];
+    uint32_t states[2];
+    for (int fused = 0; fused < 2; fused++) {
+        std::vector<Pixel> pixels(static_cast<size_t>(drawArea.pixelCount), static_cast<Pixel>(drawnBefore ? 0 : 0x5A5A));
+        std::vector<Pixel> elsewhere(pixels.size(), 0);
+        Buffer buffer = {pixels.data()};
+        Buffer other = {elsewhere.data()};
+        seedRandom(77);
+        saverSettings.quality.value = static_cast<int16_t>(qualityBefore);
+        measureBounds(before);
+        plot(before, drawnBefore ? buffer : other);
+        saverSettings.quality.value = static_cast<int16_t>(qualityNow);
+        if (fused) {
+            clearingPass(now, buffer);
+        } else {
+            clear(buffer);
+            measureBounds(now);
+        }
+        for (size_t i = 0; i < pixels.size(); i++)
+            ASSERT_EQ(pixels[i], 0) << name << (fused ? ", fused" : ", apart") << ": element " << i << " not cleared";
+        bounds[fused] = plotBounds;
+        states[fused] = randomState;
+        plot(now, buffer);
+        results.push_back(pixels);
+    }
+    EXPECT_EQ(std::memcmp(&bounds[0], &bounds[1], sizeof(PlotBounds)), 0) << name;
+    EXPECT_EQ(states[0], states[1]) << name;
+    EXPECT_TRUE(results[0] == results[1]) << name;
+}
+
+TEST_F(Plot, BoundsPassThatClearsEqualsClearThenBoundsPass)
+{
+    struct Case {
+        const char* name;
+        int qualityBefore, qualityNow;
+        bool drawnBefore; // the last plot went into this buffer, so only its points are cleared
+    };
+    const Case cases[] = {
+        {"as many points as before", 40, 40, true},
+        {"fewer points than the last plot stored", 60, 10, true},
+        {"more points than the last plot stored", 10, 60, true},
+        {"a buffer the last plot did not draw into", 40, 40, false},
+    };
+    useArea(317, 211);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plotReserve(200 * 60));
+        checkClearingPass<FrameBuffer32, uint32_t>(c.qualityBefore, c.qualityNow, c.drawnBefore, plotFigure32, clearFrame32,
+                                                   measureBoundsClearing32, c.name);
+        checkClearingPass<FrameBuffer16, uint16_t>(c.qualityBefore, c.qualityNow, c.drawnBefore, plotFigure16, clearFrame16,
+                                                   measureBoundsClearing16, c.name);
+        plotRelease();
+    }
+}
+
 TEST_F(Plot, TinyAreasDrawWithoutDividingByZero)
 {
     for (int side : {1, 2}) {
