@@ -64,3 +64,15 @@ if wine_run "$wine_render" frame --figure 0 --out "$(wine_path "$LIB_TMP/missing
 fi
 [ ! -e "$LIB_TMP/missing" ] || fail "something was left for an unwritable PNG"
 note "an unwritable PNG fails and leaves nothing"
+
+# A long animation shows its progress on a console and writes nothing to standard error elsewhere.
+progress=(animate --screen 64x48 --frames 120 --start-time 1700000000 --fps 30 --frame-list 0 --format raw)
+script -qc "$(printf '%q ' wine "$wine_render" "${progress[@]}" --out "$(wine_path "$LIB_TMP/console")")" /dev/null \
+    </dev/null >"$LIB_TMP/console.txt" || fail "the animation on a console failed"
+sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$LIB_TMP/console.txt" | grep -q "frame 120 of 120" \
+    || fail "no progress line on the console: $(tr -cd '[:print:]' <"$LIB_TMP/console.txt" | tail -c 200)"
+wine_cmd "$wine_render" "${progress[@]}" --out "$(wine_path "$LIB_TMP/quiet")" 2>"$LIB_TMP/quiet.txt" </dev/null \
+    || fail "the animation into a file failed"
+! grep -q "taluvex-render: frame" "$LIB_TMP/quiet.txt" \
+    || fail "progress written where no console is: $(head -c 200 "$LIB_TMP/quiet.txt")"
+note "progress on a console only"
