@@ -84,7 +84,8 @@ static void BM_PlotAndClear(benchmark::State& state)
     closeBenchFrame(frame);
 }
 
-// One fresh frame: bounds pass, plot pass and the clear that follows.
+// One fresh frame as the render loop draws it: the bounds pass, which clears the frame before as it
+// goes, then the plot pass.
 static void BM_Frame(benchmark::State& state)
 {
     BenchFrame frame = openArgsFrame(state);
