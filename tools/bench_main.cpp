@@ -90,13 +90,8 @@ static void BM_Frame(benchmark::State& state)
 {
     BenchFrame frame = openArgsFrame(state);
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (frame.depth32)
-            measureBoundsClearing32(benchFigure, frame.buffer32);
-        else
-            measureBoundsClearing16(benchFigure, frame.buffer16);
-        plotBenchFrame(frame);
-    }
+    for (auto _ : state)
+        drawBenchFrame(frame, benchFigure);
     reportFloor(state, start, static_cast<double>(state.iterations()));
     closeBenchFrame(frame);
 }

@@ -44,17 +44,14 @@ void screenSizes(benchmark::internal::Benchmark* bench)
     bench->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
-// The engine's share: a fresh frame of the drawing area, bounds pass, plot and clear.
+// The engine's share: a fresh frame of the drawing area as the render loop draws it.
 void BM_Draw(benchmark::State& state)
 {
     const ScreenRow row = screenRow(state);
     BenchFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        measureBounds(benchFigure);
-        plotBenchFrame(frame);
-        clearBenchFrame(frame);
-    }
+    for (auto _ : state)
+        drawBenchFrame(frame, benchFigure);
     reportFloor(state, start, static_cast<double>(state.iterations()));
     reportFrame(state, start, static_cast<double>(state.iterations()));
     closeBenchFrame(frame);

@@ -102,6 +102,17 @@ void plotBenchFrame(BenchFrame& frame)
         plotFigure16(benchFigure, frame.buffer16);
 }
 
+void drawBenchFrame(BenchFrame& frame, const IfsFigure& figure)
+{
+    if (frame.depth32) {
+        measureBoundsClearing32(figure, frame.buffer32);
+        plotFigure32(figure, frame.buffer32);
+    } else {
+        measureBoundsClearing16(figure, frame.buffer16);
+        plotFigure16(figure, frame.buffer16);
+    }
+}
+
 void clearBenchFrame(BenchFrame& frame)
 {
     if (frame.depth32)

@@ -26,4 +26,5 @@ struct BenchFrame {
 BenchFrame openBenchFrame(int width, int height, bool depth32); // sets drawArea, makes a black buffer
 void closeBenchFrame(BenchFrame& frame); // frees the buffer and the kept points
 void plotBenchFrame(BenchFrame& frame);  // the plot pass of benchFigure into the frame
+void drawBenchFrame(BenchFrame& frame, const IfsFigure& figure); // a fresh frame as the render loop draws it: the clearing bounds pass, the plot
 void clearBenchFrame(BenchFrame& frame); // the clear of what the plot stored

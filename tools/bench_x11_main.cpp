@@ -123,19 +123,13 @@ static void BM_Show(benchmark::State& state)
     double showSeconds = 0.0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const IfsFigure& figure = figures[shown];
-        measureBounds(figure);
-        if (frame.depth32)
-            plotFigure32(figure, frame.buffer32);
-        else
-            plotFigure16(figure, frame.buffer16);
+        drawBenchFrame(frame, figures[shown]);
         const auto showStart = std::chrono::steady_clock::now();
         presentUpload(bitmap, bytes, frame.pixels);
         presentBlit(bitmap, row.left, row.top, row.areaWidth, row.areaHeight);
         presentFlip();
         XSync(benchDisplay, False);
         showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - showStart).count();
-        clearBenchFrame(frame);
         shown = (shown + 1) % figures.size();
     }
     reportFrame(state, start, static_cast<double>(state.iterations()));
