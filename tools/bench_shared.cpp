@@ -104,13 +104,7 @@ void plotBenchFrame(BenchFrame& frame)
 
 void drawBenchFrame(BenchFrame& frame, const IfsFigure& figure)
 {
-    if (frame.depth32) {
-        measureBoundsClearing32(figure, frame.buffer32);
-        plotFigure32(figure, frame.buffer32);
-    } else {
-        measureBoundsClearing16(figure, frame.buffer16);
-        plotFigure16(figure, frame.buffer16);
-    }
+    drawFreshFrame(figure, frame.buffer32, frame.buffer16, frame.depth32);
 }
 
 void clearBenchFrame(BenchFrame& frame)

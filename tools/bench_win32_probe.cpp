@@ -14,7 +14,6 @@
 #include "display/fullscreen_win32.h"
 #include "display/present.h"
 #include "engine/plot.h"
-#include "engine/render.h"
 #include "tools/bench_frames.h"
 #include "tools/probe_screen_win32.h"
 
@@ -69,13 +68,7 @@ int main(int argc, char** argv)
         LONGLONG spent[3] = {0, 0, 0}; // ticks in the upload, the blit and the flip
         LARGE_INTEGER marks[4];
         for (long i = 0; i < count; i++) {
-            const IfsFigure& figure = figures[shown];
-            measureBounds(figure);
-            if (bits == 32) {
-                plotFigure32(figure, buffer32);
-            } else {
-                plotFigure16(figure, buffer16);
-            }
+            drawFreshFrame(figures[shown], buffer32, buffer16, bits == 32);
             QueryPerformanceCounter(&marks[0]);
             presentUpload(bitmap, bytes, pixels);
             QueryPerformanceCounter(&marks[1]);
@@ -85,11 +78,6 @@ int main(int argc, char** argv)
             QueryPerformanceCounter(&marks[3]);
             for (int step = 0; step < 3; step++) {
                 spent[step] += marks[step + 1].QuadPart - marks[step].QuadPart;
-            }
-            if (bits == 32) {
-                clearFrame32(buffer32);
-            } else {
-                clearFrame16(buffer16);
             }
             shown = (shown + 1) % figures.size();
         }
