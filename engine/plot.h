@@ -1,4 +1,6 @@
-// The bounds pass and the point plotters that turn one figure into one frame of pixels.
+// The bounds pass and the point plotters that turn one figure into one frame of pixels: the engine's
+// whole face of the plotting, whose pieces (engine/chain.h, bounds.h, shade.h, scale.h, stores.h) pass
+// their work to one another behind it.
 #pragma once
 
 #include <cstdint>

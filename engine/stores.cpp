@@ -1,0 +1,218 @@
+// Owns the store strategies of the plot pass and the list of elements it stored: stores straight
+// into the frame, listed for the clear, or, in a frame much larger than the caches, sorted by block of
+// the frame so that they sweep it once instead of missing the cache at every point.
+#include "engine/stores.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/plot.h"
+#include "engine/scale.h"
+#include "engine/shade.h"
+
+// The elements the last plot pass stored, so that clearing touches only them.
+static int32_t* drawnIndex;       // element index of each stored point, listCapacity entries
+static uint64_t* sortEntries;     // pixel (high half) and index (low half) of each store, in plot order
+static uint64_t* sortedEntries;   // the same entries in block order
+static int32_t listCapacity;      // room reserved by reserveStoreLists
+static int32_t drawnCount;        // entries of drawnIndex in use
+static const void* drawnBuffer;   // the buffer they were stored in; null when the list is incomplete
+
+constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted
+constexpr int kStoreBlocks = 256;              // blocks of the frame the stores are sorted into
+static int32_t blockFirst[kStoreBlocks];       // counts, then first positions, of each block
+
+bool reserveStoreLists(int32_t pointCount)
+{
+    drawnIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
+    sortEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
+    sortedEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
+    if (!drawnIndex || !sortEntries || !sortedEntries)
+        return false;
+    listCapacity = pointCount;
+    return true;
+}
+
+void releaseStoreLists()
+{
+    std::free(drawnIndex);
+    std::free(sortEntries);
+    std::free(sortedEntries);
+    drawnIndex = nullptr;
+    sortEntries = nullptr;
+    sortedEntries = nullptr;
+    listCapacity = 0;
+    drawnBuffer = nullptr;
+    drawnCount = 0;
+}
+
+StoreMode chooseStoreMode(int32_t points)
+{
+    if (points > listCapacity)
+        return StoreDirect;
+    return drawArea.pixelCount >= kSortedStoresFrom ? StoreSorted : StoreListed;
+}
+
+bool storedElements(const void* pixels, const int32_t*& listed, int32_t& count)
+{
+    if (drawnBuffer != pixels)
+        return false;
+    listed = drawnIndex;
+    count = drawnCount;
+    return true;
+}
+
+void forgetStored(const void* pixels)
+{
+    drawnBuffer = pixels;
+    drawnCount = 0;
+}
+
+template <typename Pixel>
+void clearStored(Pixel* pixels)
+{
+    if (pixels == nullptr)
+        return;
+    if (drawnBuffer == pixels) {
+        for (int32_t i = 0; i < drawnCount; i++)
+            pixels[drawnIndex[i]] = 0;
+    } else if (drawArea.pixelCount > 0) {
+        std::memset(pixels, 0, sizeof(Pixel) * static_cast<size_t>(drawArea.pixelCount));
+    }
+    forgetStored(pixels);
+}
+
+// A frame element's block: the frame split into at most kStoreBlocks runs of whole elements.
+static int blockShift()
+{
+    int shift = 0;
+    while ((static_cast<int64_t>(drawArea.pixelCount) >> shift) >= kStoreBlocks)
+        shift++;
+    return shift;
+}
+
+// Stores the listed points sorted by block, keeping their order within a block so that the last
+// point in a pixel still wins; the sorted indices are then the list that clearing walks. Each entry's
+// rank within its block is noted while counting, so that placing it reads the counts and never
+// writes them: a placement that had to wait for the one before would cost more than it saves.
+template <typename Pixel>
+static void storeSorted(Pixel* pixels, int32_t stored, int shift)
+{
+    const uint64_t* const entries = sortEntries;
+    int32_t* const rank = drawnIndex;
+    std::memset(blockFirst, 0, sizeof(blockFirst));
+    for (int32_t i = 0; i < stored; i++)
+        rank[i] = blockFirst[static_cast<uint32_t>(entries[i]) >> shift]++;
+    int32_t position = 0;
+    for (int b = 0; b < kStoreBlocks; b++) {
+        const int32_t count = blockFirst[b];
+        blockFirst[b] = position;
+        position += count;
+    }
+    uint64_t* const sorted = sortedEntries;
+    for (int32_t i = 0; i < stored; i++)
+        sorted[blockFirst[static_cast<uint32_t>(entries[i]) >> shift] + rank[i]] = entries[i];
+    for (int32_t i = 0; i < stored; i++) {
+        const uint64_t entry = sorted[i];
+        const uint32_t index = static_cast<uint32_t>(entry);
+        pixels[index] = static_cast<Pixel>(entry >> 32);
+        rank[i] = static_cast<int32_t>(index);
+    }
+}
+
+template <typename Pixel>
+void finishStores(StoreMode mode, Pixel* pixels, int32_t stored)
+{
+    drawnCount = stored;
+    drawnBuffer = mode != StoreDirect ? pixels : nullptr;
+    if (mode == StoreSorted)
+        storeSorted(pixels, stored, blockShift());
+}
+
+// Stores the points of one chunk whose index lies in the frame, each as the packed pixel of its
+// intensity; returns the new number of listed points.
+template <typename Pixel, bool Lighting, StoreMode Mode>
+static int32_t storeChunkAs(const StoreArea<Pixel>& area, const int32_t* columns, const int32_t* rows, int32_t chunk,
+                            int32_t stored)
+{
+    Pixel* const pixels = area.pixels;
+    int32_t* const listedIndex = drawnIndex;
+    uint64_t* const entries = sortEntries;
+    const int32_t count = area.count;
+    const int width = area.width;
+    const int height = area.height;
+    const int base = area.base;
+    const Pixel* const packed = area.packed;
+    const Pixel unshaded = packed[base];
+    const auto put = [&](int32_t index, Pixel value) {
+        if constexpr (Mode == StoreSorted) {
+            entries[stored++] = (static_cast<uint64_t>(value) << 32) | static_cast<uint32_t>(index);
+        } else {
+            pixels[index] = value;
+            if constexpr (Mode == StoreListed)
+                listedIndex[stored++] = index;
+        }
+    };
+    for (int32_t j = 0; j < chunk; j++) {
+        const int32_t column = columns[j];
+        const int32_t row = rows[j];
+        // A point inside the area's rows 0..H and columns 0..W has an index that 32 bits hold and
+        // shades the tables hold; any other point takes the wide way, and only its index decides.
+        if (static_cast<uint32_t>(row) <= static_cast<uint32_t>(height)
+            && static_cast<uint32_t>(column) <= static_cast<uint32_t>(width)) {
+            const int32_t index = row * width + column;
+            if (index >= count)
+                continue;
+            if constexpr (Lighting)
+                put(index, packed[(rowShade[row] + columnShade[column]) >> 1]);
+            else
+                put(index, unshaded);
+        } else {
+            if (column == kNoPosition || row == kNoPosition)
+                continue;
+            const int64_t index = static_cast<int64_t>(row) * width + column;
+            if (index < 0 || index >= count)
+                continue;
+            if constexpr (Lighting)
+                put(static_cast<int32_t>(index),
+                    packed[(shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2]);
+            else
+                put(static_cast<int32_t>(index), unshaded);
+        }
+    }
+    return stored;
+}
+
+template <typename Pixel, bool Lighting>
+static int32_t storeChunkIn(StoreMode mode, const StoreArea<Pixel>& area, const int32_t* columns, const int32_t* rows,
+                            int32_t chunk, int32_t stored)
+{
+    switch (mode) {
+    case StoreDirect:
+        return storeChunkAs<Pixel, Lighting, StoreDirect>(area, columns, rows, chunk, stored);
+    case StoreListed:
+        return storeChunkAs<Pixel, Lighting, StoreListed>(area, columns, rows, chunk, stored);
+    case StoreSorted:
+        return storeChunkAs<Pixel, Lighting, StoreSorted>(area, columns, rows, chunk, stored);
+    }
+    return stored;
+}
+
+template <typename Pixel>
+int32_t storeChunk(StoreMode mode, bool lighting, const StoreArea<Pixel>& area, const int32_t* columns,
+                   const int32_t* rows, int32_t chunk, int32_t stored)
+{
+    if (lighting)
+        return storeChunkIn<Pixel, true>(mode, area, columns, rows, chunk, stored);
+    return storeChunkIn<Pixel, false>(mode, area, columns, rows, chunk, stored);
+}
+
+// The two pixel sizes the plotters store.
+template int32_t storeChunk<uint32_t>(StoreMode, bool, const StoreArea<uint32_t>&, const int32_t*, const int32_t*,
+                                      int32_t, int32_t);
+template int32_t storeChunk<uint16_t>(StoreMode, bool, const StoreArea<uint16_t>&, const int32_t*, const int32_t*,
+                                      int32_t, int32_t);
+template void finishStores<uint32_t>(StoreMode, uint32_t*, int32_t);
+template void finishStores<uint16_t>(StoreMode, uint16_t*, int32_t);
+template void clearStored<uint32_t>(uint32_t*);
+template void clearStored<uint16_t>(uint16_t*);
