@@ -1,4 +1,4 @@
-// Owns the plot pass and the two plotters, the drawing area and the colour factors, and what a
+// Owns the plot pass and the two plotters, the choice between them by a frame's depth, the drawing area and the colour factors, and what a
 // plotter reserves: the pieces it is made of each have a file of their own (the compiled chain in
 // chain.cpp, the bounds pass and its kept points in bounds.cpp, the shades and the packing in
 // shade.cpp, the scaling in scale.cpp, the store strategies and the clear list in stores.cpp).
@@ -126,4 +126,38 @@ void clearFrame32(FrameBuffer32& buffer)
 void clearFrame16(FrameBuffer16& buffer)
 {
     clearStored(buffer.pixels);
+}
+
+// The one place that picks the 32-bit or the 16-bit twin of each pass.
+void plotFigure(const IfsFigure& figure, PlotFrame frame)
+{
+    FrameBuffer32 buffer32 = {static_cast<uint32_t*>(frame.pixels)};
+    FrameBuffer16 buffer16 = {static_cast<uint16_t*>(frame.pixels)};
+    if (frame.depth32)
+        plotFigure32(figure, buffer32);
+    else
+        plotFigure16(figure, buffer16);
+}
+
+void clearFrame(PlotFrame frame)
+{
+    FrameBuffer32 buffer32 = {static_cast<uint32_t*>(frame.pixels)};
+    FrameBuffer16 buffer16 = {static_cast<uint16_t*>(frame.pixels)};
+    if (frame.depth32)
+        clearFrame32(buffer32);
+    else
+        clearFrame16(buffer16);
+}
+
+void drawFigure(const IfsFigure& figure, PlotFrame frame, bool clearing)
+{
+    FrameBuffer32 buffer32 = {static_cast<uint32_t*>(frame.pixels)};
+    FrameBuffer16 buffer16 = {static_cast<uint16_t*>(frame.pixels)};
+    if (clearing && frame.depth32)
+        measureBoundsClearing32(figure, buffer32);
+    else if (clearing)
+        measureBoundsClearing16(figure, buffer16);
+    else
+        measureBounds(figure);
+    plotFigure(figure, frame);
 }

@@ -32,6 +32,13 @@ struct FrameBuffer16 {
     uint16_t* pixels;
 };
 
+// A frame buffer of either depth, as the render loop holds it: the plotters' 32-bit pixels, or their
+// 5-6-5 ones.
+struct PlotFrame {
+    void* pixels;
+    bool depth32; // 32-bit pixels; else 16-bit
+};
+
 // The colour factors -1, 0 or +1 applied to every plotted pixel.
 struct ColourSigns {
     int16_t first;  // blue of a 32-bit pixel; red (times 2048) of a 16-bit one
@@ -51,6 +58,9 @@ void measureBoundsClearing32(const IfsFigure& figure, FrameBuffer32& buffer); //
 void measureBoundsClearing16(const IfsFigure& figure, FrameBuffer16& buffer); // clearFrame16, then measureBounds, the clear done inside the pass
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer); // plot pass into 32-bit pixels
 void plotFigure16(const IfsFigure& figure, FrameBuffer16& buffer); // plot pass into 16-bit pixels
+void drawFigure(const IfsFigure& figure, PlotFrame frame, bool clearing); // a fresh frame at its depth: the bounds pass (clearing frame of the last plot's stores as it goes when clearing), then the plot pass
+void plotFigure(const IfsFigure& figure, PlotFrame frame); // the plot pass alone at the frame's depth
+void clearFrame(PlotFrame frame);         // clearFrame32 or clearFrame16, at the frame's depth
 void clearFrame32(FrameBuffer32& buffer); // zeroes the frame again after it was shown
 void clearFrame16(FrameBuffer16& buffer); // zeroes the frame again after it was shown
 uint32_t packPixel32(int intensity);      // a 32-bit pixel of intensity 0..255 under colourSigns

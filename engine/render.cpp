@@ -140,19 +140,8 @@ static void drawFrame(void* pixels, bool depth32)
         randomState = heldEndState;
         return;
     }
-    FrameBuffer32 buffer32 = {static_cast<uint32_t*>(pixels)};
-    FrameBuffer16 buffer16 = {static_cast<uint16_t*>(pixels)};
     // The last frame's points are cleared inside the bounds pass, in the time its steps wait.
-    if (frameHeld && depth32)
-        measureBoundsClearing32(shownFigure, buffer32);
-    else if (frameHeld)
-        measureBoundsClearing16(shownFigure, buffer16);
-    else
-        measureBounds(shownFigure);
-    if (depth32)
-        plotFigure32(shownFigure, buffer32);
-    else
-        plotFigure16(shownFigure, buffer16);
+    drawFigure(shownFigure, {pixels, depth32}, frameHeld);
     frameHeld = true;
     heldFigure = shownFigure;
     heldSigns = colourSigns;

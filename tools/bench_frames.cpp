@@ -2,6 +2,7 @@
 #include "tools/bench_frames.h"
 
 #include "engine/morph.h"
+#include "engine/plot.h"
 #include "settings/settings.h"
 
 const IfsFigure& benchFigure = kFigureCatalogue[0]; // the fern, whose maps are chosen with uneven weights
@@ -10,17 +11,6 @@ int32_t benchPoints()
 {
     saverSettings.quality.value = 300;
     return plotPointCount();
-}
-
-void drawFreshFrame(const IfsFigure& figure, FrameBuffer32& buffer32, FrameBuffer16& buffer16, bool depth32)
-{
-    if (depth32) {
-        measureBoundsClearing32(figure, buffer32);
-        plotFigure32(figure, buffer32);
-    } else {
-        measureBoundsClearing16(figure, buffer16);
-        plotFigure16(figure, buffer16);
-    }
 }
 
 // Each figure is a small step from the one before; the steps run forward and back so that no step is

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "engine/figures.h"
-#include "engine/plot.h"
 
 extern const IfsFigure& benchFigure; // the figure every benchmark draws: the fern
 
 int32_t benchPoints();                  // sets quality 300 and returns its points per pass
 std::vector<IfsFigure> morphFigures();  // a morph from the fern toward a second figure, forward and back
-void drawFreshFrame(const IfsFigure& figure, FrameBuffer32& buffer32, FrameBuffer16& buffer16,
-                    bool depth32); // a frame as the render loop draws it: the bounds pass that clears the last one, the plot

@@ -61,21 +61,21 @@ static void BM_BoundsPass(benchmark::State& state)
 BENCHMARK(BM_BoundsPass)->Unit(benchmark::kMicrosecond);
 
 // A drawing area of the benchmark's arguments (width, height, depth).
-static BenchFrame openArgsFrame(const benchmark::State& state)
+static PlotFrame openArgsFrame(const benchmark::State& state)
 {
     return openBenchFrame(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) == 32);
 }
 
-static void plotAndClear(BenchFrame& frame)
+static void plotAndClear(PlotFrame& frame)
 {
-    plotBenchFrame(frame);
-    clearBenchFrame(frame);
+    plotFigure(benchFigure, frame);
+    clearFrame(frame);
 }
 
 // The plot pass of the kept points and the clear of what it stored, the bounds pass done once before.
 static void BM_PlotAndClear(benchmark::State& state)
 {
-    BenchFrame frame = openArgsFrame(state);
+    PlotFrame frame = openArgsFrame(state);
     measureBounds(benchFigure);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
@@ -88,10 +88,10 @@ static void BM_PlotAndClear(benchmark::State& state)
 // goes, then the plot pass.
 static void BM_Frame(benchmark::State& state)
 {
-    BenchFrame frame = openArgsFrame(state);
+    PlotFrame frame = openArgsFrame(state);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
-        drawBenchFrame(frame, benchFigure);
+        drawFigure(benchFigure, frame, true);
     reportFloor(state, start, static_cast<double>(state.iterations()));
     closeBenchFrame(frame);
 }

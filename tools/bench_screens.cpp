@@ -48,10 +48,10 @@ void screenSizes(benchmark::internal::Benchmark* bench)
 void BM_Draw(benchmark::State& state)
 {
     const ScreenRow row = screenRow(state);
-    BenchFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
+    PlotFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
-        drawBenchFrame(frame, benchFigure);
+        drawFigure(benchFigure, frame, true);
     reportFloor(state, start, static_cast<double>(state.iterations()));
     reportFrame(state, start, static_cast<double>(state.iterations()));
     closeBenchFrame(frame);

@@ -75,42 +75,17 @@ void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point 
     state.counters["ns_point"] = perUnit / benchPoints() * 1e9;
 }
 
-BenchFrame openBenchFrame(int width, int height, bool depth32)
+PlotFrame openBenchFrame(int width, int height, bool depth32)
 {
     drawArea = {static_cast<int16_t>(width), static_cast<int16_t>(height), width * height};
-    BenchFrame frame;
-    frame.depth32 = depth32;
-    frame.pixels = std::calloc(static_cast<size_t>(width) * height, depth32 ? 4 : 2);
-    frame.buffer32 = {static_cast<uint32_t*>(frame.pixels)};
-    frame.buffer16 = {static_cast<uint16_t*>(frame.pixels)};
+    const PlotFrame frame = {std::calloc(static_cast<size_t>(width) * height, depth32 ? 4 : 2), depth32};
     plotReserve(benchPoints());
     floorSeconds();
     return frame;
 }
 
-void closeBenchFrame(BenchFrame& frame)
+void closeBenchFrame(PlotFrame& frame)
 {
     plotRelease();
     std::free(frame.pixels);
-}
-
-void plotBenchFrame(BenchFrame& frame)
-{
-    if (frame.depth32)
-        plotFigure32(benchFigure, frame.buffer32);
-    else
-        plotFigure16(benchFigure, frame.buffer16);
-}
-
-void drawBenchFrame(BenchFrame& frame, const IfsFigure& figure)
-{
-    drawFreshFrame(figure, frame.buffer32, frame.buffer16, frame.depth32);
-}
-
-void clearBenchFrame(BenchFrame& frame)
-{
-    if (frame.depth32)
-        clearFrame32(frame.buffer32);
-    else
-        clearFrame16(frame.buffer16);
 }

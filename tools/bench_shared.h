@@ -15,16 +15,5 @@ double floorSeconds();   // seconds of one floor pass, the best batch, timed onc
 void runFloorPass();     // one pass of the floor chain
 void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point start, double units); // x_floor and ns_point of units passes or frames since start
 
-// A drawing area and its frame buffer; opening it also reserves the room for kept points.
-struct BenchFrame {
-    bool depth32;
-    void* pixels;
-    FrameBuffer32 buffer32;
-    FrameBuffer16 buffer16;
-};
-
-BenchFrame openBenchFrame(int width, int height, bool depth32); // sets drawArea, makes a black buffer
-void closeBenchFrame(BenchFrame& frame); // frees the buffer and the kept points
-void plotBenchFrame(BenchFrame& frame);  // the plot pass of benchFigure into the frame
-void drawBenchFrame(BenchFrame& frame, const IfsFigure& figure); // a fresh frame as the render loop draws it: the clearing bounds pass, the plot
-void clearBenchFrame(BenchFrame& frame); // the clear of what the plot stored
+PlotFrame openBenchFrame(int width, int height, bool depth32); // sets drawArea, makes a black buffer and reserves the room for kept points
+void closeBenchFrame(PlotFrame& frame); // frees the buffer and the kept points

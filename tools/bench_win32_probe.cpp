@@ -43,8 +43,6 @@ int main(int argc, char** argv)
     std::vector<uint32_t> frame32(bits == 32 ? pixelCount : 0);
     std::vector<uint16_t> frame16(bits == 16 ? pixelCount : 0);
     void* pixels = bits == 32 ? static_cast<void*>(frame32.data()) : static_cast<void*>(frame16.data());
-    FrameBuffer32 buffer32 = {frame32.data()};
-    FrameBuffer16 buffer16 = {frame16.data()};
     const std::vector<IfsFigure> figures = morphFigures();
     void* bitmap = plotReserve(benchPoints()) ? presentMakeBitmap(areaWidth, areaHeight, bits, pixels) : nullptr;
     if (!bitmap) {
@@ -68,7 +66,7 @@ int main(int argc, char** argv)
         LONGLONG spent[3] = {0, 0, 0}; // ticks in the upload, the blit and the flip
         LARGE_INTEGER marks[4];
         for (long i = 0; i < count; i++) {
-            drawFreshFrame(figures[shown], buffer32, buffer16, bits == 32);
+            drawFigure(figures[shown], {pixels, bits == 32}, true);
             QueryPerformanceCounter(&marks[0]);
             presentUpload(bitmap, bytes, pixels);
             QueryPerformanceCounter(&marks[1]);

@@ -116,14 +116,14 @@ static void BM_Show(benchmark::State& state)
     if (!window)
         return;
     const std::vector<IfsFigure> figures = morphFigures();
-    BenchFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
+    PlotFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
     const int32_t bytes = drawArea.pixelCount * (row.depth32 ? 4 : 2);
     void* bitmap = presentMakeBitmap(row.areaWidth, row.areaHeight, row.depth32 ? 32 : 16, frame.pixels);
     size_t shown = 0;
     double showSeconds = 0.0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        drawBenchFrame(frame, figures[shown]);
+        drawFigure(figures[shown], frame, true);
         const auto showStart = std::chrono::steady_clock::now();
         presentUpload(bitmap, bytes, frame.pixels);
         presentBlit(bitmap, row.left, row.top, row.areaWidth, row.areaHeight);

@@ -184,14 +184,7 @@ static int renderFrame(int argc, char** argv)
         return 1;
     }
     const IfsFigure& shape = kFigureCatalogue[figure];
-    measureBounds(shape);
-    if (depth32) {
-        FrameBuffer32 buffer = {static_cast<uint32_t*>(pixels)};
-        plotFigure32(shape, buffer);
-    } else {
-        FrameBuffer16 buffer = {static_cast<uint16_t*>(pixels)};
-        plotFigure16(shape, buffer);
-    }
+    drawFigure(shape, {pixels, depth32}, false);
     const bool written = writeFrameFile(out, format, pixels, width, height, static_cast<int>(depth));
     std::free(pixels);
     plotRelease();
