@@ -17,7 +17,7 @@ const VideoMode kVideoModes[kVideoModeCount] = {
     {1024, 768, 16},
 };
 
-VideoMode videoMode = {0, 0, 0}; // written only by selectVideoMode
+VideoMode videoMode = {0, 0, 0}; // written by selectVideoMode, or by setUpRun (engine/render.cpp) for a run on a given screen
 
 // An index outside the list leaves videoMode as it was and checks that. The mode is written before
 // the check, so a failed check still leaves it in videoMode.

@@ -12,7 +12,7 @@ struct VideoMode {
 
 constexpr int kVideoModeCount = 9;                // entries of the mode list; 0 is the desktop's own
 extern const VideoMode kVideoModes[kVideoModeCount]; // the fixed modes; entry 0 stays zero, the desktop is asked instead
-extern VideoMode videoMode;                       // the mode in force; all zero until selectVideoMode
+extern VideoMode videoMode;                       // the mode in force; all zero until selectVideoMode or setUpRun
 
 bool selectVideoMode(void* screenContext); // sets videoMode from res; true when the display lists it
 

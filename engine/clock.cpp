@@ -4,7 +4,7 @@
 
 #include "engine/render.h"
 
-// The simulated clock; set by a host before the render loop starts.
+// The simulated clock; set by setUpRun (engine/render.cpp) before the render loop starts.
 int64_t simulatedStart = 0; // seconds at the first frame
 int64_t simulatedRate = 0;  // frames per second; 0 for the calendar
 

@@ -148,6 +148,15 @@ static void drawFrame(void* pixels, bool depth32)
     heldEndState = randomState;
 }
 
+void setUpRun(const RunSetup& run)
+{
+    videoMode = run.screen;
+    simulatedStart = run.simulatedStart;
+    simulatedRate = run.simulatedRate;
+    frameLimit = run.frameLimit;
+    keepRunning.store(true, std::memory_order_relaxed);
+}
+
 uint32_t renderThreadMain(void*)
 {
     const int screenWidth = videoMode.width;

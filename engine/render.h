@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "display/video.h"
 #include "engine/figures.h"
 
 extern std::atomic<bool> keepRunning; // the loop runs while set; input handling, a signal or the frame limit clears it
@@ -19,4 +20,13 @@ extern int32_t drawLeft;        // screen column of the drawing area's left edge
 extern int32_t drawTop;         // screen row of the drawing area's top edge
 extern int32_t frameBytes;      // bytes uploaded per frame
 
+// What one run of the render loop is given by whoever starts it.
+struct RunSetup {
+    VideoMode screen;       // the screen's width, height and depth (32 or 16 bits)
+    int64_t simulatedStart; // what the simulated clock reads at the first frame
+    int64_t simulatedRate;  // frames per simulated second; 0 reads the calendar
+    int64_t frameLimit;     // frames before the loop stops by itself; 0 for none
+};
+
+void setUpRun(const RunSetup& run);         // videoMode, the clock and the frame budget for the next run, keepRunning set
 uint32_t renderThreadMain(void* parameter); // runs the animation until keepRunning is clear; returns 0

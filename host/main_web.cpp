@@ -7,7 +7,6 @@
 
 #include "display/video.h"
 #include "display/video_web.h"
-#include "engine/clock.h"
 #include "engine/render.h"
 #include "host/input.h"
 #include "settings/dialog.h"
@@ -186,14 +185,10 @@ EMSCRIPTEN_KEEPALIVE void webRun(int width, int height, double start, int rate, 
 {
     saverSettings = panelSettings;
     webCanvasMode = {static_cast<int16_t>(width), static_cast<int16_t>(height), 32};
-    videoMode = webCanvasMode;
-    simulatedStart = static_cast<int64_t>(start);
-    simulatedRate = rate > 0 ? rate : 0;
-    frameLimit = frames > 0 ? frames : 0;
+    setUpRun({webCanvasMode, static_cast<int64_t>(start), rate > 0 ? rate : 0, frames > 0 ? frames : 0});
     mouseMoveCount = 0;
     lastMouseX = 0;
     lastMouseY = 0;
-    keepRunning.store(true, std::memory_order_relaxed);
     renderThreadMain(nullptr);
 }
 

@@ -11,7 +11,6 @@
 
 #include "display/present_x11.h"
 #include "display/video.h"
-#include "engine/clock.h"
 #include "engine/render.h"
 #include "host/options.h"
 #include "host/window_x11.h"
@@ -94,13 +93,11 @@ static void runOnWindow(int bitsPerPixel, const SaverOptions& options)
         int width = 0, height = 0;
         if (!windowSize(width, height))
             return;
-        videoMode = {static_cast<int16_t>(width < INT16_MAX ? width : INT16_MAX),
-                     static_cast<int16_t>(height < INT16_MAX ? height : INT16_MAX),
-                     static_cast<int16_t>(bitsPerPixel)};
-        frameLimit = options.frames > 0 ? options.frames - shown : 0;
-        if (options.simulatedRate > 0)
-            simulatedStart = options.startTime + shown / options.simulatedRate;
-        keepRunning.store(true, std::memory_order_relaxed);
+        const VideoMode screen = {static_cast<int16_t>(width < INT16_MAX ? width : INT16_MAX),
+                                  static_cast<int16_t>(height < INT16_MAX ? height : INT16_MAX),
+                                  static_cast<int16_t>(bitsPerPixel)};
+        const int64_t start = options.simulatedRate > 0 ? options.startTime + shown / options.simulatedRate : 0;
+        setUpRun({screen, start, options.simulatedRate, options.frames > 0 ? options.frames - shown : 0});
         if (stopSignalled || windowInputEnded)
             keepRunning.store(false, std::memory_order_relaxed);
         renderThreadMain(nullptr);
@@ -156,7 +153,6 @@ int main(int argc, char** argv)
         } else {
             presentOnEvent = windowHandleEvent;
             presentDelay = options.delay;
-            simulatedRate = options.simulatedRate;
             runOnWindow(bitsPerPixel, options);
             presentDetach();
         }

@@ -5,13 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "display/video.h"
-#include "engine/clock.h"
 #include "engine/figures.h"
 #include "engine/plot.h"
 #include "engine/random.h"
 #include "engine/render.h"
-#include "settings/settings.h"
 #include "tools/bench_shared.h"
 
 // The chain in its plain form: chooseMap and applyMap from the settled point, the global generator.
@@ -111,28 +108,18 @@ static void BM_AnimationFrame(benchmark::State& state)
 {
     const bool depth32 = state.range(2) == 32;
     const int64_t benchFrames = 1200;
-    saverSettings = SaverSettings();
-    saverSettings.quality.value = 300;
-    saverSettings.zoom.value = 100;
-    saverSettings.lifeTimeOneFig.value = 200;
-    saverSettings.countStepMorphing.value = 200;
-    videoMode = {static_cast<int16_t>(state.range(0)), static_cast<int16_t>(state.range(1)),
-                 static_cast<int16_t>(depth32 ? 32 : 16)};
-    simulatedStart = 1700000000;
-    simulatedRate = 30;
-    frameLimit = benchFrames;
+    const RunSetup run = benchAnimation(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), depth32,
+                                        100, benchFrames);
     floorSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        keepRunning.store(true, std::memory_order_relaxed);
+        setUpRun(run);
         renderThreadMain(nullptr);
     }
     reportFloor(state, start, static_cast<double>(benchFrames) * state.iterations());
     state.counters["frame_us"] = benchmark::Counter(static_cast<double>(benchFrames) * state.iterations(),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    frameLimit = 0;
-    simulatedRate = 0;
-    saverSettings = SaverSettings();
+    endBenchAnimation();
 }
 BENCHMARK(BM_AnimationFrame)
     ->Args({1024, 768, 32})

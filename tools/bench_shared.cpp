@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/random.h"
+#include "settings/settings.h"
 
 // The floor's input: the fern's coefficients in double, its settled point, and the map of every step
 // of a quality-300 pass, worked out in advance from the same draws the passes make.
@@ -88,4 +89,22 @@ void closeBenchFrame(PlotFrame& frame)
 {
     plotRelease();
     std::free(frame.pixels);
+}
+
+// Every deformed shape is shown twice, and a change of figure comes only after long lives.
+RunSetup benchAnimation(int width, int height, bool depth32, int zoom, int64_t frames)
+{
+    saverSettings = SaverSettings();
+    saverSettings.quality.value = 300;
+    saverSettings.zoom.value = static_cast<int16_t>(zoom);
+    saverSettings.lifeTimeOneFig.value = 200;
+    saverSettings.countStepMorphing.value = 200;
+    return {{static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(depth32 ? 32 : 16)},
+            1700000000, 30, frames};
+}
+
+void endBenchAnimation()
+{
+    setUpRun(RunSetup{});
+    saverSettings = SaverSettings();
 }

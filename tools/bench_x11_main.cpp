@@ -16,10 +16,7 @@
 
 #include "display/present.h"
 #include "display/present_x11.h"
-#include "display/video.h"
-#include "engine/clock.h"
 #include "engine/render.h"
-#include "settings/settings.h"
 #include "tools/bench_screens.h"
 #include "tools/bench_shared.h"
 
@@ -149,27 +146,17 @@ static void BM_Saver(benchmark::State& state)
     if (!window)
         return;
     const int64_t benchFrames = 600;
-    saverSettings = SaverSettings();
-    saverSettings.quality.value = 300;
-    saverSettings.zoom.value = static_cast<int16_t>(state.range(2));
-    saverSettings.lifeTimeOneFig.value = 200;
-    saverSettings.countStepMorphing.value = 200;
-    videoMode = {static_cast<int16_t>(row.screenWidth), static_cast<int16_t>(row.screenHeight),
-                 static_cast<int16_t>(row.depth32 ? 32 : 16)};
-    simulatedStart = 1700000000;
-    simulatedRate = 30;
-    frameLimit = benchFrames;
+    const RunSetup run = benchAnimation(row.screenWidth, row.screenHeight, row.depth32,
+                                        static_cast<int>(state.range(2)), benchFrames);
     presentDelay = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        keepRunning.store(true, std::memory_order_relaxed);
+        setUpRun(run);
         renderThreadMain(nullptr);
         XSync(benchDisplay, False);
     }
     reportFrame(state, start, static_cast<double>(benchFrames) * state.iterations());
-    frameLimit = 0;
-    simulatedRate = 0;
-    saverSettings = SaverSettings();
+    endBenchAnimation();
     closeBenchWindow(window);
 }
 

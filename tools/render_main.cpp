@@ -10,7 +10,6 @@
 
 #include "display/present_null.h"
 #include "display/video.h"
-#include "engine/clock.h"
 #include "engine/plot.h"
 #include "engine/render.h"
 #include "settings/settings.h"
@@ -325,10 +324,7 @@ static int renderAnimation(int argc, char** argv)
     animationFormat = format;
     animationDepth = static_cast<int>(depth);
     showProgress = frames >= 100 && errorIsTerminal();
-    videoMode = {static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(depth)};
-    simulatedStart = start;
-    simulatedRate = fps;
-    frameLimit = frames;
+    setUpRun({{static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(depth)}, start, fps, frames});
     nullPresentOnUpload = animationUpload;
     renderThreadMain(nullptr);
     if (showProgress)

@@ -52,21 +52,15 @@ protected:
         saverSettings = SaverSettings();
         saverSettings.quality.value = 10;
         colourSigns = {1, 1, 1};
-        videoMode = {64, 48, 32};
         nullPresentOnUpload = recordUpload;
-        simulatedStart = 1700000000;
-        simulatedRate = 30;
+        setup = {{64, 48, 32}, 1700000000, 30, 0};
     }
     void TearDown() override
     {
         nullPresentOnUpload = nullptr;
-        simulatedStart = 0;
-        simulatedRate = 0;
-        frameLimit = 0;
+        setUpRun(RunSetup{});
         saverSettings = SaverSettings();
         colourSigns = {1, 1, 1};
-        videoMode = {0, 0, 0};
-        keepRunning.store(true, std::memory_order_relaxed);
     }
 
     void run(int64_t frames)
@@ -75,11 +69,14 @@ protected:
         uploads = 0;
         nullPresentFlips = 0;
         nullPresentCloses = 0;
-        frameLimit = frames;
+        setup.frameLimit = frames;
+        setUpRun(setup);
         keepRunning.store(frames > 0, std::memory_order_relaxed);
         EXPECT_EQ(renderThreadMain(nullptr), 0u);
         EXPECT_EQ(nullPresentCloses, 1);
     }
+
+    RunSetup setup; // the screen and the clock of the next run
 };
 
 bool sameShape(const IfsFigure& a, const IfsFigure& b)
@@ -120,7 +117,7 @@ TEST_F(Render, DrawingAreaAndOffsets)
         {640, 480, 16, 32767, 640, 480, 0, 0, 640 * 480 * 2},
     };
     for (const Case& c : cases) {
-        videoMode = {c.width, c.height, c.bits};
+        setup.screen = {c.width, c.height, c.bits};
         saverSettings.zoom.value = c.zoom;
         run(1);
         EXPECT_EQ(drawArea.width, c.areaWidth) << c.width << "x" << c.height << " zoom " << c.zoom;
@@ -143,7 +140,7 @@ TEST_F(Render, NoFrameWhenStoppedBeforeTheFirst)
 
 TEST_F(Render, FirstFrameUndeformedThenEveryShapeTwice)
 {
-    videoMode = {320, 240, 32};
+    setup.screen = {320, 240, 32};
     run(40);
     ASSERT_EQ(shown.size(), 40u);
     EXPECT_TRUE(sameShape(shown[0].shape, kFigureCatalogue[shown[0].figure]));
@@ -159,7 +156,7 @@ TEST_F(Render, FirstFrameUndeformedThenEveryShapeTwice)
 // Every frame of a run, held frames included, equals a fresh plot of its shape into a black buffer.
 TEST_F(Render, EveryFrameEqualsAFreshPlot)
 {
-    videoMode = {160, 120, 16};
+    setup.screen = {160, 120, 16};
     saverSettings.lifeTimeOneFig.value = 2;
     saverSettings.countStepMorphing.value = 3;
     saverSettings.onColor = 1;
@@ -243,7 +240,7 @@ TEST_F(Render, HistoryOfOneNeverRepeatsTheLastFigure)
     saverSettings.lifeTimeOneFig.value = 0;
     saverSettings.countStepMorphing.value = 0;
     saverSettings.countNotReplay.value = 1;
-    simulatedRate = 1; // a new second at every frame, so the draws vary
+    setup.simulatedRate = 1; // a new second at every frame, so the draws vary
     run(200);
     const std::vector<int> figures = figureSequence();
     ASSERT_GE(figures.size(), 40u);
@@ -256,7 +253,7 @@ TEST_F(Render, ColourChangesOnlyWithTheFigure)
     saverSettings.lifeTimeOneFig.value = 1;
     saverSettings.countStepMorphing.value = 2;
     saverSettings.onColor = 1;
-    simulatedRate = 3;
+    setup.simulatedRate = 3;
     run(150);
     for (size_t k = 1; k < shown.size(); k++) {
         const bool sameSigns = std::memcmp(&shown[k].signs, &shown[k - 1].signs, sizeof(ColourSigns)) == 0;
@@ -287,7 +284,7 @@ TEST_F(Render, TheAnimationRepeatsFromItsStartTime)
     ASSERT_EQ(shown.size(), first.size());
     for (size_t k = 0; k < shown.size(); k++)
         EXPECT_EQ(shown[k].hash, first[k].hash) << "frame " << k;
-    simulatedStart += 7;
+    setup.simulatedStart += 7;
     run(80);
     bool differs = false;
     for (size_t k = 0; k < shown.size(); k++)
