@@ -24,20 +24,37 @@ RunMode chooseRunMode(const char* arguments)
 
 // The very first notification only records where the pointer is; after it, a move of more than
 // 2 pixels on either axis since the previous notification ends the saver.
-void notePointerMotion(uint32_t position)
+bool pointerMovedFar(int16_t lastX, int16_t lastY, int16_t x, int16_t y, uint8_t notifications)
+{
+    if (notifications <= 1)
+        return false;
+    const int dx = x - lastX;
+    const int dy = y - lastY;
+    return dx > 2 || dx < -2 || dy > 2 || dy < -2;
+}
+
+// The position is recorded whatever the answer, so a stop is never undone by a later notification.
+bool notePointerAt(int16_t x, int16_t y)
 {
     if (mouseMoveCount < 2)
         ++mouseMoveCount;
-    int16_t x = static_cast<int16_t>(position & 0xFFFFu);
-    int16_t y = static_cast<int16_t>(position >> 16);
-    if (mouseMoveCount > 1) {
-        int dx = x - lastMouseX;
-        int dy = y - lastMouseY;
-        if (dx > 2 || dx < -2 || dy > 2 || dy < -2)
-            keepRunning.store(false, std::memory_order_relaxed);
-    }
+    const bool far = pointerMovedFar(lastMouseX, lastMouseY, x, y, mouseMoveCount);
     lastMouseX = x;
     lastMouseY = y;
+    return far;
+}
+
+void forgetPointer()
+{
+    mouseMoveCount = 0;
+    lastMouseX = 0;
+    lastMouseY = 0;
+}
+
+void notePointerMotion(uint32_t position)
+{
+    if (notePointerAt(static_cast<int16_t>(position & 0xFFFFu), static_cast<int16_t>(position >> 16)))
+        keepRunning.store(false, std::memory_order_relaxed);
 }
 
 void noteKeyDown()

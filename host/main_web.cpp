@@ -186,9 +186,7 @@ EMSCRIPTEN_KEEPALIVE void webRun(int width, int height, double start, int rate, 
     saverSettings = panelSettings;
     webCanvasMode = {static_cast<int16_t>(width), static_cast<int16_t>(height), 32};
     setUpRun({webCanvasMode, static_cast<int64_t>(start), rate > 0 ? rate : 0, frames > 0 ? frames : 0});
-    mouseMoveCount = 0;
-    lastMouseX = 0;
-    lastMouseY = 0;
+    forgetPointer();
     renderThreadMain(nullptr);
 }
 
@@ -205,7 +203,8 @@ EMSCRIPTEN_KEEPALIVE void webStop()
 // The saver's input, in the canvas's device pixels.
 EMSCRIPTEN_KEEPALIVE void webPointerMotion(int x, int y)
 {
-    notePointerMotion((static_cast<uint32_t>(x) & 0xFFFFu) | (static_cast<uint32_t>(y) << 16));
+    if (notePointerAt(static_cast<int16_t>(x), static_cast<int16_t>(y)))
+        webStop();
 }
 
 EMSCRIPTEN_KEEPALIVE void webKeyDown()

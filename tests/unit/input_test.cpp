@@ -119,6 +119,61 @@ TEST_F(InputRules, PointerMotion)
     }
 }
 
+// The rule itself, with nothing remembered: the previous position, the new one and the count of
+// notifications so far, this one included.
+TEST(PointerRule, MoreThanTwoPixelsPastTheFirstNotification)
+{
+    struct Case {
+        int16_t lastX, lastY, x, y;
+        uint8_t notifications;
+        bool far;
+    };
+    const Case cases[] = {
+        {0, 0, 100, 100, 1, false},   // the first notification only records
+        {0, 0, 100, 100, 0, false},
+        {5, 5, 7, 3, 2, false},       // two pixels either way on both axes
+        {5, 5, 8, 5, 2, true},
+        {5, 5, 2, 5, 2, true},
+        {5, 5, 5, 8, 2, true},
+        {5, 5, 5, 2, 2, true},
+        {-1, 0, 2, 0, 2, true},       // across the origin
+        {-32768, 0, 32767, 0, 2, true}, // the ends of the 16-bit range, with no wrap
+        {0, 32767, 0, -32768, 2, true},
+        {40, 40, 40, 40, 2, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pointerMovedFar(c.lastX, c.lastY, c.x, c.y, c.notifications), c.far)
+            << c.lastX << "," << c.lastY << " to " << c.x << "," << c.y << " after " << int(c.notifications);
+    }
+}
+
+// The unpacked entry answers what the packed one does to the stop flag, and remembers the same.
+TEST_F(InputRules, PointerAtAnswersAsTheNotificationActs)
+{
+    for (const MotionCase& c : kMotions) {
+        SCOPED_TRACE(c.what);
+        forgetPointer();
+        bool ended = false;
+        for (Point p : c.moves)
+            ended = notePointerAt(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)) || ended;
+        EXPECT_EQ(ended, !c.running);
+        EXPECT_TRUE(keepRunning.load());
+        EXPECT_EQ(lastMouseX, c.moves.back().x);
+        EXPECT_EQ(lastMouseY, c.moves.back().y);
+    }
+}
+
+// Forgetting makes the next notification a first one again, whatever came before.
+TEST_F(InputRules, ForgottenPointerStartsAfresh)
+{
+    notePointerAt(10, 10);
+    notePointerAt(11, 11);
+    forgetPointer();
+    EXPECT_EQ(mouseMoveCount, 0);
+    EXPECT_FALSE(notePointerAt(500, 500));
+    EXPECT_TRUE(notePointerAt(504, 500));
+}
+
 // The count is held at 2, so it never wraps back to "first notification" however long the pointer
 // keeps reporting.
 TEST_F(InputRules, EveryNotificationAfterTheFirstIsCompared)
