@@ -2,8 +2,6 @@
 // against the modes the display offers.
 #include "display/video.h"
 
-#include "settings/settings.h"
-
 // Entry 0 stands for the desktop's own mode; choosing it reads the mode from the display instead.
 const VideoMode kVideoModes[kVideoModeCount] = {
     {0, 0, 0},
@@ -21,9 +19,9 @@ VideoMode videoMode = {0, 0, 0}; // written by selectVideoMode, or by setUpRun (
 
 // An index outside the list leaves videoMode as it was and checks that. The mode is written before
 // the check, so a failed check still leaves it in videoMode.
-bool selectVideoMode(void* screenContext)
+bool selectVideoMode(void* screenContext, int16_t res)
 {
-    int16_t index = saverSettings.res;
+    const int16_t index = res;
     if (index == 0) {
         displayDesktopMode(screenContext, videoMode);
         if (videoMode.bitsPerPixel == 24)

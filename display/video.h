@@ -14,7 +14,7 @@ constexpr int kVideoModeCount = 9;                // entries of the mode list; 0
 extern const VideoMode kVideoModes[kVideoModeCount]; // the fixed modes; entry 0 stays zero, the desktop is asked instead
 extern VideoMode videoMode;                       // the mode in force; all zero until selectVideoMode or setUpRun
 
-bool selectVideoMode(void* screenContext); // sets videoMode from res; true when the display lists it
+bool selectVideoMode(void* screenContext, int16_t res); // sets videoMode from the res setting's value; true when the display lists it
 
 // The display seam, one backend per platform.
 void displayDesktopMode(void* screenContext, VideoMode& mode); // the desktop's width, height and depth as reported

@@ -164,6 +164,7 @@ uint32_t renderThreadMain(void*)
     const int bitsPerPixel = videoMode.bitsPerPixel;
     const bool depth32 = bitsPerPixel == 32;
     framesShown = 0;
+    clockFramesShown(framesShown);
 
     const int zoom = usableZoom();
     drawArea.width = static_cast<int16_t>(screenWidth * zoom / 100);
@@ -206,6 +207,7 @@ uint32_t renderThreadMain(void*)
         presentBlit(frameBitmap, drawLeft, drawTop, drawArea.width, drawArea.height);
         presentFlip();
         framesShown++;
+        clockFramesShown(framesShown);
         if (frameLimit > 0 && framesShown >= frameLimit)
             keepRunning.store(false, std::memory_order_relaxed);
         // The buffer is cleared when the next different frame is drawn into it: a frame that shows

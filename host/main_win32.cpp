@@ -24,7 +24,7 @@ static DWORD WINAPI renderThreadStart(LPVOID)
 // The saver run; false when it ended early (no such mode, no full screen, no thread), else the loop's exit code.
 static bool runSaver(HINSTANCE instance, int& exitCode)
 {
-    if (!selectVideoMode(saverWindowDC)) {
+    if (!selectVideoMode(saverWindowDC, saverSettings.res)) {
         return false;
     }
     ShowCursor(FALSE);

@@ -121,7 +121,7 @@ static void saveFromControls(HWND dialog)
 static void chooseVideoMode(HWND dialog)
 {
     saverSettings.res = static_cast<int16_t>(sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_GETCURSEL, 0, 0));
-    if (selectVideoMode(screenContext))
+    if (selectVideoMode(screenContext, saverSettings.res))
         return;
     MessageBoxA(dialog, kUnsupportedModeText, kUnsupportedModeCaption, MB_OK);
     saverSettings.res = 0;

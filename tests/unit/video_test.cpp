@@ -37,8 +37,7 @@ protected:
     // Selects res and reports whether the display offers the result.
     bool select(int16_t res)
     {
-        saverSettings.res = res;
-        return selectVideoMode(nullptr);
+        return selectVideoMode(nullptr, res);
     }
 
     std::vector<VideoMode> offered;
