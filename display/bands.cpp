@@ -95,10 +95,8 @@ ColumnSpan litColumns(const void* rows, size_t rowBytes, int count, int width, i
     return {static_cast<int>(first / pixelBytes), static_cast<int>((end - 1) / pixelBytes + 1)};
 }
 
-ColumnSpan bandToCopy(const void* rows, size_t rowBytes, int count, int width, int pixelBytes, ColumnSpan& drawn,
-                      ColumnSpan& changed)
+ColumnSpan spanToCopy(ColumnSpan lit, ColumnSpan& drawn, ColumnSpan& changed)
 {
-    const ColumnSpan lit = litColumns(rows, rowBytes, count, width, pixelBytes);
     const ColumnSpan copy = spanHull(lit, drawn);
     drawn = lit;
     changed = spanHull(changed, copy);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/bands.h"
+#include "display/changes.h"
 #include "display/fullscreen_win32.h"
 
 // What the entry point handed over; written before the render thread starts, only read after.
@@ -16,11 +16,11 @@ static HDC ownerContext = nullptr;    // its device context, which the bitmaps a
 static HANDLE closeSignal = nullptr;  // set once the render thread touches no surface any more
 
 // What the back buffer holds. After a flip it holds the frame before last, or the last one where the
-// driver flips by copying; either way the two blits before cover every pixel that may differ.
+// driver flips by copying; either way the two blits before cover every pixel that may differ, so each
+// bitmap's change record keeps a history of two.
 static struct PresentBitmap* shownBitmap = nullptr; // the bitmap of the last blit
-static int shownX = 0, shownY = 0, shownWidth = 0, shownHeight = 0; // where and how large the last blit was
 static long upsetsSeen = 0;    // chainUpsets at the last blit
-static int wholeBlitsLeft = 0; // blits still to copy the whole bitmap before the buffers are known
+constexpr int kFlipHistory = 2; // blits the back buffer lags behind
 
 // What one more part of an upload or a blit costs, in pixels copied: under Wine a call costs about
 // as much as copying 4,000 to 7,000 pixels.
@@ -42,13 +42,8 @@ struct PresentBitmap {
     size_t rowBytes;     // one packed row of the frame buffer
     size_t strideBytes;  // one row as a DIB has it, padded to 4 bytes
     uint8_t* padded;     // rows copied at the DIB stride when the two differ, else null
-    int bands;           // bands of rows of the bitmap
-    ColumnSpan* drawn;   // per band, where the last upload may differ from black
-    ColumnSpan* changed; // per band, what the uploads since the last blit copied
-    ColumnSpan* changedBefore; // per band, what they copied between the two blits before
-    ColumnSpan* spans;   // per band, what the upload or blit at hand copies
-    BandRect* joined;    // those spans joined into parts, at most one a band
-    RECT* parts;         // the parts of a blit
+    ChangeTracker changes; // what the uploads and blits must copy
+    RECT* parts;         // the parts of a blit, as the system takes them
 };
 
 void presentAttach(HWND window, HDC windowContext, HANDLE stopped)
@@ -90,27 +85,18 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     if (made->strideBytes != made->rowBytes) {
         made->padded = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(height), made->strideBytes));
     }
-    made->bands = bandCount(height);
-    made->drawn = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
-    made->changed = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
-    made->changedBefore = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
-    made->spans = static_cast<ColumnSpan*>(std::calloc(made->bands, sizeof(ColumnSpan)));
-    made->joined = static_cast<BandRect*>(std::calloc(made->bands, sizeof(BandRect)));
-    made->parts = static_cast<RECT*>(std::calloc(made->bands, sizeof(RECT)));
+    const bool tracked = changesOpen(made->changes, width, height, kFlipHistory);
+    made->parts = static_cast<RECT*>(std::calloc(made->changes.bands > 0 ? made->changes.bands : 1, sizeof(RECT)));
     made->memory = made->bitmap ? CreateCompatibleDC(ownerContext) : nullptr;
     if (made->memory) {
         made->previous = SelectObject(made->memory, made->bitmap);
     } else {
         OutputDebugStringA("createcompatible dc failed\n");
     }
-    if (!made->bitmap || !made->memory || !made->previous || (made->strideBytes != made->rowBytes && !made->padded) || !made->drawn || !made->changed
-        || !made->changedBefore || !made->spans || !made->joined || !made->parts) {
+    if (!made->bitmap || !made->memory || !made->previous || (made->strideBytes != made->rowBytes && !made->padded) || !tracked
+        || !made->parts) {
         presentFreeBitmap(made);
         return nullptr;
-    }
-    // Nothing is known of the bitmap yet, so the first upload copies it all.
-    for (int band = 0; band < made->bands; band++) {
-        made->drawn[band] = {0, width};
     }
     if (initialBits) {
         presentUpload(made, static_cast<int32_t>(made->rowBytes * height), initialBits);
@@ -149,27 +135,18 @@ void presentUpload(void* bitmap, int32_t byteCount, const void* pixels)
     if (!target || !pixels) {
         return;
     }
-    const int width = target->format.header.biWidth;
     const int height = -target->format.header.biHeight;
     if (byteCount < 0 || static_cast<size_t>(byteCount) < target->rowBytes * height) {
         return;
     }
     const uint8_t* frame = static_cast<const uint8_t*>(pixels);
-    const int pixelBytes = target->format.header.biBitCount / 8;
-    for (int band = 0; band < target->bands; band++) {
-        const int top = band * kBandRows;
-        const int count = height - top < kBandRows ? height - top : kBandRows;
-        target->spans[band] = bandToCopy(frame + static_cast<size_t>(top) * target->rowBytes, target->rowBytes, count,
-                                         width, pixelBytes, target->drawn[band], target->changed[band]);
-    }
-    const int count = joinBands(target->spans, target->bands, height, width, kPartCost, target->joined);
+    changesScanFrame(target->changes, frame, target->rowBytes, target->format.header.biBitCount / 8);
+    const int count = changesToUpload(target->changes, kPartCost);
     for (int i = 0; i < count; i++) {
         // A part that did not arrive leaves its bands unknown: the next upload copies all of them.
-        const BandRect& part = target->joined[i];
+        const BandRect& part = target->changes.parts[i];
         if (!copyPart(target, frame, part)) {
-            for (int band = part.top / kBandRows; band * kBandRows < part.bottom; band++) {
-                target->drawn[band] = {0, width};
-            }
+            changesUnknown(target->changes, part);
         }
     }
 }
@@ -187,37 +164,19 @@ void presentBlit(void* bitmap, int x, int y, int width, int height)
     if (!source) {
         return;
     }
-    if (source != shownBitmap || x != shownX || y != shownY || width != shownWidth || height != shownHeight
-        || chainUpsets != upsetsSeen) {
+    if (source != shownBitmap || chainUpsets != upsetsSeen) {
         shownBitmap = source;
-        shownX = x;
-        shownY = y;
-        shownWidth = width;
-        shownHeight = height;
         upsetsSeen = chainUpsets;
-        wholeBlitsLeft = 2;
+        changesTargetUnknown(source->changes);
     }
-    if (wholeBlitsLeft > 0 || width <= 0 || height <= 0) {
-        const RECT whole = {0, 0, width == 0 ? source->format.header.biWidth : width,
-                            height == 0 ? -source->format.header.biHeight : height};
-        blitToBackBuffer(backBuffer, source->memory, x, y, &whole, 1);
-        wholeBlitsLeft -= wholeBlitsLeft > 0;
-    } else {
-        for (int band = 0; band < source->bands; band++) {
-            source->spans[band] = spanHull(source->changed[band], source->changedBefore[band]);
-        }
-        const int rows = height < -source->format.header.biHeight ? height : -source->format.header.biHeight;
-        const int count = joinBands(source->spans, source->bands, rows, width, kPartCost, source->joined);
-        for (int i = 0; i < count; i++) {
-            const BandRect& part = source->joined[i];
-            source->parts[i] = {part.left, part.top, part.right, part.bottom};
-        }
-        if (count > 0) {
-            blitToBackBuffer(backBuffer, source->memory, x, y, source->parts, count);
-        }
+    const int count = changesToBlit(source->changes, x, y, width, height, kPartCost);
+    for (int i = 0; i < count; i++) {
+        const BandRect& part = source->changes.parts[i];
+        source->parts[i] = {part.left, part.top, part.right, part.bottom};
     }
-    std::memcpy(source->changedBefore, source->changed, source->bands * sizeof(ColumnSpan));
-    std::memset(source->changed, 0, source->bands * sizeof(ColumnSpan));
+    if (count > 0) {
+        blitToBackBuffer(backBuffer, source->memory, x, y, source->parts, count);
+    }
 }
 
 void presentFlip()
@@ -244,11 +203,7 @@ void presentFreeBitmap(void* bitmap)
         DeleteObject(made->bitmap);
     }
     std::free(made->padded);
-    std::free(made->drawn);
-    std::free(made->changed);
-    std::free(made->changedBefore);
-    std::free(made->spans);
-    std::free(made->joined);
+    changesClose(made->changes);
     std::free(made->parts);
     std::free(made);
 }

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "display/bands.h"
+#include "display/changes.h"
 #include "engine/render.h"
 
 // What the host attached; written before the render loop, only read while it runs.
@@ -45,18 +45,16 @@ static std::vector<struct X11Bitmap*> liveBitmaps;
 static XErrorHandler previousHandler = nullptr; // the handler the trap replaced
 static int trappedError = 0;                    // the first error code while trapped
 
-// One bitmap of the render loop. Invariant: the image holds the last upload, and outside its bands'
-// spans the last upload is black; the window shows, at the last blit's place, the upload before the
-// pending puts, which cover every column that differs from it.
+// One bitmap of the render loop. Invariant: the image holds the last upload, and outside its change
+// record's drawn spans the last upload is black; the window shows, at the last blit's place, the
+// upload before the pending puts, which cover every column that differs from it. A put goes straight
+// to the window, so the record keeps a history of one blit.
 struct X11Bitmap {
     XImage* image;
     XShmSegmentInfo segment;
     bool shared;  // image lives in segment
     bool pending; // a shared put is in flight; the image must not be touched
-    std::vector<ColumnSpan> drawn;   // per band, where the last upload may differ from black
-    std::vector<ColumnSpan> changed; // per band, what the next blit must put
-    bool putWhole;   // the window may show anything: the next blit puts the whole bitmap
-    int lastX, lastY, lastWidth, lastHeight; // the last blit's place and size
+    ChangeTracker changes; // what the uploads and puts must copy
 };
 
 static int recordError(Display*, XErrorEvent* event)
@@ -267,7 +265,7 @@ static void handOver(XEvent& event)
 {
     if (event.type == Expose && event.xexpose.window == window) {
         for (X11Bitmap* bitmap : liveBitmaps)
-            bitmap->putWhole = true;
+            changesTargetUnknown(bitmap->changes);
     } else if (event.type == completionType) {
         const ShmSeg segment = reinterpret_cast<XShmCompletionEvent&>(event).shmseg;
         for (X11Bitmap* bitmap : liveBitmaps) {
@@ -311,10 +309,10 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     if (!bitmap)
         return nullptr;
     // Nothing is known of the image yet, so the first upload copies it all.
-    const size_t bands = static_cast<size_t>(bandCount(height));
-    bitmap->drawn.assign(bands, ColumnSpan{0, width});
-    bitmap->changed.assign(bands, ColumnSpan{0, 0});
-    bitmap->putWhole = true;
+    if (!changesOpen(bitmap->changes, width, height, 1)) {
+        presentFreeBitmap(bitmap);
+        return nullptr;
+    }
     liveBitmaps.push_back(bitmap);
     if (initialBits)
         presentUpload(bitmap, static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{plotterBits / 8} * width * height)),
@@ -353,21 +351,22 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     const char* source = static_cast<const char*>(pixels);
     // A short upload leaves the rows below it as they were, which may be anything: copy whole rows
     // and put the whole bitmap next.
-    const bool whole = rows < image->height;
-    if (whole)
-        bitmap->putWhole = true;
-    for (int band = 0; band * kBandRows < rows; band++) {
-        const int top = band * kBandRows;
-        const int count = rows - top < kBandRows ? rows - top : kBandRows;
-        const char* from = source + static_cast<size_t>(top) * rowBytes;
-        ColumnSpan& drawn = bitmap->drawn[static_cast<size_t>(band)];
-        ColumnSpan& changed = bitmap->changed[static_cast<size_t>(band)];
-        if (whole)
-            drawn = changed = ColumnSpan{0, image->width};
-        const ColumnSpan copied = whole ? drawn : bandToCopy(from, rowBytes, count, image->width, pixelBytes, drawn, changed);
-        for (int r = 0; r < count && copied.first < copied.end; r++)
-            copyColumns(image->data + static_cast<size_t>(top + r) * image->bytes_per_line,
-                        from + static_cast<size_t>(r) * rowBytes, copied, pixelBytes);
+    const BandRect shortPart = {0, 0, image->width, rows};
+    int count = 1;
+    const BandRect* parts = &shortPart;
+    if (rows < image->height) {
+        changesUnknown(bitmap->changes, shortPart);
+        changesTargetUnknown(bitmap->changes);
+    } else {
+        changesScanFrame(bitmap->changes, source, rowBytes, pixelBytes);
+        count = changesToUpload(bitmap->changes, 0);
+        parts = bitmap->changes.parts;
+    }
+    for (int i = 0; i < count; i++) {
+        const ColumnSpan columns = {parts[i].left, parts[i].right};
+        for (int row = parts[i].top; row < parts[i].bottom; row++)
+            copyColumns(image->data + static_cast<size_t>(row) * image->bytes_per_line,
+                        source + static_cast<size_t>(row) * rowBytes, columns, pixelBytes);
     }
 }
 
@@ -390,34 +389,12 @@ void presentBlit(void* handle, int x, int y, int width, int height)
     if (!bitmap)
         return;
     waitIdle(bitmap);
-    if (bitmap->putWhole || x != bitmap->lastX || y != bitmap->lastY || width != bitmap->lastWidth
-        || height != bitmap->lastHeight) {
-        putPart(bitmap, x, y, 0, 0, width, height, true);
-        bitmap->putWhole = false;
-        bitmap->lastX = x;
-        bitmap->lastY = y;
-        bitmap->lastWidth = width;
-        bitmap->lastHeight = height;
-        std::fill(bitmap->changed.begin(), bitmap->changed.end(), ColumnSpan{0, 0});
-        return;
-    }
     // The window shows the upload before: only the changed spans, within the blit's size, are put.
-    int lastBand = -1;
-    const int bands = static_cast<int>(bitmap->changed.size());
-    for (int band = 0; band < bands; band++) {
-        const ColumnSpan span = bitmap->changed[static_cast<size_t>(band)];
-        if (span.first < span.end && span.first < width && band * kBandRows < height)
-            lastBand = band;
+    const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
+    for (int i = 0; i < count; i++) {
+        const BandRect& part = bitmap->changes.parts[i];
+        putPart(bitmap, x, y, part.left, part.top, part.right - part.left, part.bottom - part.top, i == count - 1);
     }
-    for (int band = 0; band <= lastBand; band++) {
-        const ColumnSpan span = bitmap->changed[static_cast<size_t>(band)];
-        const int top = band * kBandRows;
-        const int end = span.end < width ? span.end : width;
-        const int rows = height - top < kBandRows ? height - top : kBandRows;
-        if (span.first < end && rows > 0)
-            putPart(bitmap, x, y, span.first, top, end - span.first, rows, band == lastBand);
-    }
-    std::fill(bitmap->changed.begin(), bitmap->changed.end(), ColumnSpan{0, 0});
 }
 
 void presentFlip()
@@ -438,6 +415,7 @@ void presentFreeBitmap(void* handle)
         bitmap->image->data = nullptr;
     }
     XDestroyImage(bitmap->image);
+    changesClose(bitmap->changes);
     std::erase(liveBitmaps, bitmap);
     delete bitmap;
 }

@@ -132,27 +132,27 @@ TEST(Bands, CopiesCoverWhatWasLitBefore)
     narrow[10 * 4 + 1] = 1;
     ColumnSpan drawn = {0, width}, changed = {0, 0};
 
-    ColumnSpan copy = bandToCopy(wide.data(), wide.size(), 1, width, 4, drawn, changed);
+    ColumnSpan copy = spanToCopy(litColumns(wide.data(), wide.size(), 1, width, 4), drawn, changed);
     EXPECT_EQ(copy.first, 0);
     EXPECT_EQ(copy.end, width); // nothing known of the bitmap at first
     EXPECT_EQ(drawn.first, 2);
     EXPECT_EQ(drawn.end, 31);
 
-    copy = bandToCopy(narrow.data(), narrow.size(), 1, width, 4, drawn, changed);
+    copy = spanToCopy(litColumns(narrow.data(), narrow.size(), 1, width, 4), drawn, changed);
     EXPECT_EQ(copy.first, 2);
     EXPECT_EQ(copy.end, 31);
     EXPECT_EQ(drawn.first, 10);
     EXPECT_EQ(drawn.end, 11);
 
     changed = {0, 0};
-    copy = bandToCopy(black.data(), black.size(), 1, width, 4, drawn, changed);
+    copy = spanToCopy(litColumns(black.data(), black.size(), 1, width, 4), drawn, changed);
     EXPECT_EQ(copy.first, 10);
     EXPECT_EQ(copy.end, 11);
     EXPECT_GE(drawn.first, drawn.end);
     EXPECT_EQ(changed.first, 10);
     EXPECT_EQ(changed.end, 11);
 
-    copy = bandToCopy(black.data(), black.size(), 1, width, 4, drawn, changed);
+    copy = spanToCopy(litColumns(black.data(), black.size(), 1, width, 4), drawn, changed);
     EXPECT_GE(copy.first, copy.end);
     EXPECT_EQ(changed.first, 10); // kept until the blit takes it
     EXPECT_EQ(changed.end, 11);

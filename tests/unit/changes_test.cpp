@@ -1,0 +1,173 @@
+// The change record: the parts it hands out keep a bitmap equal to each frame uploaded, and the
+// target of its blits equal to the frame shown, whether the target is what is shown or the back
+// buffer of a flip chain.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "display/changes.h"
+
+namespace {
+
+// The tests' own random numbers: the same on every run.
+uint32_t nextNumber(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+constexpr uint32_t kJunk = 0xABABABABu; // what an unknown bitmap or screen holds
+
+// A mostly black frame: a few lit points, now and then in a block, now and then none at all.
+std::vector<uint32_t> makeFrame(uint32_t& state, int width, int height)
+{
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 0);
+    const int points = nextNumber(state) % 5 == 0 ? 0 : 1 + static_cast<int>(nextNumber(state) % 40);
+    for (int i = 0; i < points; i++)
+        frame[nextNumber(state) % frame.size()] = 1 + nextNumber(state) % 0xFFFFFF;
+    return frame;
+}
+
+// The lit columns of each band worked out the plain way, as an engine that knows its stores would.
+void writeLit(ChangeTracker& changes, const std::vector<uint32_t>& frame)
+{
+    for (int band = 0; band < changes.bands; band++) {
+        int first = changes.width, end = 0;
+        for (int y = band * kBandRows; y < (band + 1) * kBandRows && y < changes.height; y++) {
+            for (int x = 0; x < changes.width; x++) {
+                if (frame[static_cast<size_t>(y) * changes.width + x]) {
+                    first = x < first ? x : first;
+                    end = x + 1 > end ? x + 1 : end;
+                }
+            }
+        }
+        changes.lit[band] = end > first ? ColumnSpan{first, end} : ColumnSpan{0, 0};
+    }
+}
+
+void copyPart(const uint32_t* from, int fromWidth, int fromX, int fromY, uint32_t* to, int toWidth, int toX, int toY,
+              const BandRect& part)
+{
+    for (int y = part.top; y < part.bottom; y++)
+        for (int x = part.left; x < part.right; x++)
+            to[static_cast<size_t>(y + toY) * toWidth + x + toX] = from[static_cast<size_t>(y + fromY) * fromWidth + x + fromX];
+}
+
+bool areaEquals(const std::vector<uint32_t>& screen, int screenWidth, int left, int top,
+                const std::vector<uint32_t>& frame, int width, int height)
+{
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            if (screen[static_cast<size_t>(y + top) * screenWidth + x + left] != frame[static_cast<size_t>(y) * width + x])
+                return false;
+    return true;
+}
+
+struct TrackCase {
+    const char* name;
+    int width, height, history;
+};
+
+// Frames go through the record as a backend sends them: upload, blit, and at a history of two a
+// flip that swaps the buffers. Along the way the place moves, the target is upset, a part of an
+// upload goes missing, and the lit columns come now from a scan and now from outside.
+TEST(Changes, PartsKeepTheBitmapAndTheShownFrameExact)
+{
+    const TrackCase cases[] = {
+        {"shown directly, an odd area", 37, 41, 1},
+        {"behind a flip chain, an odd area", 37, 41, 2},
+        {"shown directly, one band", 50, 16, 1},
+        {"behind a flip chain, wide and short", 200, 20, 2},
+    };
+    for (const TrackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t state = 11;
+        const int margin = 8, screenWidth = c.width + margin, screenHeight = c.height + margin;
+        ChangeTracker changes;
+        ASSERT_TRUE(changesOpen(changes, c.width, c.height, c.history));
+        std::vector<uint32_t> image(static_cast<size_t>(c.width) * c.height, kJunk);
+        std::vector<uint32_t> buffers[2] = {std::vector<uint32_t>(static_cast<size_t>(screenWidth) * screenHeight, kJunk),
+                                            std::vector<uint32_t>(static_cast<size_t>(screenWidth) * screenHeight, kJunk)};
+        int back = c.history > 1 ? 1 : 0; // the buffer a blit writes; the shown one is the other with a flip chain
+        for (int step = 0; step < 120; step++) {
+            SCOPED_TRACE(step);
+            const std::vector<uint32_t> frame = makeFrame(state, c.width, c.height);
+            const int partCost = static_cast<int>(nextNumber(state) % 3000);
+            if (step % 3 == 0)
+                writeLit(changes, frame);
+            else
+                changesScanFrame(changes, frame.data(), static_cast<size_t>(c.width) * 4, 4);
+            const int uploads = changesToUpload(changes, partCost);
+            const int lost = step % 17 == 5 && uploads > 0 ? static_cast<int>(nextNumber(state) % uploads) : -1;
+            for (int i = 0; i < uploads; i++) {
+                if (i == lost) {
+                    changesUnknown(changes, changes.parts[i]);
+                    continue;
+                }
+                copyPart(frame.data(), c.width, 0, 0, image.data(), c.width, 0, 0, changes.parts[i]);
+            }
+            if (lost >= 0)
+                continue; // a frame that did not arrive whole is not shown
+            ASSERT_EQ(image, frame);
+
+            if (step % 23 == 9) {
+                std::fill(buffers[back].begin(), buffers[back].end(), kJunk);
+                changesTargetUnknown(changes);
+            }
+            const int place = (step / 40) % 2 ? margin : 0;
+            const int blits = changesToBlit(changes, place, place, c.width, c.height, partCost);
+            for (int i = 0; i < blits; i++)
+                copyPart(image.data(), c.width, 0, 0, buffers[back].data(), screenWidth, place, place, changes.parts[i]);
+            ASSERT_TRUE(areaEquals(buffers[back], screenWidth, place, place, frame, c.width, c.height));
+            if (c.history > 1)
+                back = 1 - back;
+        }
+        changesClose(changes);
+    }
+}
+
+// Once the first blits have put the bitmap whole, an unchanged black frame costs nothing, and a
+// single lit pixel costs one part an upload and, behind a flip chain, one part in each of the two
+// blits the back buffer lags behind.
+TEST(Changes, QuietFramesCopyOnlyWhatChanged)
+{
+    for (int history : {1, 2}) {
+        SCOPED_TRACE(history);
+        const int width = 64, height = 48;
+        ChangeTracker changes;
+        ASSERT_TRUE(changesOpen(changes, width, height, history));
+        std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 0);
+        const size_t rowBytes = static_cast<size_t>(width) * 4;
+        for (int i = 0; i < history; i++) {
+            changesScanFrame(changes, frame.data(), rowBytes, 4);
+            changesToUpload(changes, 0);
+            ASSERT_EQ(changesToBlit(changes, 0, 0, width, height, 0), 1);
+            EXPECT_EQ(changes.parts[0].right, width);
+            EXPECT_EQ(changes.parts[0].bottom, height);
+        }
+        changesScanFrame(changes, frame.data(), rowBytes, 4);
+        EXPECT_EQ(changesToUpload(changes, 0), 0);
+        EXPECT_EQ(changesToBlit(changes, 0, 0, width, height, 0), 0);
+
+        frame[20 * width + 30] = 0xFFFFFF;
+        changesScanFrame(changes, frame.data(), rowBytes, 4);
+        ASSERT_EQ(changesToUpload(changes, 0), 1);
+        EXPECT_EQ(changes.parts[0].left, 30);
+        EXPECT_EQ(changes.parts[0].right, 31);
+        EXPECT_EQ(changes.parts[0].top, 16);
+        EXPECT_EQ(changes.parts[0].bottom, 32);
+        frame[20 * width + 30] = 0;
+        for (int blit = 0; blit < history; blit++) {
+            ASSERT_EQ(changesToBlit(changes, 0, 0, width, height, 0), 1) << "blit " << blit;
+            EXPECT_EQ(changes.parts[0].left, 30);
+            EXPECT_EQ(changes.parts[0].right, 31);
+            changesScanFrame(changes, frame.data(), rowBytes, 4);
+            changesToUpload(changes, 0);
+        }
+        changesClose(changes);
+    }
+}
+
+} // namespace
