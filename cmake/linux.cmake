@@ -10,15 +10,21 @@ add_library(taluvex_keyfile OBJECT settings/keyfile_glib.cpp)
 taluvex_target(taluvex_keyfile)
 target_link_libraries(taluvex_keyfile PUBLIC taluvex_core PkgConfig::GLIB)
 
-add_executable(taluvex
-  host/main_x11.cpp
-  host/window_x11.cpp
+# The X display backend and the POSIX clock, for the saver and the benchmark that shows frames as it does.
+add_library(taluvex_x11_backends OBJECT
   display/present_x11.cpp
   display/video_x11.cpp
   engine/clock_posix.cpp
 )
+taluvex_target(taluvex_x11_backends)
+target_link_libraries(taluvex_x11_backends PUBLIC taluvex_core X11::X11 X11::Xext)
+
+add_executable(taluvex
+  host/main_x11.cpp
+  host/window_x11.cpp
+)
 taluvex_target(taluvex)
-target_link_libraries(taluvex PRIVATE taluvex_keyfile taluvex_core X11::X11 X11::Xext)
+target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_keyfile taluvex_core X11::X11 X11::Xext)
 
 # xscreensaver runs programs found on the PATH and reads their settings descriptions from this folder
 # below the prefix (Debian's xscreensaver: /usr/share/xscreensaver/config, so install with --prefix /usr).

@@ -1,13 +1,19 @@
 # The Windows build: the screen saver taluvex.scr from the portable core and the Win32 edges.
 enable_language(RC)
 
-add_executable(taluvex WIN32
-  engine/clock_win32.cpp
-  settings/store_win32.cpp
-  settings/dialog_win32.cpp
+# The Windows display backend and clock, for the saver and every program that drives them as it does.
+add_library(taluvex_win32_backends OBJECT
   display/video_win32.cpp
   display/fullscreen_win32.cpp
   display/present_win32.cpp
+  engine/clock_win32.cpp
+)
+taluvex_target(taluvex_win32_backends)
+target_link_libraries(taluvex_win32_backends PUBLIC taluvex_core ddraw gdi32 user32)
+
+add_executable(taluvex WIN32
+  settings/store_win32.cpp
+  settings/dialog_win32.cpp
   host/window_win32.cpp
   host/main_win32.cpp
   resources/taluvex.rc
@@ -19,7 +25,7 @@ set_source_files_properties(resources/taluvex.rc PROPERTIES
 target_include_directories(taluvex PRIVATE ${PROJECT_SOURCE_DIR}/resources)
 # Only DLLs that Windows ships: the C++ and GCC run-times go in statically.
 target_link_options(taluvex PRIVATE -static -static-libgcc -static-libstdc++ -mwindows)
-target_link_libraries(taluvex PRIVATE taluvex_core ddraw gdi32 user32 comctl32 shell32 advapi32)
+target_link_libraries(taluvex PRIVATE taluvex_win32_backends taluvex_core ddraw gdi32 user32 comctl32 shell32 advapi32)
 
 # Small Win32 programs that the Wine tests use to look at the saver from outside.
 add_executable(wineprobe tests/wine/wineprobe.cpp tests/wine/probe_output.cpp)
@@ -31,18 +37,16 @@ target_link_libraries(wineprobe PRIVATE user32 gdi32 advapi32)
 include(${PROJECT_SOURCE_DIR}/tests/dialog/driver.cmake)
 
 # The presentation backend's bitmaps checked under Wine, each frame buffer before a faulting page.
-add_executable(presentprobe tests/wine/presentprobe.cpp tests/wine/readback_win32.cpp display/present_win32.cpp
-  display/fullscreen_win32.cpp display/video_win32.cpp)
+add_executable(presentprobe tests/wine/presentprobe.cpp tests/wine/readback_win32.cpp)
 taluvex_target(presentprobe)
 target_link_options(presentprobe PRIVATE -static -static-libgcc -static-libstdc++)
-target_link_libraries(presentprobe PRIVATE taluvex_core ddraw gdi32 user32)
+target_link_libraries(presentprobe PRIVATE taluvex_win32_backends)
 
 # The presentation backend's showing checked under Wine: the screen after every flip of a script of frames.
-add_executable(showprobe tests/wine/showprobe.cpp tests/wine/readback_win32.cpp tools/probe_screen_win32.cpp
-  display/present_win32.cpp display/fullscreen_win32.cpp display/video_win32.cpp)
+add_executable(showprobe tests/wine/showprobe.cpp tests/wine/readback_win32.cpp tools/probe_screen_win32.cpp)
 taluvex_target(showprobe)
 target_link_options(showprobe PRIVATE -static -static-libgcc -static-libstdc++)
-target_link_libraries(showprobe PRIVATE taluvex_core ddraw gdi32 user32)
+target_link_libraries(showprobe PRIVATE taluvex_win32_backends)
 
 # A ddraw.dll that the Wine tests place beside the saver: it forwards to the system's and injects faults.
 add_library(ddraw_fault SHARED tests/wine/ddraw/ddraw_fault.cpp)

@@ -6,7 +6,7 @@
 
 #include "settings/settings.h"
 #include "settings/store.h"
-#include "settings/store_null.h"
+#include "tests/fakes/store_null.h"
 
 namespace {
 

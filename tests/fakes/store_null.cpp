@@ -1,7 +1,7 @@
 // The store seam held in memory, the headless platform's registry: keys and values in fixed arrays,
 // every write logged.
 // Paths and names match without regard to ASCII case, as the registry's do.
-#include "settings/store_null.h"
+#include "tests/fakes/store_null.h"
 
 #include <cstring>
 
