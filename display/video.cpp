@@ -5,14 +5,7 @@
 // Entry 0 stands for the desktop's own mode; choosing it reads the mode from the display instead.
 const VideoMode kVideoModes[kVideoModeCount] = {
     {0, 0, 0},
-    {320, 240, 32},
-    {640, 480, 32},
-    {800, 600, 32},
-    {1024, 768, 32},
-    {320, 240, 16},
-    {640, 480, 16},
-    {800, 600, 16},
-    {1024, 768, 16},
+    TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_ENTRY)
 };
 
 VideoMode videoMode = {0, 0, 0}; // written by selectVideoMode, or by setUpRun (engine/render.cpp) for a run on a given screen

@@ -7,6 +7,7 @@
 
 #include "display/video.h"
 #include "display/video_web.h"
+#include "engine/ranges.h"
 #include "engine/render.h"
 #include "host/input.h"
 #include "settings/dialog.h"
@@ -188,6 +189,12 @@ EMSCRIPTEN_KEEPALIVE void webRun(int width, int height, double start, int rate, 
     setUpRun({webCanvasMode, static_cast<int64_t>(start), rate > 0 ? rate : 0, frames > 0 ? frames : 0});
     forgetPointer();
     renderThreadMain(nullptr);
+}
+
+// The longest side of a canvas the engine draws on.
+EMSCRIPTEN_KEEPALIVE int webLargestSide()
+{
+    return TALUVEX_LARGEST_SIDE;
 }
 
 EMSCRIPTEN_KEEPALIVE int webKeepsRunning()

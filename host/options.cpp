@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/ranges.h"
 #include "resources/product.h"
 
 static bool parseNumber(const char* text, int base, int64_t minimum, int64_t maximum, int64_t& value)
@@ -45,7 +46,8 @@ static bool parseGeometry(const char* text, int& width, int& height)
     errno = 0;
     const long long w = std::strtoll(text, &cross, 10);
     int64_t h = 0;
-    if (errno != 0 || *cross != 'x' || w < 2 || w > 8192 || !parseNumber(cross + 1, 10, 2, 8192, h))
+    if (errno != 0 || *cross != 'x' || w < 2 || w > TALUVEX_LARGEST_SIDE
+        || !parseNumber(cross + 1, 10, 2, TALUVEX_LARGEST_SIDE, h))
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
@@ -63,9 +65,9 @@ struct NumberOption {
 
 static const NumberOption kNumberOptions[] = {
     {"delay", 0, 10000000, &SaverOptions::delay, "microseconds 0..10000000"},
-    {"start-time", 0, INT64_C(1) << 40, &SaverOptions::startTime, "seconds since 1970"},
-    {"fps", 1, 1000000, &SaverOptions::simulatedRate, "a rate 1..1000000"},
-    {"frames", 1, 10000000, &SaverOptions::frames, "a count 1..10000000"},
+    {"start-time", 0, TALUVEX_LATEST_START, &SaverOptions::startTime, "seconds since 1970"},
+    {"fps", 1, TALUVEX_MOST_RATE, &SaverOptions::simulatedRate, "a rate 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE)},
+    {"frames", 1, TALUVEX_MOST_FRAMES, &SaverOptions::frames, "a count 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES)},
 };
 
 static bool refuse(std::string& error, const char* format, const char* first = "", const char* second = "")
@@ -110,7 +112,7 @@ static bool parseOne(const char* name, const char* value, bool& tookValue, Saver
     }
     if (!std::strcmp(name, "geometry")) {
         return parseGeometry(value, options.windowWidth, options.windowHeight)
-            || refuse(error, "--geometry takes WxH with each side 2..8192, not '%s'", value);
+            || refuse(error, "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
     }
     for (const NumberOption& option : kNumberOptions) {
         if (!std::strcmp(name, option.name)) {

@@ -33,17 +33,10 @@ static const SettingSpin kSettingSpins[] = {
     {IDC_MORPHING_SPIN, IDC_MORPHING_VALUE, &SaverSettings::countStepMorphing},
 };
 
-// The video-mode list in Windows-1251, one entry per res value.
+// The video-mode list in Windows-1251, one entry per res value: the desktop's own, then the fixed modes.
 static const char* const kVideoModeNames[kVideoModeCount] = {
     "\xD2\xE5\xEA\xF3\xF9\xE8\xE9 \xE2\xE8\xE4\xE5\xEE\xF0\xE5\xE6\xE8\xEC", // "Текущий видеорежим"
-    "320 x 240 x 32",
-    "640 x 480 x 32",
-    "800 x 600 x 32",
-    "1024 x 768 x 32",
-    "320 x 240 x 16",
-    "640 x 480 x 16",
-    "800 x 600 x 16",
-    "1024 x 768 x 16",
+    TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_NAME)
 };
 
 // "Данный видеорежим не поддерживается Вашей системой", Windows-1251.

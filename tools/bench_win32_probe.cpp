@@ -14,6 +14,7 @@
 #include "display/fullscreen_win32.h"
 #include "display/present.h"
 #include "engine/plot.h"
+#include "engine/ranges.h"
 #include "tools/bench_frames.h"
 #include "tools/probe_screen_win32.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     }
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]), zoom = std::atoi(argv[3]);
     const int bits = std::atoi(argv[4]);
-    if (width <= 0 || width > 8192 || height <= 0 || height > 8192 || zoom < 1 || zoom > 100
+    if (width <= 0 || width > TALUVEX_LARGEST_SIDE || height <= 0 || height > TALUVEX_LARGEST_SIDE || zoom < 1 || zoom > 100
         || (bits != 16 && bits != 32)) {
         std::fprintf(stderr, "taluvex-bench-probe: bad mode %s %s %s %s\n", argv[1], argv[2], argv[3], argv[4]);
         return 2;

@@ -11,6 +11,7 @@
 #include "display/present_null.h"
 #include "display/video.h"
 #include "engine/plot.h"
+#include "engine/ranges.h"
 #include "engine/render.h"
 #include "settings/settings.h"
 #include "tools/framefile.h"
@@ -32,7 +33,7 @@ static const char kUsage[] =
     "       taluvex-render animate --screen WxH --frames N --start-time T --fps F [options] --out DIR\n"
     "\n"
     "frame: one frame of built-in figure N (0..25), drawn as the saver draws it.\n"
-    "  --size WxH            drawing area, 2..8192 each (default 640x480)\n"
+    "  --size WxH            drawing area, 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) " each (default 640x480)\n"
     "  --depth 32|16         pixel size in bits (default 32)\n"
     "  --quality Q           points per pass in units of 200 (default 40)\n"
     "  --brightness B        intensity base (default 250)\n"
@@ -40,11 +41,11 @@ static const char kUsage[] =
     "  --colours F,S,T       colour factors, each -1, 0 or 1 (default 1,1,1)\n"
     "\n"
     "animate: the saver's render loop on a simulated screen, frame after frame.\n"
-    "  --screen WxH          screen mode size, 2..8192 each\n"
+    "  --screen WxH          screen mode size, 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) " each\n"
     "  --depth 32|16         screen depth in bits (default 32)\n"
-    "  --frames N            frames to run, 1..10000000\n"
+    "  --frames N            frames to run, 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES) "\n"
     "  --start-time T        calendar time in seconds at the first frame\n"
-    "  --fps F               frames per simulated second, 1..1000000\n"
+    "  --fps F               frames per simulated second, 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE) "\n"
     "  --frame-list I,J,...  write only these frames (counted from 0)\n"
     "  --set Name=Value      a stored setting, by the name it is stored under (see below)\n"
     "  --format png|raw      frame file format (default png)\n"
@@ -97,7 +98,7 @@ static bool parseSize(const char* text, int& width, int& height)
     std::memcpy(first, text, static_cast<size_t>(cross - text));
     first[cross - text] = '\0';
     int64_t w, h;
-    if (!parseInteger(first, 2, 8192, w) || !parseInteger(cross + 1, 2, 8192, h))
+    if (!parseInteger(first, 2, TALUVEX_LARGEST_SIDE, w) || !parseInteger(cross + 1, 2, TALUVEX_LARGEST_SIDE, h))
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
@@ -126,7 +127,7 @@ static int renderFrame(int argc, char** argv)
                 return fail("--figure takes a figure number 0..25, not '%s'", value);
         } else if (!std::strcmp(option, "--size")) {
             if (!parseSize(value, width, height))
-                return fail("--size takes WxH with each side 2..8192, not '%s'", value);
+                return fail("--size takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
         } else if (!std::strcmp(option, "--depth")) {
             if (!parseDepth(value, depth))
                 return fail("--depth takes 32 or 16, not '%s'", value);
@@ -272,20 +273,20 @@ static int renderAnimation(int argc, char** argv)
         const char* value = argv[i + 1];
         if (!std::strcmp(option, "--screen")) {
             if (!parseSize(value, width, height))
-                return fail("--screen takes WxH with each side 2..8192, not '%s'", value);
+                return fail("--screen takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
         } else if (!std::strcmp(option, "--depth")) {
             if (!parseDepth(value, depth))
                 return fail("--depth takes 32 or 16, not '%s'", value);
         } else if (!std::strcmp(option, "--frames")) {
-            if (!parseInteger(value, 1, 10000000, frames))
-                return fail("--frames takes a count 1..10000000, not '%s'", value);
+            if (!parseInteger(value, 1, TALUVEX_MOST_FRAMES, frames))
+                return fail("--frames takes a count 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES) ", not '%s'", value);
         } else if (!std::strcmp(option, "--start-time")) {
-            if (!parseInteger(value, 0, INT64_C(1) << 40, start))
+            if (!parseInteger(value, 0, TALUVEX_LATEST_START, start))
                 return fail("--start-time takes seconds since 1970, not '%s'", value);
             haveStart = true;
         } else if (!std::strcmp(option, "--fps")) {
-            if (!parseInteger(value, 1, 1000000, fps))
-                return fail("--fps takes a rate 1..1000000, not '%s'", value);
+            if (!parseInteger(value, 1, TALUVEX_MOST_RATE, fps))
+                return fail("--fps takes a rate 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE) ", not '%s'", value);
         } else if (!std::strcmp(option, "--frame-list")) {
             frameList = value;
         } else if (!std::strcmp(option, "--set")) {

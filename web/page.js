@@ -8,8 +8,6 @@ const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d");
 const form = document.getElementById("settings");
 
-const kMaxCanvas = 8192; // the largest side the engine draws
-
 let taluvex = null;             // the engine's module, once loaded
 let mode = "stopped";           // "inplace", "saver" or "stopped"
 let running = null;             // settles when the run in progress has ended
@@ -80,7 +78,7 @@ function setMode(next) {
 
 function deviceSize(element) {
     const ratio = window.devicePixelRatio || 1;
-    const side = (css) => Math.max(2, Math.min(kMaxCanvas, Math.round(css * ratio)));
+    const side = (css) => Math.max(2, Math.min(taluvex._webLargestSide(), Math.round(css * ratio)));
     return [side(element.clientWidth), side(element.clientHeight)];
 }
 
