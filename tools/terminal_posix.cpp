@@ -1,4 +1,4 @@
-// Terminal queries on POSIX systems.
+// Terminal queries and standard streams on POSIX systems.
 #include "tools/terminal.h"
 
 #include <unistd.h>
@@ -6,4 +6,14 @@
 bool errorIsTerminal()
 {
     return isatty(STDERR_FILENO) == 1;
+}
+
+bool outputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+// POSIX streams never translate line ends.
+void setOutputBinary()
+{
 }

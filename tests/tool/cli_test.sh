@@ -35,7 +35,7 @@ refused=(
   "frame --out $work/a.png"
   "animate --screen 640x480 --frames 0 --start-time 0 --fps 30 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 0 --out $work/a.png"
-  "animate --screen 640x480 --frames 5 --fps 30 --out $work/a.png"
+  "animate --screen 640x480 --frames 5 --start-time -1 --fps 30 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 30 --frame-list 5 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 30 --frame-list 1,,2 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 30 --set Zoomm=50 --out $work/a.png"
