@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Drives taluvex-render's frame streams through Debian's ffmpeg: raw frames come back byte for byte
+# through a lossless codec, YUV4MPEG2 frames within the colour conversion's rounding, the README's
+# MP4 within the codec's loss; whole screens hold the drawing area centred on black.
+# Usage: video_test.sh TALUVEX_RENDER
+set -u
+tool=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {
+  if ! eval "$2"; then
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+  fi
+}
+
+command -v ffmpeg >/dev/null || { echo "FAIL: no ffmpeg (scripts/setup.sh installs it)"; exit 1; }
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+# The peak difference of two files of 8-bit RGB pixels W pixels wide, in levels.
+peak_difference() {
+  local rows=$(($(stat -c %s "$2") / ($1 * 3)))
+  compare -metric PAE -size "$1x$rows" -depth 8 "rgb:$2" "rgb:$3" null: 2>&1 | awk '{ printf "%d", $1 / 257 + 0.5 }'
+}
+
+# The PSNR in dB of two files of 8-bit RGB pixels W pixels wide.
+psnr() {
+  local rows=$(($(stat -c %s "$2") / ($1 * 3)))
+  compare -metric PSNR -size "$1x$rows" -depth 8 "rgb:$2" "rgb:$3" null: 2>&1 | awk '{ printf "%d", $1 }'
+}
+
+# The renderer's own frames: a 320x240 screen at zoom 80 draws 256x192.
+width=256 height=192
+clip=(animate --screen 320x240 --frames 8 --start-time 1700000000 --fps 25 --set onColor=1
+      --set CountStepMorphing=3 --set LifeTimeOneFig=1)
+for depth in 32 16; do
+  "$tool" "${clip[@]}" --depth "$depth" --format raw --out "$work/frames$depth"
+  cat "$work/frames$depth"/*.raw >"$work/frames$depth.raw"
+  "$tool" "${clip[@]}" --depth "$depth" --out "$work/png$depth"
+  for frame in "$work/png$depth"/*.png; do
+    convert "$frame" -depth 8 rgb:-
+  done >"$work/frames$depth.rgb"
+done
+check "the reference frames are there" '[ "$(stat -c %s "$work/frames32.raw")" -eq $((width * height * 4 * 8)) ]'
+
+# Raw frames on standard output are the frame files back to back, and the renderer tells ffmpeg's
+# options for them; through FFV1 and back they are the same pixels. (They are compared as 8-bit RGB:
+# ffmpeg dithers when it turns them back into 5-6-5, and every 5-6-5 pixel widens to its own RGB.)
+for depth in 32 16; do
+  "$tool" "${clip[@]}" --depth "$depth" --format raw --out - >"$work/stream$depth.raw" 2>"$work/err.txt"
+  check "the raw stream at depth $depth is the frame files" 'cmp -s "$work/stream$depth.raw" "$work/frames$depth.raw"'
+  read -r -a input < <(sed -n 's/^taluvex-render: raw frames, read them with ffmpeg \(.*\) -i -$/\1/p' "$work/err.txt")
+  check "the raw stream at depth $depth tells how to read it (said: $(cat "$work/err.txt"))" '[ ${#input[@]} -eq 8 ]'
+  "$tool" "${clip[@]}" --depth "$depth" --format raw --out - 2>/dev/null \
+    | ff "${input[@]}" -i - -c:v ffv1 "$work/lossless$depth.mkv"
+  ff -i "$work/lossless$depth.mkv" -f rawvideo -pix_fmt rgb24 "$work/decoded$depth.rgb"
+  check "raw frames at depth $depth come back from FFV1 as the renderer's own PNG pixels" \
+    'cmp -s "$work/decoded$depth.rgb" "$work/frames$depth.rgb"'
+done
+
+# YUV4MPEG2: ffmpeg takes size, rate and colour range from the header alone; the frames come back
+# within the rounding of 8-bit BT.601 (2 levels), at both depths, and FFV1 keeps them exactly.
+for depth in 32 16; do
+  "$tool" "${clip[@]}" --depth "$depth" --out - >"$work/stream$depth.y4m"
+  check "the y4m header at depth $depth" \
+    '[ "$(head -n 1 "$work/stream$depth.y4m")" = "YUV4MPEG2 W$width H$height F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED" ]'
+  probed=$(ffprobe -v error -count_frames -show_entries stream=width,height,pix_fmt,color_range,r_frame_rate,nb_read_frames \
+             -of csv=p=0 "$work/stream$depth.y4m")
+  check "ffprobe reads the y4m stream at depth $depth (read: $probed)" \
+    '[ "$probed" = "$width,$height,yuv444p,tv,25/1,8" ]'
+  ff -i - -f rawvideo -pix_fmt rgb24 "$work/y4m$depth.rgb" <"$work/stream$depth.y4m"
+  check "y4m frames at depth $depth decode to the same number of pixels" \
+    '[ "$(stat -c %s "$work/y4m$depth.rgb")" -eq "$(stat -c %s "$work/frames$depth.rgb")" ]'
+  peak=$(peak_difference "$width" "$work/y4m$depth.rgb" "$work/frames$depth.rgb")
+  check "y4m frames at depth $depth are within 2 levels of the renderer's (peak $peak)" '[ "$peak" -le 2 ]'
+  ff -i - -c:v ffv1 "$work/y4m$depth.mkv" <"$work/stream$depth.y4m"
+  ff -i "$work/y4m$depth.mkv" -f rawvideo -pix_fmt rgb24 "$work/y4mffv1$depth.rgb"
+  check "y4m frames at depth $depth come back from FFV1 as they went in" \
+    'cmp -s "$work/y4mffv1$depth.rgb" "$work/y4m$depth.rgb"'
+done
+
+# The README's recipe: an H.264 MP4 in 4:2:0 of every frame, within the codec's loss of the
+# renderer's frames (a clip of another start time, or black, scores under 17 dB).
+long=(animate --screen 320x240 --frames 30 --start-time 1700000000 --set onColor=1)
+"$tool" "${long[@]}" --out - 2>/dev/null | ff -i - -c:v libx264 -pix_fmt yuv420p "$work/clip.mp4"
+probed=$(ffprobe -v error -count_frames -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames \
+           -of csv=p=0 "$work/clip.mp4")
+check "the MP4 holds every frame at 60 a second (read: $probed)" '[ "$probed" = "h264,$width,$height,60/1,30" ]'
+"$tool" "${long[@]}" --format raw --out - 2>/dev/null \
+  | ff -f rawvideo -pix_fmt bgr0 -video_size "${width}x$height" -i - -f rawvideo -pix_fmt rgb24 "$work/long.rgb"
+ff -i "$work/clip.mp4" -f rawvideo -pix_fmt rgb24 "$work/clip.rgb"
+"$tool" animate --screen 320x240 --frames 30 --start-time 1700000999 --set onColor=1 --out - 2>/dev/null \
+  | ff -i - -c:v libx264 -pix_fmt yuv420p "$work/other.mp4"
+ff -i "$work/other.mp4" -f rawvideo -pix_fmt rgb24 "$work/other.rgb"
+quality=$(psnr "$width" "$work/clip.rgb" "$work/long.rgb")
+unlike=$(psnr "$width" "$work/other.rgb" "$work/long.rgb")
+check "the MP4 is within the codec's loss: at least 24 dB (got $quality)" '[ "$quality" -ge 24 ]'
+check "another clip is not (got $unlike dB)" '[ "$unlike" -lt 20 ]'
+
+# Whole screens: the screen's size, the drawing area's frame at its centre, black around it.
+for depth in 32 16; do
+  bytes=$((depth / 8))
+  pixels=$([ "$depth" -eq 32 ] && echo bgr0 || echo rgb565le)
+  "$tool" "${clip[@]}" --depth "$depth" --format raw --whole-screen --out "$work/screens$depth"
+  check "whole screens at depth $depth are 320x240" \
+    '[ "$(stat -c %s "$work/screens$depth/frame-000007.raw")" -eq $((320 * 240 * bytes)) ]'
+  cat "$work/screens$depth"/*.raw >"$work/screens$depth.raw"
+  ff -f rawvideo -pix_fmt "$pixels" -video_size 320x240 -i "$work/screens$depth.raw" \
+    -vf "crop=$width:$height:32:24" -f rawvideo -pix_fmt "$pixels" "$work/centre$depth.raw"
+  check "the centre of each screen at depth $depth is the drawing area's frame" \
+    'cmp -s "$work/centre$depth.raw" "$work/frames$depth.raw"'
+  check "around it the screens at depth $depth are black" \
+    '[ "$(tr -d "\0" <"$work/screens$depth.raw" | wc -c)" -eq "$(tr -d "\0" <"$work/frames$depth.raw" | wc -c)" ]'
+  "$tool" "${clip[@]}" --depth "$depth" --format raw --whole-screen --out - 2>/dev/null >"$work/screenstream$depth.raw"
+  check "whole screens stream at depth $depth as they are written" 'cmp -s "$work/screenstream$depth.raw" "$work/screens$depth.raw"'
+done
+"$tool" "${clip[@]}" --whole-screen --out - | head -n 1 >"$work/header.txt"
+check "a stream of whole screens says the screen's size" '[ "$(cat "$work/header.txt")" = "YUV4MPEG2 W320 H240 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED" ]'
+
+# A stream is no thing for a terminal: refused with status 2 and a reason.
+script -qec "$(printf '%q ' "$tool" "${clip[@]}" --out -)" /dev/null >"$work/tty.txt"
+status=$?
+check "a stream onto a terminal is refused with 2 (got $status)" \
+  '[ "$status" -eq 2 ] && grep -q "not a terminal" "$work/tty.txt" && ! grep -q YUV4MPEG2 "$work/tty.txt"'
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "all checks passed"
