@@ -60,6 +60,13 @@ for depth in 32 16; do
     'cmp -s "$work/decoded$depth.rgb" "$work/frames$depth.rgb"'
 done
 
+# A lossless H.264 MP4 of the raw frames, as README gives it, holds the renderer's pixels exactly.
+"$tool" "${clip[@]}" --format raw --out - 2>/dev/null \
+  | ff -f rawvideo -pix_fmt bgr0 -video_size "${width}x$height" -framerate 25 -i - -c:v libx264rgb -qp 0 "$work/exact.mp4"
+ff -i "$work/exact.mp4" -f rawvideo -pix_fmt rgb24 "$work/exact.rgb"
+check "raw frames come back from lossless H.264 as the renderer's own PNG pixels" \
+  'cmp -s "$work/exact.rgb" "$work/frames32.rgb"'
+
 # YUV4MPEG2: ffmpeg takes size, rate and colour range from the header alone; the frames come back
 # within the rounding of 8-bit BT.601 (2 levels), at both depths, and FFV1 keeps them exactly.
 for depth in 32 16; do
