@@ -3,4 +3,4 @@
 
 bool errorIsTerminal();  // true when standard error is an interactive terminal
 bool outputIsTerminal(); // true when standard output is an interactive terminal
-void setOutputBinary();  // standard output passes bytes as they are, with no line-end translation
+void prepareStreamOutput(); // standard output passes bytes as they are, and a reader gone is a failed write, not the end of the process

@@ -24,8 +24,9 @@ bool outputIsTerminal()
     return isConsole(STD_OUTPUT_HANDLE);
 }
 
-// Text mode would write every line feed of a frame as a carriage return and a line feed.
-void setOutputBinary()
+// Text mode would write every line feed of a frame as a carriage return and a line feed; a reader
+// gone is a failed write already.
+void prepareStreamOutput()
 {
     _setmode(_fileno(stdout), _O_BINARY);
 }

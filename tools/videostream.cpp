@@ -26,7 +26,7 @@ bool videoStreamBegin(StreamFormat format, int width, int height, int bitsPerPix
     streamWidth = width;
     streamHeight = height;
     streamDepth = bitsPerPixel;
-    setOutputBinary();
+    prepareStreamOutput();
     if (format == StreamRaw)
         return true;
     streamPlanes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * height * 3));

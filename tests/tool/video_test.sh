@@ -132,6 +132,12 @@ status=$?
 check "a stream onto a terminal is refused with 2 (got $status)" \
   '[ "$status" -eq 2 ] && grep -q "not a terminal" "$work/tty.txt" && ! grep -q YUV4MPEG2 "$work/tty.txt"'
 
+# A reader that goes away ends the run at once: status 1 and one line, not a signal.
+"$tool" animate --screen 64x48 --frames 10000000 --start-time 1 --out - 2>"$work/err.txt" | head -c 1000 >/dev/null
+status=${PIPESTATUS[0]}
+check "a stream whose reader has gone ends with 1 (got $status)" \
+  '[ "$status" -eq 1 ] && [ "$(cat "$work/err.txt")" = "taluvex-render: cannot write the frames to standard output" ]'
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed"
   exit 1
