@@ -123,7 +123,7 @@ for depth in 32 16; do
   "$tool" "${clip[@]}" --depth "$depth" --format raw --whole-screen --out - 2>/dev/null >"$work/screenstream$depth.raw"
   check "whole screens stream at depth $depth as they are written" 'cmp -s "$work/screenstream$depth.raw" "$work/screens$depth.raw"'
 done
-"$tool" "${clip[@]}" --whole-screen --out - | head -n 1 >"$work/header.txt"
+"$tool" "${clip[@]}" --whole-screen --out - 2>/dev/null | head -n 1 >"$work/header.txt"
 check "a stream of whole screens says the screen's size" '[ "$(cat "$work/header.txt")" = "YUV4MPEG2 W320 H240 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED" ]'
 
 # A stream is no thing for a terminal: refused with status 2 and a reason.
