@@ -33,8 +33,8 @@ psnr() {
 
 # The renderer's own frames: a 320x240 screen at zoom 80 draws 256x192.
 width=256 height=192
-clip=(animate --screen 320x240 --frames 8 --start-time 1700000000 --fps 25 --set onColor=1
-      --set CountStepMorphing=3 --set LifeTimeOneFig=1)
+moving=(--frames 8 --start-time 1700000000 --fps 25 --set onColor=1 --set CountStepMorphing=3 --set LifeTimeOneFig=1)
+clip=(animate --screen 320x240 "${moving[@]}")
 for depth in 32 16; do
   "$tool" "${clip[@]}" --depth "$depth" --format raw --out "$work/frames$depth"
   cat "$work/frames$depth"/*.raw >"$work/frames$depth.raw"
@@ -106,22 +106,34 @@ unlike=$(psnr "$width" "$work/other.rgb" "$work/long.rgb")
 check "the MP4 is within the codec's loss: at least 24 dB (got $quality)" '[ "$quality" -ge 24 ]'
 check "another clip is not (got $unlike dB)" '[ "$unlike" -lt 20 ]'
 
-# Whole screens: the screen's size, the drawing area's frame at its centre, black around it.
-for depth in 32 16; do
+# Whole screens: the screen's size, the drawing area's frame at its centre (the margins' odd pixel
+# right and below), black around it. Each case: screen, depth, zoom, then the area and its place.
+screens=(
+  "320x240 32 80 256x192 32 24"
+  "321x243 16 80 256x194 32 24"
+  "333x101 32 10 33x10 150 45"
+  "200x150 16 100 200x150 0 0"
+)
+for entry in "${screens[@]}"; do
+  read -r screen depth zoom area left top <<<"$entry"
   bytes=$((depth / 8))
   pixels=$([ "$depth" -eq 32 ] && echo bgr0 || echo rgb565le)
-  "$tool" "${clip[@]}" --depth "$depth" --format raw --whole-screen --out "$work/screens$depth"
-  check "whole screens at depth $depth are 320x240" \
-    '[ "$(stat -c %s "$work/screens$depth/frame-000007.raw")" -eq $((320 * 240 * bytes)) ]'
-  cat "$work/screens$depth"/*.raw >"$work/screens$depth.raw"
-  ff -f rawvideo -pix_fmt "$pixels" -video_size 320x240 -i "$work/screens$depth.raw" \
-    -vf "crop=$width:$height:32:24" -f rawvideo -pix_fmt "$pixels" "$work/centre$depth.raw"
-  check "the centre of each screen at depth $depth is the drawing area's frame" \
-    'cmp -s "$work/centre$depth.raw" "$work/frames$depth.raw"'
-  check "around it the screens at depth $depth are black" \
-    '[ "$(tr -d "\0" <"$work/screens$depth.raw" | wc -c)" -eq "$(tr -d "\0" <"$work/frames$depth.raw" | wc -c)" ]'
-  "$tool" "${clip[@]}" --depth "$depth" --format raw --whole-screen --out - 2>/dev/null >"$work/screenstream$depth.raw"
-  check "whole screens stream at depth $depth as they are written" 'cmp -s "$work/screenstream$depth.raw" "$work/screens$depth.raw"'
+  run=(animate --screen "$screen" --depth "$depth" --zoom "$zoom" "${moving[@]}" --format raw)
+  "$tool" "${run[@]}" --out "$work/areas"
+  "$tool" "${run[@]}" --whole-screen --out "$work/screens"
+  check "whole screens of $entry are the screen's size" \
+    '[ "$(stat -c %s "$work/screens/frame-000007.raw")" -eq $((${screen/x/*} * bytes)) ]'
+  cat "$work/areas"/*.raw >"$work/areas.raw"
+  cat "$work/screens"/*.raw >"$work/screens.raw"
+  ff -f rawvideo -pix_fmt "$pixels" -video_size "$screen" -i "$work/screens.raw" \
+    -vf "crop=${area/x/:}:$left:$top" -f rawvideo -pix_fmt "$pixels" "$work/centre.raw"
+  check "the centre of each whole screen of $entry is the drawing area's frame" \
+    'cmp -s "$work/centre.raw" "$work/areas.raw"'
+  check "around it the whole screens of $entry are black" \
+    '[ "$(tr -d "\0" <"$work/screens.raw" | wc -c)" -eq "$(tr -d "\0" <"$work/areas.raw" | wc -c)" ]'
+  "$tool" "${run[@]}" --whole-screen --out - 2>/dev/null >"$work/screenstream.raw"
+  check "whole screens of $entry stream as they are written" 'cmp -s "$work/screenstream.raw" "$work/screens.raw"'
+  rm -rf "$work/areas" "$work/screens"
 done
 "$tool" "${clip[@]}" --whole-screen --out - 2>/dev/null | head -n 1 >"$work/header.txt"
 check "a stream of whole screens says the screen's size" '[ "$(cat "$work/header.txt")" = "YUV4MPEG2 W320 H240 F25:1 Ip A1:1 C444 XCOLORRANGE=LIMITED" ]'
