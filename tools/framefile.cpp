@@ -41,7 +41,7 @@ bool frameFormatOf(const char* path, FrameFormat& format)
     return false;
 }
 
-static void widen16(uint16_t pixel, uint8_t* rgb)
+void widenPixel16(uint16_t pixel, uint8_t* rgb)
 {
     const int red = pixel >> 11, green = (pixel >> 5) & 63, blue = pixel & 31;
     rgb[0] = static_cast<uint8_t>((red << 3) | (red >> 2));
@@ -49,11 +49,9 @@ static void widen16(uint16_t pixel, uint8_t* rgb)
     rgb[2] = static_cast<uint8_t>((blue << 3) | (blue >> 2));
 }
 
-static bool writeRaw(const char* path, const void* pixels, int width, int height, bool depth32)
+bool writeRawPixels(FILE* file, const void* pixels, int width, int height, int bitsPerPixel)
 {
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
+    const bool depth32 = bitsPerPixel == 32;
     const size_t count = static_cast<size_t>(width) * height;
     const int elementBytes = depth32 ? 4 : 2;
     uint8_t chunk[4096];
@@ -68,6 +66,15 @@ static bool writeRaw(const char* path, const void* pixels, int width, int height
             used = 0;
         }
     }
+    return written;
+}
+
+static bool writeRaw(const char* path, const void* pixels, int width, int height, bool depth32)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    const bool written = writeRawPixels(file, pixels, width, height, depth32 ? 32 : 16);
     const bool closed = std::fclose(file) == 0;
     return written && closed;
 }
@@ -85,7 +92,7 @@ static bool writePng(const char* path, const void* pixels, int width, int height
             rgb[i * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
             rgb[i * 3 + 2] = static_cast<uint8_t>(pixel);
         } else {
-            widen16(static_cast<const uint16_t*>(pixels)[i], rgb + i * 3);
+            widenPixel16(static_cast<const uint16_t*>(pixels)[i], rgb + i * 3);
         }
     }
     const bool written = writePngFile(path, width, height, rgb);
