@@ -6,7 +6,7 @@ target_compile_definitions(xscreensaver_xml_test PRIVATE TALUVEX_XML_PATH="${PRO
 
 add_executable(xprobe ${CMAKE_CURRENT_LIST_DIR}/xprobe.cpp)
 taluvex_target(xprobe)
-target_link_libraries(xprobe PRIVATE X11::X11 X11::Xfixes)
+target_link_libraries(xprobe PRIVATE taluvex_core X11::X11 X11::Xfixes)
 
 set(TALUVEX_X11_DIR ${CMAKE_CURRENT_LIST_DIR})
 foreach(variant 24 16 15 8 "24 noshm")
@@ -25,6 +25,9 @@ foreach(case broken not-a-number out-of-range saved)
 endforeach()
 foreach(case window window-id)
   add_test(NAME x11.resize.${case} COMMAND ${TALUVEX_X11_DIR}/resize.sh ${CMAKE_BINARY_DIR} ${case})
+endforeach()
+foreach(case zoom80 zoom100 depth16 noshm root)
+  add_test(NAME x11.fps.${case} COMMAND ${TALUVEX_X11_DIR}/fps.sh ${CMAKE_BINARY_DIR} ${case})
 endforeach()
 foreach(case TERM INT HUP display destroy)
   add_test(NAME x11.stop.${case} COMMAND ${TALUVEX_X11_DIR}/stop.sh ${CMAKE_BINARY_DIR} ${case})
