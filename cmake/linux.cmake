@@ -13,6 +13,7 @@ target_link_libraries(taluvex_keyfile PUBLIC taluvex_core PkgConfig::GLIB)
 add_executable(taluvex
   host/main_x11.cpp
   host/window_x11.cpp
+  host/fps_x11.cpp
   display/present_x11.cpp
   display/video_x11.cpp
   engine/clock_posix.cpp

@@ -37,6 +37,8 @@ static int completionType = 0;      // event type of ShmCompletion
 void (*presentOnEvent)(XEvent& event); // the host's event handler
 int64_t presentDelay = 16667;          // microseconds
 static int64_t frameStart = -1;        // monotonic microseconds when the current frame began
+void (*presentOnFlip)(int64_t now, int64_t waited); // the host's overlay, drawn over each frame
+static int64_t lastWait = 0;           // microseconds the last presentSleep took
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -422,6 +424,8 @@ void presentBlit(void* handle, int x, int y, int width, int height)
 
 void presentFlip()
 {
+    if (presentOnFlip)
+        presentOnFlip(monotonicMicroseconds(), lastWait);
     XFlush(display);
 }
 
@@ -470,6 +474,7 @@ void presentSleep()
         pumpEvents();
     }
     frameStart = now < due ? due : now;
+    lastWait = monotonicMicroseconds() - now;
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.

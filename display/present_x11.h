@@ -9,6 +9,7 @@
 
 extern void (*presentOnEvent)(XEvent& event); // gets each event that is not the backend's own; set by the host
 extern int64_t presentDelay;                  // least microseconds from one frame's start to the next
+extern void (*presentOnFlip)(int64_t now, int64_t waited); // called at each flip before the flush with the monotonic microseconds and those the last pacing wait took; set by the host for an overlay
 
 int presentAttach(Display* display, Window window, std::string& error); // the plotter's bits per pixel (32 or 16) for the window's visual, or 0 with a reason
 void presentDetach();          // releases the backend's X resources; call after the render loop

@@ -13,6 +13,7 @@
 #include "display/video.h"
 #include "engine/clock.h"
 #include "engine/render.h"
+#include "host/fps_x11.h"
 #include "host/options.h"
 #include "host/window_x11.h"
 #include "resources/product.h"
@@ -117,8 +118,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseSaverOptions(argc, argv, options, error))
         return fail(2, "", error);
-    if (options.help) {
-        std::fputs(saverUsage().c_str(), stdout);
+    if (options.help || options.version) {
+        std::fputs((options.help ? saverUsage() : saverVersion() + "\n").c_str(), stdout);
         return 0;
     }
     uint32_t daemonWindow = 0;
@@ -128,7 +129,8 @@ int main(int argc, char** argv)
         return fail(2, "XSCREENSAVER_WINDOW holds no window id: ", named);
 
     const std::string path = keyFilePath();
-    loadKeyFile(path.c_str(), saverSettings, stderr);
+    if (readsKeyFile(options, daemonWindow != 0))
+        loadKeyFile(path.c_str(), saverSettings, stderr);
     applySettingOptions(options, saverSettings);
     if (options.save) {
         if (!saveKeyFile(path.c_str(), saverSettings, error))
@@ -138,10 +140,11 @@ int main(int argc, char** argv)
 
     setRunPriority(saverSettings.priorityThread);
     catchStopSignals();
-    saverDisplay = XOpenDisplay(nullptr);
+    const char* displayName = options.display.empty() ? nullptr : options.display.c_str();
+    saverDisplay = XOpenDisplay(displayName);
     if (!saverDisplay) {
-        const char* display = std::getenv("DISPLAY");
-        return fail(1, "cannot open the X display ", display ? display : "(DISPLAY is not set)");
+        const char* display = XDisplayName(displayName);
+        return fail(1, "cannot open the X display ", *display ? display : "(DISPLAY is not set)");
     }
     XSetIOErrorHandler(reportLostDisplay);
     XSetErrorHandler(reportXError);
@@ -157,7 +160,10 @@ int main(int argc, char** argv)
             presentOnEvent = windowHandleEvent;
             presentDelay = options.delay;
             simulatedRate = options.simulatedRate;
+            if (options.showFrameRate)
+                fpsAttach(saverDisplay, saverWindow);
             runOnWindow(bitsPerPixel, options);
+            fpsDetach();
             presentDetach();
         }
         windowClose();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The installed saver inside the real xscreensaver daemon, run as an unprivileged user of its own
-# (the daemon launches no program as root): -activate shows the figure inside the drawing area,
-# -deactivate ends the saver within a second, and no shared memory is left.
+# (the daemon launches no program as root): -activate shows the figure inside the drawing area of
+# the settings description's default size, though the user's key file asks for a smaller one (the
+# daemon passes only values that differ from those defaults, so its settings decide), -deactivate
+# ends the saver within a second, and no shared memory is left.
 # Usage: daemon.sh BUILD_DIR
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -19,7 +21,7 @@ as_user() {
         setpriv --reuid="$user" --regid="$user" --clear-groups env -i HOME="$home" DISPLAY="$DISPLAY" \
             PATH=/usr/bin:/bin "$@"
     else
-        env HOME="$home" "$@"
+        env -u XDG_CONFIG_HOME HOME="$home" "$@"
     fi
 }
 
@@ -43,6 +45,9 @@ mode:		one
 selected:	0
 programs:	$prefix/bin/taluvex --root
 SETTINGS
+# A key file that would make the drawing area 30 % of the screen, 307x230 at 358, 269.
+mkdir -p "$home/.config/taluvex"
+printf '[Taluvex]\nZoom=30\n' >"$home/.config/taluvex/taluvex.conf"
 chown -R "$user" "$home" 2>/dev/null
 
 xvfb_start 1024 768 24
@@ -68,6 +73,7 @@ wait_until 20 drawn || { cp "$LIB_TMP/shot.png" "$LIB_ARTEFACTS/"; fail "no figu
 cp "$LIB_TMP/shot.png" "$LIB_ARTEFACTS/active.png"
 read -r left top width height <<<"$(drawn_box "$LIB_TMP/shot.png" 819 614 102 77)"
 note "figure drawn at $left,$top ${width}x$height inside the drawing area"
+(( width > 307 || height > 230 )) || fail "the figure fits the key file's 30 % area: ${width}x$height at $left,$top"
 
 as_user xscreensaver-command -deactivate >>"$LIB_ARTEFACTS/daemon.log" 2>&1 || fail "-deactivate was refused"
 gone() { ! process_alive "$saver"; }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The key file as the running saver reads it: a broken file, a value that is not a number and one
-# outside the 16-bit range each give exactly one warning line naming the file (and the key), and the
-# run goes on with the default, frame for frame as the renderer draws the defaults; values written
-# by --save are what a later run without options draws with.
+# The key file as the saver running on its own reads it (here on the root window, with no daemon's
+# window named): a broken file, a value that is not a number and one outside the 16-bit range each
+# give exactly one warning line naming the file (and the key), and the run goes on with the default,
+# frame for frame as the renderer draws the defaults; values written by --save are what a later run
+# without options draws with.
 # Usage: keyfile.sh BUILD_DIR broken|not-a-number|out-of-range|saved
 set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "keyfile-$2"
-xvfb_start 640 480 24
+xvfb_start 320 240 24
 product=$(sed -n 's/^#define TALUVEX_NAME "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
 program=$(sed -n 's/^#define TALUVEX_PROGRAM "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
 file="$XDG_CONFIG_HOME/$program/$program.conf"
@@ -39,8 +40,7 @@ fi
 setting_args "${drawn[@]}"
 
 frames=6 start=1700000000 fps=30
-probe_window 320x240
-saver_start --window-id "$WINDOW_ID" --start-time "$start" --fps "$fps" --frames "$frames" --delay 0
+saver_start --root --start-time "$start" --clock-rate "$fps" --frames "$frames" --delay 0
 expect_exit 60 0
 warnings=$(cat "$LIB_TMP/saver.log")
 if [ "$2" = saved ]; then
@@ -58,6 +58,6 @@ fi
 zoom=$(sed -n 's/.*SettingRange zoom = {\([0-9]*\),.*/\1/p' "$(dirname "$0")/../../settings/settings.h")
 for setting in "${drawn[@]}"; do [[ $setting == Zoom=* ]] && zoom=${setting#Zoom=}; done
 width=$((320 * zoom / 100)) height=$((240 * zoom / 100))
-"$XPROBE" compare "$WINDOW_ID" $(((320 - width) / 2)) $(((240 - height) / 2)) \
+"$XPROBE" compare "$(root_window)" $(((320 - width) / 2)) $(((240 - height) / 2)) \
     "$(printf '%s/frames/frame-%06d.raw' "$LIB_TMP" $((frames - 1)))" "$width" "$height" \
     || fail "the window does not hold the frame of ${drawn[*]:-the defaults}"

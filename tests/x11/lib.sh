@@ -58,6 +58,11 @@ probe_window() {
     WINDOW_ID=$(head -n 1 "$LIB_TMP/probe.id")
 }
 
+# Prints the id of the display's root window.
+root_window() {
+    xwininfo -root | awk '/Window id:/ { print $4 }'
+}
+
 # Fails unless the saver ends within DEADLINE seconds with STATUS.
 expect_exit() {
     wait_exit "$SAVER_PID" "$1" || fail "the saver still runs after $1 s: $(cat "$LIB_TMP/saver.log")"
