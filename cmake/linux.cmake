@@ -15,10 +15,12 @@ add_executable(taluvex
   host/window_x11.cpp
   display/present_x11.cpp
   display/video_x11.cpp
+  display/xconn_x11.cpp
   engine/clock_posix.cpp
 )
 taluvex_target(taluvex)
-target_link_libraries(taluvex PRIVATE taluvex_keyfile taluvex_core X11::X11 X11::Xext)
+find_package(Threads REQUIRED)
+target_link_libraries(taluvex PRIVATE taluvex_keyfile taluvex_core X11::X11 X11::Xext Threads::Threads)
 
 # xscreensaver runs programs found on the PATH and reads their settings descriptions from this folder
 # below the prefix (Debian's xscreensaver: /usr/share/xscreensaver/config, so install with --prefix /usr).

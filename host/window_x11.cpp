@@ -5,9 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include "display/present_x11.h"
-#include "engine/render.h"
-#include "host/input.h"
+#include "display/xconn_x11.h"
 #include "resources/product.h"
 
 // The window and what the run learnt from its events.
@@ -15,7 +13,7 @@ Display* saverDisplay = nullptr;         // the connection
 Window saverWindow = 0;                  // where the frames go
 static bool saverOwnsWindow = false;            // made by the saver
 bool windowSizeChanged = false;          // set by a size change, cleared by the host when it starts again
-bool windowInputEnded = false;           // set once input or a close ended the run
+bool windowInputEnded = false;           // set once input, a close or the window's end ended the run
 volatile sig_atomic_t stopSignalled = 0; // set by the signal handler
 
 // The saver's own window.
@@ -27,12 +25,17 @@ static int knownWidth = 0;                  // the size the loop was set up for
 static int knownHeight = 0;
 static bool windowDestroyed = false;        // the window went away under the saver
 
+// The motion rule's memory: the pointer's last position on the screen.
+static bool pointerKnown = false; // a position has been noted
+static int pointerX = 0;
+static int pointerY = 0;
+
 bool windowSize(int& width, int& height)
 {
     XWindowAttributes attributes;
-    presentTrapErrors(saverDisplay);
+    xconnTrapErrors(saverDisplay);
     const Status found = XGetWindowAttributes(saverDisplay, saverWindow, &attributes);
-    if (presentUntrapErrors(saverDisplay) != 0 || !found)
+    if (xconnUntrapErrors(saverDisplay) != 0 || !found)
         return false;
     width = knownWidth = attributes.width;
     height = knownHeight = attributes.height;
@@ -43,15 +46,32 @@ bool windowSize(int& width, int& height)
 static bool useWindow(Window window, std::string& error)
 {
     saverWindow = window;
-    presentTrapErrors(saverDisplay);
+    xconnTrapErrors(saverDisplay);
     XSelectInput(saverDisplay, window, StructureNotifyMask);
-    if (presentUntrapErrors(saverDisplay) != 0) {
+    if (xconnUntrapErrors(saverDisplay) != 0) {
         char line[64];
         std::snprintf(line, sizeof line, "there is no window 0x%lx on the display", window);
         error = line;
         return false;
     }
     return true;
+}
+
+// The motion rule: a move of more than 2 pixels on either axis counts as the user's.
+static bool movedFar(int fromX, int fromY, int toX, int toY)
+{
+    return toX - fromX > 2 || fromX - toX > 2 || toY - fromY > 2 || fromY - toY > 2;
+}
+
+// The first position only records where the pointer is; each later one ends the run when the
+// pointer moved far from the one before.
+static void notePointer(int x, int y)
+{
+    if (pointerKnown && movedFar(pointerX, pointerY, x, y))
+        windowInputEnded = true;
+    pointerKnown = true;
+    pointerX = x;
+    pointerY = y;
 }
 
 static Cursor makeHiddenPointer(Window window)
@@ -113,7 +133,7 @@ static void makeOwnWindow(const SaverOptions& options)
     int rootX, rootY, x, y;
     unsigned buttons;
     if (XQueryPointer(saverDisplay, saverWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons))
-        notePointerMotion((static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu));
+        notePointer(rootX, rootY);
 }
 
 bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error)
@@ -131,43 +151,9 @@ bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string&
     return true;
 }
 
-// Runs one input rule and notes whether it ended the run, whatever else cleared keepRunning before.
-static void applyRule(const XEvent& event)
-{
-    const bool running = keepRunning.exchange(true, std::memory_order_relaxed);
-    switch (event.type) {
-    case KeyPress:
-        noteKeyDown();
-        break;
-    case MotionNotify:
-        notePointerMotion((static_cast<uint32_t>(event.xmotion.y) & 0xFFFFu) << 16
-                          | (static_cast<uint32_t>(event.xmotion.x) & 0xFFFFu));
-        break;
-    case FocusOut:
-        noteFocusLost();
-        break;
-    default:
-        break;
-    }
-    if (!keepRunning.load(std::memory_order_relaxed))
-        windowInputEnded = true;
-    keepRunning.store(running && !windowInputEnded && !stopSignalled, std::memory_order_relaxed);
-}
-
-// A window destroyed under the saver ends the run as a close does.
-static void noteDestroyed()
-{
-    windowDestroyed = true;
-    windowInputEnded = true;
-    keepRunning.store(false, std::memory_order_relaxed);
-}
-
 bool windowGoneError(const XErrorEvent& event)
 {
-    if (event.resourceid != saverWindow || (event.error_code != BadWindow && event.error_code != BadDrawable))
-        return false;
-    noteDestroyed();
-    return true;
+    return event.resourceid == saverWindow && (event.error_code == BadWindow || event.error_code == BadDrawable);
 }
 
 void windowHandleEvent(XEvent& event)
@@ -176,8 +162,10 @@ void windowHandleEvent(XEvent& event)
     // A button pressed with the pointer still is no reason to end, as on every other build; the
     // window does not ask for button events.
     case KeyPress:
+        windowInputEnded = true;
+        return;
     case MotionNotify:
-        applyRule(event);
+        notePointer(event.xmotion.x_root, event.xmotion.y_root);
         return;
     case FocusIn:
         if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
@@ -187,24 +175,21 @@ void windowHandleEvent(XEvent& event)
         // Focus that moves inside the window or goes with a grab is not lost.
         if (hadFocus && (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
             && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
-            applyRule(event);
+            windowInputEnded = true;
         return;
     case ClientMessage:
-        if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+        if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
             windowInputEnded = true;
-            keepRunning.store(false, std::memory_order_relaxed);
-        }
         return;
     case DestroyNotify:
+        // A window destroyed under the saver ends the run as a close does.
         if (event.xdestroywindow.window == saverWindow)
-            noteDestroyed();
+            windowDestroyed = windowInputEnded = true;
         return;
     case ConfigureNotify:
         if (event.xconfigure.window == saverWindow
-            && (event.xconfigure.width != knownWidth || event.xconfigure.height != knownHeight)) {
+            && (event.xconfigure.width != knownWidth || event.xconfigure.height != knownHeight))
             windowSizeChanged = true;
-            keepRunning.store(false, std::memory_order_relaxed);
-        }
         return;
     default:
         return;
