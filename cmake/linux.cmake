@@ -20,7 +20,8 @@ add_executable(taluvex
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)
-target_link_libraries(taluvex PRIVATE taluvex_keyfile taluvex_core X11::X11 X11::Xext Threads::Threads)
+target_link_libraries(taluvex PRIVATE taluvex_keyfile taluvex_core X11::X11 X11::Xext X11::Xrandr X11::Xinerama
+                      Threads::Threads)
 
 # xscreensaver runs programs found on the PATH and reads their settings descriptions from this folder
 # below the prefix (Debian's xscreensaver: /usr/share/xscreensaver/config, so install with --prefix /usr).

@@ -1,9 +1,12 @@
 // Owns the saver's X window: which window the placement names, the saver's own full-screen or
-// ordinary window with its hidden pointer, the input rules on it, and the window's size changes.
+// ordinary window with its hidden pointer, the black covers over the other monitors, the input rules
+// on them, and the window's size changes.
 #include "host/window_x11.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 
 #include "display/xconn_x11.h"
 #include "resources/product.h"
@@ -24,6 +27,16 @@ static bool hadFocus = false;               // the window has had the focus, so 
 static int knownWidth = 0;                  // the size the loop was set up for
 static int knownHeight = 0;
 static bool windowDestroyed = false;        // the window went away under the saver
+
+// One monitor's place on the screen, or a window's.
+struct ScreenBox {
+    int x, y, width, height;
+};
+
+// The black windows over every monitor but the primary one, full screen.
+constexpr int kMaxMonitors = 16;            // monitors beyond this many stay uncovered
+static Window coverWindows[kMaxMonitors];   // the covers made
+static int coverCount = 0;                  // how many of them exist
 
 // The motion rule's memory: the pointer's last position on the screen.
 static bool pointerKnown = false; // a position has been noted
@@ -95,34 +108,114 @@ static void waitMapped()
     } while (event.type != MapNotify || event.xmap.window != saverWindow);
 }
 
-static void makeOwnWindow(const SaverOptions& options)
+static bool overlaps(const ScreenBox& a, const ScreenBox& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Adds a box to the list unless it is empty or the list is full.
+static void addMonitor(ScreenBox boxes[], int& count, ScreenBox box)
+{
+    if (box.width > 0 && box.height > 0 && count < kMaxMonitors)
+        boxes[count++] = box;
+}
+
+// The screen's monitors, the primary one first: RandR's (its primary, else the first listed), else
+// Xinerama's (the first), else the whole screen as one.
+static int listMonitors(ScreenBox boxes[kMaxMonitors])
 {
     const int screen = DefaultScreen(saverDisplay);
-    const bool fullScreen = options.placement == PlacementFullScreen;
-    const int width = fullScreen ? DisplayWidth(saverDisplay, screen) : options.windowWidth;
-    const int height = fullScreen ? DisplayHeight(saverDisplay, screen) : options.windowHeight;
+    int count = 0;
+    // The RandR library leaks a record of a display whose server lacks the extension, so the
+    // server is asked first.
+    int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XQueryExtension(saverDisplay, RANDR_NAME, &opcode, &eventBase, &errorBase)
+        && XRRQueryVersion(saverDisplay, &major, &minor) && (major > 1 || minor >= 5)) {
+        int listed = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(saverDisplay, RootWindow(saverDisplay, screen), True, &listed);
+        int primary = 0;
+        for (int i = listed - 1; i >= 0; i--) {
+            if (monitors[i].primary)
+                primary = i;
+        }
+        for (int n = 0; n < listed; n++) {
+            const XRRMonitorInfo& monitor = monitors[n == 0 ? primary : n <= primary ? n - 1 : n];
+            addMonitor(boxes, count, {monitor.x, monitor.y, monitor.width, monitor.height});
+        }
+        if (monitors)
+            XRRFreeMonitors(monitors);
+    }
+    if (count == 0 && XQueryExtension(saverDisplay, "XINERAMA", &opcode, &eventBase, &errorBase)
+        && XineramaIsActive(saverDisplay)) {
+        int listed = 0;
+        XineramaScreenInfo* heads = XineramaQueryScreens(saverDisplay, &listed);
+        for (int n = 0; n < listed; n++)
+            addMonitor(boxes, count, {heads[n].x_org, heads[n].y_org, heads[n].width, heads[n].height});
+        if (heads)
+            XFree(heads);
+    }
+    if (count == 0)
+        addMonitor(boxes, count, {0, 0, DisplayWidth(saverDisplay, screen), DisplayHeight(saverDisplay, screen)});
+    return count;
+}
+
+// A black top-level window of the saver's class at the box; a full-screen one asks for the
+// full-screen state at its place and hides the pointer.
+static Window makeBlackWindow(const ScreenBox& box, long eventMask, bool fullScreen, const char* title)
+{
+    const int screen = DefaultScreen(saverDisplay);
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = BlackPixel(saverDisplay, screen);
-    attributes.event_mask = StructureNotifyMask | KeyPressMask;
-    if (fullScreen)
-        attributes.event_mask |= PointerMotionMask | FocusChangeMask;
-    saverWindow = XCreateWindow(saverDisplay, RootWindow(saverDisplay, screen), 0, 0, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixel | CWEventMask, &attributes);
-    saverOwnsWindow = true;
-    XStoreName(saverDisplay, saverWindow, TALUVEX_WINDOW_TITLE);
+    attributes.event_mask = eventMask;
+    const Window window = XCreateWindow(saverDisplay, RootWindow(saverDisplay, screen), box.x, box.y,
+                                        static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), 0,
+                                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
+                                        &attributes);
+    XStoreName(saverDisplay, window, title);
     XClassHint hint = {const_cast<char*>(TALUVEX_PROGRAM), const_cast<char*>(TALUVEX_WINDOW_CLASS)};
-    XSetClassHint(saverDisplay, saverWindow, &hint);
+    XSetClassHint(saverDisplay, window, &hint);
+    if (!fullScreen)
+        return window;
+    XSizeHints place = {};
+    place.flags = USPosition | USSize;
+    place.x = box.x;
+    place.y = box.y;
+    place.width = box.width;
+    place.height = box.height;
+    XSetWMNormalHints(saverDisplay, window, &place);
+    Atom state = XInternAtom(saverDisplay, "_NET_WM_STATE", False);
+    Atom full = XInternAtom(saverDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(saverDisplay, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&full),
+                    1);
+    XDefineCursor(saverDisplay, window, hiddenPointer);
+    return window;
+}
+
+// Full screen, the saver's window covers the primary monitor and a black cover each other one;
+// the pointer over a cover counts as over the saver. An ordinary window is of the size asked for.
+static void makeOwnWindow(const SaverOptions& options)
+{
+    const bool fullScreen = options.placement == PlacementFullScreen;
+    ScreenBox monitors[kMaxMonitors];
+    const int monitorCount = fullScreen ? listMonitors(monitors) : 1;
+    if (!fullScreen)
+        monitors[0] = {0, 0, options.windowWidth, options.windowHeight};
+    long eventMask = StructureNotifyMask | KeyPressMask;
+    if (fullScreen) {
+        hiddenPointer = makeHiddenPointer(DefaultRootWindow(saverDisplay));
+        eventMask |= PointerMotionMask | FocusChangeMask;
+    }
+    for (int n = 1; n < monitorCount; n++) {
+        if (overlaps(monitors[n], monitors[0]))
+            continue;
+        coverWindows[coverCount] = makeBlackWindow(monitors[n], KeyPressMask | PointerMotionMask, true,
+                                                     TALUVEX_COVER_CLASS);
+        XMapRaised(saverDisplay, coverWindows[coverCount++]);
+    }
+    saverWindow = makeBlackWindow(monitors[0], eventMask, fullScreen, TALUVEX_WINDOW_TITLE);
+    saverOwnsWindow = true;
     deleteWindow = XInternAtom(saverDisplay, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(saverDisplay, saverWindow, &deleteWindow, 1);
-    if (fullScreen) {
-        Atom state = XInternAtom(saverDisplay, "_NET_WM_STATE", False);
-        Atom full = XInternAtom(saverDisplay, "_NET_WM_STATE_FULLSCREEN", False);
-        XChangeProperty(saverDisplay, saverWindow, state, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&full), 1);
-        hiddenPointer = makeHiddenPointer(saverWindow);
-        XDefineCursor(saverDisplay, saverWindow, hiddenPointer);
-    }
     XMapRaised(saverDisplay, saverWindow);
     waitMapped();
     if (!fullScreen)
@@ -198,6 +291,8 @@ void windowHandleEvent(XEvent& event)
 
 void windowClose()
 {
+    while (coverCount > 0)
+        XDestroyWindow(saverDisplay, coverWindows[--coverCount]);
     if (saverOwnsWindow && !windowDestroyed)
         XDestroyWindow(saverDisplay, saverWindow);
     if (hiddenPointer)
