@@ -28,7 +28,7 @@ static int knownWidth = 0;                  // the size the loop was set up for
 static int knownHeight = 0;
 static bool windowDestroyed = false;        // the window went away under the saver
 
-// One monitor's place on the screen, or a window's.
+// A monitor's place on the screen, or a window's: left, top, width, height in pixels.
 struct ScreenBox {
     int x, y, width, height;
 };
@@ -130,16 +130,16 @@ static int listMonitors(ScreenBox boxes[kMaxMonitors])
     // server is asked first.
     int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
     if (XQueryExtension(saverDisplay, RANDR_NAME, &opcode, &eventBase, &errorBase)
-        && XRRQueryVersion(saverDisplay, &major, &minor) && (major > 1 || minor >= 5)) {
+        && XRRQueryVersion(saverDisplay, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
         int listed = 0;
         XRRMonitorInfo* monitors = XRRGetMonitors(saverDisplay, RootWindow(saverDisplay, screen), True, &listed);
         int primary = 0;
-        for (int i = listed - 1; i >= 0; i--) {
-            if (monitors[i].primary)
-                primary = i;
+        for (int n = listed - 1; n >= 0; n--) {
+            if (monitors[n].primary)
+                primary = n;
         }
         for (int n = 0; n < listed; n++) {
-            const XRRMonitorInfo& monitor = monitors[n == 0 ? primary : n <= primary ? n - 1 : n];
+            const XRRMonitorInfo& monitor = monitors[n == 0 ? primary : n == primary ? 0 : n];
             addMonitor(boxes, count, {monitor.x, monitor.y, monitor.width, monitor.height});
         }
         if (monitors)
@@ -159,9 +159,10 @@ static int listMonitors(ScreenBox boxes[kMaxMonitors])
     return count;
 }
 
-// A black top-level window of the saver's class at the box; a full-screen one asks for the
-// full-screen state at its place and hides the pointer.
-static Window makeBlackWindow(const ScreenBox& box, long eventMask, bool fullScreen, const char* title)
+// A black top-level window at the box; a full-screen one asks for the full-screen state at its
+// place and hides the pointer.
+static Window makeBlackWindow(const ScreenBox& box, long eventMask, bool fullScreen, const char* title,
+                              const char* windowClass)
 {
     const int screen = DefaultScreen(saverDisplay);
     XSetWindowAttributes attributes = {};
@@ -172,7 +173,7 @@ static Window makeBlackWindow(const ScreenBox& box, long eventMask, bool fullScr
                                         CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
                                         &attributes);
     XStoreName(saverDisplay, window, title);
-    XClassHint hint = {const_cast<char*>(TALUVEX_PROGRAM), const_cast<char*>(TALUVEX_WINDOW_CLASS)};
+    XClassHint hint = {const_cast<char*>(TALUVEX_PROGRAM), const_cast<char*>(windowClass)};
     XSetClassHint(saverDisplay, window, &hint);
     if (!fullScreen)
         return window;
@@ -209,10 +210,10 @@ static void makeOwnWindow(const SaverOptions& options)
         if (overlaps(monitors[n], monitors[0]))
             continue;
         coverWindows[coverCount] = makeBlackWindow(monitors[n], KeyPressMask | PointerMotionMask, true,
-                                                     TALUVEX_COVER_CLASS);
+                                                     TALUVEX_COVER_CLASS, TALUVEX_COVER_CLASS);
         XMapRaised(saverDisplay, coverWindows[coverCount++]);
     }
-    saverWindow = makeBlackWindow(monitors[0], eventMask, fullScreen, TALUVEX_WINDOW_TITLE);
+    saverWindow = makeBlackWindow(monitors[0], eventMask, fullScreen, TALUVEX_WINDOW_TITLE, TALUVEX_WINDOW_CLASS);
     saverOwnsWindow = true;
     deleteWindow = XInternAtom(saverDisplay, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(saverDisplay, saverWindow, &deleteWindow, 1);
