@@ -16,10 +16,13 @@ add_executable(taluvex
   host/fps_x11.cpp
   display/present_x11.cpp
   display/video_x11.cpp
+  display/xconn_x11.cpp
   engine/clock_posix.cpp
 )
 taluvex_target(taluvex)
-target_link_libraries(taluvex PRIVATE taluvex_keyfile taluvex_core X11::X11 X11::Xext)
+find_package(Threads REQUIRED)
+target_link_libraries(taluvex PRIVATE taluvex_keyfile taluvex_core X11::X11 X11::Xext X11::Xrandr X11::Xinerama
+                      Threads::Threads)
 
 # xscreensaver runs programs found on the PATH and reads their settings descriptions from this folder
 # below the prefix (Debian's xscreensaver: /usr/share/xscreensaver/config, so install with --prefix /usr).

@@ -17,7 +17,7 @@ HANDLE renderThreadStopped = nullptr; // set by the render thread's close reques
 constexpr int kMaxCovers = 16;        // monitors beyond this many stay uncovered
 static HWND coverWindows[kMaxCovers]; // the covers made, in the order the monitors were listed
 static int coverCount = 0;            // how many of them exist
-static const char* const kCoverClass = TALUVEX_NAME " cover"; // their window class
+static const char* const kCoverClass = TALUVEX_COVER_CLASS; // their window class
 
 // How long a render thread told to stop may take to finish its frame before the process ends without it.
 constexpr DWORD kStopGraceMilliseconds = 3000;

@@ -11,5 +11,6 @@
 #define TALUVEX_FALLBACK_KEY "Software\\Taluvex"                // read only when the main key cannot be opened
 #define TALUVEX_WINDOW_CLASS "Taluvex"                          // the saver window's class; marks a running copy
 #define TALUVEX_WINDOW_TITLE "Taluvex"                          // the saver window's title; marks a running copy
+#define TALUVEX_COVER_CLASS "Taluvex cover"                     // the class of the black windows over the other monitors; their title on X
 #define TALUVEX_ICON_ID 104                                     // the window icon's resource id
 #define TALUVEX_PROGRAM "taluvex"                               // the Linux program: its file, its messages, its settings folder

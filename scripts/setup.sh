@@ -7,11 +7,11 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libpng-dev
   g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
-  xvfb xauth xdotool x11-utils x11-apps imagemagick
+  xvfb xauth xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   xserver-xorg-core xserver-xorg-video-dummy libxinerama1:i386
   locales
   emscripten chromium nodejs
-  libx11-dev libxext-dev libxfixes-dev libglib2.0-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libglib2.0-dev
   xscreensaver
   ffmpeg
 )
