@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "tools/pngfile.h"
+
 // What a frame file holds.
 enum FrameFormat {
     FramePng, // 8-bit RGB; 5-6-5 fields widened by bit replication
@@ -10,5 +12,5 @@ enum FrameFormat {
 };
 
 bool frameFormatOf(const char* path, FrameFormat& format); // the format a .png or .raw name asks for; false for any other name
-bool writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height,
-                    int bitsPerPixel); // writes beside path and renames into place; false leaves nothing at path
+WriteResult writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height,
+                           int bitsPerPixel); // writes a new file beside path and renames it into place; a failure leaves nothing at path
