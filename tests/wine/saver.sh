@@ -252,6 +252,54 @@ second)
     send_key space
     expect_exit_zero 2
     ;;
+together)
+    # Two savers started at the same moment, again and again: each time one ends at once with 0 and
+    # the other runs, draws and ends on a key.
+    xvfb_start "$screen_w" "$screen_h" 24
+    wine_prefix_ready
+    for trial in 1 2 3 4 5 6 7 8 9 10; do
+        wine_start "$scr" /s
+        one=$WINE_PID
+        wine_start "$scr" /s
+        two=$WINE_PID
+        wait_until 30 eval '! process_alive "$one" || ! process_alive "$two"' || fail "trial $trial: neither saver ended"
+        if process_alive "$one"; then
+            WINE_PID=$two running=$one
+        else
+            WINE_PID=$one running=$two
+        fi
+        expect_exit_zero 5
+        WINE_PID=$running
+        check_drawing $(draw_area "$screen_w" "$screen_h" 80) "together-$trial.png"
+        process_alive "$running" || fail "trial $trial: no saver is left running"
+        send_key space
+        expect_exit_zero 5
+        note "trial $trial: one saver ran, the other ended"
+    done
+    ;;
+overdialog)
+    # The settings dialog is open (its process has the marking window) when the system starts the
+    # saver: the saver runs all the same, and ends on a key, the dialog still open behind it.
+    xvfb_start "$screen_w" "$screen_h" 24
+    wine_prefix_ready
+    start_saver /c
+    dialog=$WINE_PID
+    wine_start "$scr" /s
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) over-dialog.png
+    send_key space
+    expect_exit_zero 5
+    process_alive "$dialog" || fail "the saver ended the settings dialog"
+    # A saver running keeps a further dialog from opening: it ends at once.
+    wine_start "$scr" /s
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) before-second-dialog.png
+    saver=$WINE_PID
+    wine_start "$scr" /c
+    expect_exit_zero 20
+    process_alive "$saver" || fail "a dialog started under the saver ended it"
+    WINE_PID=$saver
+    send_key space
+    expect_exit_zero 5
+    ;;
 nomode)
     xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
