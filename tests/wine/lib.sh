@@ -220,10 +220,12 @@ send_key() {
     xdotool key "$1"
 }
 
-# Moves the pointer to screen position X, Y through the XTEST extension.
+# Moves the pointer to screen position X, Y through the XTEST extension and waits until the server
+# has it there (the position is read afresh at every try).
 pointer_to() {
+    local wanted="$1 $2"
     xdotool mousemove "$1" "$2" || return 1
-    wait_until 5 test "$(pointer_at)" = "$1 $2"
+    wait_until 5 eval '[ "$(pointer_at)" = "$wanted" ]'
 }
 
 # The pointer's screen position as "X Y".
