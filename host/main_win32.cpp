@@ -57,7 +57,7 @@ static bool runSaver(HINSTANCE instance, int& exitCode)
     }
     coverOtherMonitors(instance);
     // Without its stop signal the surfaces could not be released safely: end here, giving the display back.
-    renderThreadStopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    renderThreadStopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!renderThreadStopped) {
         closeFullScreen();
         return false;
@@ -71,13 +71,13 @@ static bool runSaver(HINSTANCE instance, int& exitCode)
     SetThreadPriority(thread, saverSettings.priorityThread - 1);
 
     BOOL previousState = FALSE;
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &previousState, 0);
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, &previousState, 0);
     MSG message = {};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
     exitCode = static_cast<int>(message.wParam);
     return true;
 }
@@ -90,7 +90,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     }
 
     previousForeground = GetForegroundWindow();
-    if (previousForeground == FindWindowA("Shell_TrayWnd", nullptr)) {
+    if (previousForeground == FindWindowW(L"Shell_TrayWnd", nullptr)) {
         previousForeground = nullptr;
     }
 
@@ -103,7 +103,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     int exitCode = 0;
     if (mode == RunModeSettings) {
         registerDialogClasses();
-        DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), saverWindow, settingsDialogProc,
+        DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), saverWindow, settingsDialogProc,
                         reinterpret_cast<LPARAM>(saverWindowDC));
     } else if (mode == RunModeSaver) {
         if (!runSaver(instance, exitCode)) {
