@@ -101,7 +101,7 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     if (made->memory) {
         made->previous = SelectObject(made->memory, made->bitmap);
     } else {
-        OutputDebugStringA("createcompatible dc failed\n");
+        OutputDebugStringW(L"createcompatible dc failed\n");
     }
     if (!made->bitmap || !made->memory || !made->previous || (made->strideBytes != made->rowBytes && !made->padded) || !made->drawn || !made->changed
         || !made->changedBefore || !made->spans || !made->joined || !made->parts) {
@@ -264,5 +264,5 @@ void presentRequestClose()
     if (closeSignal) {
         SetEvent(closeSignal);
     }
-    PostMessageA(ownerWindow, WM_DESTROY, 0, 0);
+    PostMessageW(ownerWindow, WM_DESTROY, 0, 0);
 }

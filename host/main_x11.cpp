@@ -214,6 +214,8 @@ int main(int argc, char** argv)
         return fail(2, "XSCREENSAVER_WINDOW holds no window id: ", named);
 
     const std::string path = keyFilePath();
+    if (options.save && !keyFileLoadable(path.c_str(), error))
+        return fail(1, "cannot save the settings: ", error);
     if (readsKeyFile(options, daemonWindow != 0))
         loadKeyFile(path.c_str(), saverSettings, stderr);
     applySettingOptions(options, saverSettings);

@@ -39,13 +39,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${packages[@]}"
 fi
 
-# Wine shows the Russian dialog in a Russian locale.
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf8$'; then
-  echo "setup: generating the ru_RU.UTF-8 locale"
-  $sudo sed -i 's/^# *ru_RU.UTF-8 UTF-8/ru_RU.UTF-8 UTF-8/' /etc/locale.gen
-  grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-  $sudo locale-gen >/dev/null
-fi
+# Wine shows the Russian dialog in a Russian locale; its tests run once more in a German one, whose
+# ANSI code page (1252) has no Cyrillic letters.
+for wanted in ru_RU de_DE; do
+  if ! locale -a 2>/dev/null | grep -qi "^$wanted\.utf8$"; then
+    echo "setup: generating the $wanted.UTF-8 locale"
+    $sudo sed -i "s/^# *$wanted.UTF-8 UTF-8/$wanted.UTF-8 UTF-8/" /etc/locale.gen
+    grep -q "^$wanted.UTF-8 UTF-8" /etc/locale.gen || echo "$wanted.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
+  fi
+done
 
 # npm comes with some builds of nodejs and is a package of its own in Debian's.
 if ! command -v npm >/dev/null 2>&1; then

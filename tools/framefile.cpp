@@ -1,12 +1,11 @@
-// Owns the frame file formats: raw pixels, PNG through the platform's writer, and the write beside
-// the final name that is renamed into place once complete.
+// Owns the frame file formats: raw pixels, PNG through the platform's writer, and the write into a
+// file in the making beside the final name, renamed into place once complete.
 #include "tools/framefile.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
-#include "tools/pngfile.h"
+#include "tools/scratch.h"
 
 // Whether text ends with suffix, ignoring ASCII case; suffix is lower case.
 static bool endsWith(const char* text, const char* suffix)
@@ -69,22 +68,17 @@ bool writeRawPixels(FILE* file, const void* pixels, int width, int height, int b
     return written;
 }
 
-static bool writeRaw(const char* path, const void* pixels, int width, int height, bool depth32)
+static WriteResult writeRaw(FILE* file, const void* pixels, int width, int height, bool depth32)
 {
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    const bool written = writeRawPixels(file, pixels, width, height, depth32 ? 32 : 16);
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return writeRawPixels(file, pixels, width, height, depth32 ? 32 : 16) ? WriteDone : WriteFailed;
 }
 
-static bool writePng(const char* path, const void* pixels, int width, int height, bool depth32)
+static WriteResult writePng(FILE* file, const void* pixels, int width, int height, bool depth32)
 {
     const size_t count = static_cast<size_t>(width) * height;
     uint8_t* rgb = static_cast<uint8_t*>(std::malloc(count * 3));
     if (!rgb)
-        return false;
+        return WriteNoMemory;
     for (size_t i = 0; i < count; i++) {
         if (depth32) {
             const uint32_t pixel = static_cast<const uint32_t*>(pixels)[i];
@@ -95,25 +89,23 @@ static bool writePng(const char* path, const void* pixels, int width, int height
             widenPixel16(static_cast<const uint16_t*>(pixels)[i], rgb + i * 3);
         }
     }
-    const bool written = writePngFile(path, width, height, rgb);
+    const WriteResult written = writePngFile(file, width, height, rgb);
     std::free(rgb);
     return written;
 }
 
-bool writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height, int bitsPerPixel)
+WriteResult writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height,
+                           int bitsPerPixel)
 {
-    char partial[4096];
-    if (std::snprintf(partial, sizeof(partial), "%s.partial", path) >= static_cast<int>(sizeof(partial)))
-        return false;
+    FILE* file = scratchCreate(path);
+    if (!file)
+        return WriteFailed;
     const bool depth32 = bitsPerPixel == 32;
-    const bool written = format == FrameRaw ? writeRaw(partial, pixels, width, height, depth32)
-                                            : writePng(partial, pixels, width, height, depth32);
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(partial, path, error);
-    if (!written || error) {
-        std::remove(partial);
-        return false;
+    const WriteResult written = format == FrameRaw ? writeRaw(file, pixels, width, height, depth32)
+                                                   : writePng(file, pixels, width, height, depth32);
+    if (written != WriteDone) {
+        scratchDiscard(file);
+        return written;
     }
-    return true;
+    return scratchCommit(file, path) ? WriteDone : WriteFailed;
 }

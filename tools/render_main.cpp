@@ -17,6 +17,7 @@
 #include "resources/product.h"
 #include "settings/settings.h"
 #include "tools/framefile.h"
+#include "tools/scratch.h"
 #include "tools/screenframe.h"
 #include "tools/terminal.h"
 #include "tools/videostream.h"
@@ -102,6 +103,12 @@ static bool parseInteger(const char* text, int64_t minimum, int64_t maximum, int
         return false;
     value = parsed;
     return true;
+}
+
+// What a failed frame file is said to have met.
+static const char* writeFailure(WriteResult result)
+{
+    return result == WriteNoMemory ? "not enough memory to write" : "cannot write";
 }
 
 static bool parseSize(const char* text, int& width, int& height)
@@ -278,11 +285,11 @@ static int renderFrame(int argc, char** argv)
         FrameBuffer16 buffer = {static_cast<uint16_t*>(pixels)};
         plotFigure16(shape, buffer);
     }
-    const bool written = writeFrameFile(out, format, pixels, width, height, static_cast<int>(depth));
+    const WriteResult written = writeFrameFile(out, format, pixels, width, height, static_cast<int>(depth));
     std::free(pixels);
     plotRelease();
-    if (!written) {
-        std::fprintf(stderr, "taluvex-render: cannot write '%s'\n", out);
+    if (written != WriteDone) {
+        std::fprintf(stderr, "taluvex-render: %s '%s'\n", writeFailure(written), out);
         return 1;
     }
     return 0;
@@ -331,10 +338,11 @@ static void animationUpload(const void* pixels, int32_t)
     }
     char path[4096];
     const char* suffix = animationFormat == FrameRaw ? "raw" : "png";
+    WriteResult written = WriteFailed;
     if (std::snprintf(path, sizeof(path), "%s/frame-%06lld.%s", animationDir, static_cast<long long>(frame), suffix)
             >= static_cast<int>(sizeof(path))
-        || !writeFrameFile(path, animationFormat, pixels, width, height, animationDepth)) {
-        std::fprintf(stderr, "%staluvex-render: cannot write '%s'\n", showProgress ? "\n" : "", path);
+        || (written = writeFrameFile(path, animationFormat, pixels, width, height, animationDepth)) != WriteDone) {
+        std::fprintf(stderr, "%staluvex-render: %s '%s'\n", showProgress ? "\n" : "", writeFailure(written), path);
         animationFailed = true;
         keepRunning.store(false, std::memory_order_relaxed);
     }
@@ -507,6 +515,7 @@ static int renderAnimation(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    scratchRemoveOnInterrupt();
     if (argc < 2)
         return fail("needs a command: frame or animate (see --help)");
     // The help and the version come first, wherever they are asked for.

@@ -133,6 +133,54 @@ check "the last of two spellings holds" 'cmp -s "$work/other.raw" "$work/default
 "$tool" frame --figure 2 --out "$work/missing/dir/x.png" 2>/dev/null
 check "an unwritable path fails with 1" '[ $? -eq 1 ] && [ ! -e "$work/missing/dir/x.png" ]'
 
+# A link planted where a file in the making could go is never written through, and one at the output
+# path is replaced, not followed.
+echo mine >"$work/victim"
+ln -s "$work/victim" "$work/p.png.partial"
+ln -s "$work/victim" "$work/q.raw"
+"$tool" frame --figure 2 --size 64x48 --out "$work/p.png" 2>"$work/err.txt"
+"$tool" frame --figure 2 --size 64x48 --out "$work/q.raw" 2>>"$work/err.txt"
+check "a planted link is not written through" '[ "$(cat "$work/victim")" = mine ] && [ ! -s "$work/err.txt" ]'
+check "the output path's link is replaced by the file" '[ -f "$work/q.raw" ] && [ ! -L "$work/q.raw" ] && [ -f "$work/p.png" ] && [ ! -L "$work/p.png" ]'
+check "nothing else is left beside the output" '[ "$(ls "$work" | grep -c partial)" -eq 1 ] && [ -L "$work/p.png.partial" ]'
+rm -f "$work/victim" "$work/p.png.partial" "$work/p.png" "$work/q.raw"
+
+# Interrupted while writing its large frames, the renderer leaves no file in the making and ends by
+# the signal. env restores SIGINT, which the shell ignores in a background job.
+for signal in INT TERM INT TERM; do
+  rm -rf "$work/stopped"
+  env --default-signal=INT "$tool" animate --screen 4096x4096 --frames 50 --start-time 1 --fps 1 --out "$work/stopped" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 200); do
+    [ -n "$(ls "$work/stopped" 2>/dev/null)" ] && break
+    sleep 0.05
+  done
+  sleep 0.3
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  status=$?
+  check "SIG$signal ends the renderer by the signal (got $status)" '[ "$status" -eq $((128 + $(kill -l "$signal"))) ]'
+  check "SIG$signal leaves no file in the making: $(ls "$work/stopped" | tr "\n" " ")" '! ls "$work/stopped" | grep -q partial'
+done
+
+# A frame the disk cannot take: one line naming the file, status 1, nothing left.
+for format in png raw; do
+  (ulimit -f 16; trap '' XFSZ; exec "$tool" frame --figure 0 --size 1024x1024 --out "$work/full.$format") 2>"$work/err.txt"
+  status=$?
+  check "a full disk fails the $format frame with 1 (got $status)" '[ "$status" -eq 1 ] && [ ! -e "$work/full.$format" ]'
+  check "a full disk gets one line: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^taluvex-render: cannot write .*full.$format" "$work/err.txt"'
+  check "a full disk leaves no file in the making" '! ls "$work" | grep -q partial'
+done
+
+# Memory enough for the frame but not for its PNG rows: said so, on one line. The sanitizers' own
+# reservations cannot live within an address-space limit, so their build skips it.
+if ! grep -q __asan_init "$tool"; then
+  (ulimit -v 420000; exec "$tool" frame --figure 0 --size 8192x8192 --out "$work/mem.png") 2>"$work/err.txt"
+  status=$?
+  check "out of memory fails with 1 (got $status)" '[ "$status" -eq 1 ] && [ ! -e "$work/mem.png" ]'
+  check "out of memory is said so: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^taluvex-render: not enough memory" "$work/err.txt"'
+fi
+
 "$tool" --help >"$work/help.txt"
 check "--help exits 0 and names both commands" '[ $? -eq 0 ] && grep -q "frame" "$work/help.txt" && grep -q "animate" "$work/help.txt"'
 
