@@ -17,6 +17,7 @@ let chain = Promise.resolve();  // runs start and stop one after another
 const images = new Map();       // canvas images over the engine's bitmaps, by address
 let viewBeforeSaver = "stopped"; // what the in-place view was doing when the saver took the screen
 let stillBeforeSaver = null;     // and its picture, if it stood still
+let focusBeforeSaver = null;     // and the control that had the keyboard
 const simulation = readSimulation(new URLSearchParams(location.search));
 
 // What the page shows of itself, for whoever drives it.
@@ -188,6 +189,9 @@ async function comeBack() {
         stillBeforeSaver = null;
         setMode("stopped");
     }
+    if (focusBeforeSaver && focusBeforeSaver.isConnected)
+        focusBeforeSaver.focus({ preventScroll: true });
+    focusBeforeSaver = null;
 }
 
 function runInPlace() {
@@ -201,6 +205,9 @@ function runSaver() {
         await stopRun();
         stillBeforeSaver = viewBeforeSaver === "stopped" ? stillPicture() : null;
         stage.classList.add("saver");
+        // The keys that end the saver go to the stage, not to the control that started it.
+        focusBeforeSaver = document.activeElement;
+        stage.focus({ preventScroll: true });
         try {
             await stage.requestFullscreen({ navigationUI: "hide" });
         } catch (refused) {
@@ -226,7 +233,10 @@ function saverInput(handler) {
 }
 
 function watchSaverInput() {
-    document.addEventListener("keydown", saverInput(() => taluvex._webKeyDown()), true);
+    document.addEventListener("keydown", saverInput((event) => {
+        event.preventDefault();
+        taluvex._webKeyDown();
+    }), true);
     document.addEventListener("pointermove", saverInput((event) => {
         const ratio = window.devicePixelRatio || 1;
         taluvex._webPointerMotion(Math.round(event.clientX * ratio), Math.round(event.clientY * ratio));
