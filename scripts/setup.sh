@@ -13,6 +13,7 @@ packages=(
   emscripten chromium nodejs
   libx11-dev libxext-dev libxfixes-dev libglib2.0-dev
   xscreensaver
+  dpkg-dev file man-db groff-base strace
 )
 
 sudo=""

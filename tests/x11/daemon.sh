@@ -23,13 +23,15 @@ as_user() {
     fi
 }
 
-# Installed into a folder of the test's own that the user can reach.
-prefix="$LIB_TMP/prefix"
+# Installed for /usr, laid out in a staging folder of the test's own that the user can reach.
+stage="$LIB_TMP/stage"
+prefix="$stage/usr"
 home="$LIB_TMP/home"
 chmod 755 "$LIB_TMP"
-cmake --install "$LIB_BUILD" --prefix "$prefix" >"$LIB_TMP/install.log" || fail "install: $(cat "$LIB_TMP/install.log")"
+DESTDIR="$stage" cmake --install "$LIB_BUILD" --prefix /usr >"$LIB_TMP/install.log" 2>&1 \
+    || fail "install: $(cat "$LIB_TMP/install.log")"
 [ -x "$prefix/bin/taluvex" ] || fail "taluvex is not installed in bin"
-[ -f "$prefix/share/xscreensaver/config/taluvex.xml" ] || fail "taluvex.xml is not installed for xscreensaver"
+[ -n "$(find "$stage" -path '*/xscreensaver/config/taluvex.xml')" ] || fail "taluvex.xml is not installed for xscreensaver"
 mkdir -p "$home"
 cat >"$home/.xscreensaver" <<SETTINGS
 timeout:	1:00:00
