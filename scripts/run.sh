@@ -85,6 +85,7 @@ if [ -z "$no_display" ] && [ "$mode" = wine ]; then
     exec wine "$root/build/win32/taluvex.scr" "$@"
 fi
 
+[ "$mode" = native ] || bash scripts/setup.sh host
 build "the Linux saver and renderer (build/host)" host
 
 if [ -z "$no_display" ]; then
