@@ -49,7 +49,7 @@ add_custom_target(taluvex-man ALL DEPENDS ${TALUVEX_MAN_FILES})
 
 install(TARGETS taluvex taluvex-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-install(FILES resources/taluvex.xml DESTINATION ${TALUVEX_XSCREENSAVER_CONFIG_DIR})
+install(FILES resources/taluvex.xml DESTINATION ${TALUVEX_XSCREENSAVER_CONFIG_DIR} COMPONENT xscreensaver)
 # Said at the end of the install, where it is read: the settings dialog shows nothing of a
 # description it does not find (DESTDIR, a staging folder, is not part of where the file goes).
 install(CODE "
@@ -62,7 +62,7 @@ install(CODE "
                    \"it will list Taluvex with no settings until the file is there \"
                    \"(configure with -DTALUVEX_XSCREENSAVER_CONFIG_DIR=${TALUVEX_XSCREENSAVER_READS}, the default)\")
   endif()
-")
+" COMPONENT xscreensaver)
 
 if(NOT TALUVEX_SANITIZE)
   include(cmake/package.cmake)

@@ -6,3 +6,8 @@ if(NOT TALUVEX_SANITIZE)
   set_tests_properties(package.deb PROPERTIES RUN_SERIAL ON RESOURCE_LOCK xscreensaver-user TIMEOUT 300
                        SKIP_RETURN_CODE 77)
 endif()
+
+# Where the install puts taluvex.xml, with no root and nothing written outside a scratch folder.
+foreach(case default staged elsewhere)
+  add_test(NAME install.${case} COMMAND ${CMAKE_CURRENT_LIST_DIR}/install.sh ${CMAKE_BINARY_DIR} ${case})
+endforeach()
