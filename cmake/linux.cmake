@@ -34,6 +34,37 @@ endforeach()
 set(TALUVEX_XSCREENSAVER_CONFIG_DIR ${TALUVEX_XSCREENSAVER_READS} CACHE STRING
     "where taluvex.xml goes (default: the folder xscreensaver's settings dialog reads; a relative folder is below the prefix)")
 
+# taluvex.xml first, so that a folder this user may not write stops the install before anything is
+# in place; then the programs, the licence and the man pages.
+install(CODE "
+  set(taluvex_xml_folder \"${TALUVEX_XSCREENSAVER_CONFIG_DIR}\")
+  if(NOT IS_ABSOLUTE \"\${taluvex_xml_folder}\")
+    set(taluvex_xml_folder \"\${CMAKE_INSTALL_PREFIX}/\${taluvex_xml_folder}\")
+  endif()
+  set(existing \"\$ENV{DESTDIR}\${taluvex_xml_folder}\")
+  while(NOT EXISTS \"\${existing}\")
+    get_filename_component(existing \"\${existing}\" DIRECTORY)
+  endwhile()
+  execute_process(COMMAND test -w \"\${existing}\" RESULT_VARIABLE unwritable)
+  if(unwritable)
+    message(FATAL_ERROR \"taluvex.xml goes to \$ENV{DESTDIR}\${taluvex_xml_folder}, which this user may not write: \"
+                        \"install as root, or configure with -DTALUVEX_XSCREENSAVER_CONFIG_DIR=DIR for another folder \"
+                        \"(a relative DIR is below the prefix)\")
+  endif()
+" COMPONENT xscreensaver)
+install(FILES resources/taluvex.xml DESTINATION ${TALUVEX_XSCREENSAVER_CONFIG_DIR} COMPONENT xscreensaver)
+# Said where it is read, after the file: the settings dialog shows nothing of a description it does
+# not find (DESTDIR, a staging folder, is not part of where the file goes).
+install(CODE "
+  if(NOT \"\${taluvex_xml_folder}\" STREQUAL \"${TALUVEX_XSCREENSAVER_READS}\")
+    message(NOTICE \"taluvex.xml went to \${taluvex_xml_folder}, but xscreensaver's settings dialog reads \"
+                   \"${TALUVEX_XSCREENSAVER_READS}: it will list Taluvex with no settings until the file is there \"
+                   \"(configure with -DTALUVEX_XSCREENSAVER_CONFIG_DIR=${TALUVEX_XSCREENSAVER_READS}, the default)\")
+  endif()
+" COMPONENT xscreensaver)
+install(TARGETS taluvex taluvex-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+
 # The man pages, compressed as the system keeps them.
 set(TALUVEX_MAN_PAGES taluvex.6 taluvex-render.1)
 foreach(page ${TALUVEX_MAN_PAGES})
@@ -46,23 +77,6 @@ foreach(page ${TALUVEX_MAN_PAGES})
   install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 add_custom_target(taluvex-man ALL DEPENDS ${TALUVEX_MAN_FILES})
-
-install(TARGETS taluvex taluvex-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-install(FILES resources/taluvex.xml DESTINATION ${TALUVEX_XSCREENSAVER_CONFIG_DIR} COMPONENT xscreensaver)
-# Said at the end of the install, where it is read: the settings dialog shows nothing of a
-# description it does not find (DESTDIR, a staging folder, is not part of where the file goes).
-install(CODE "
-  set(folder \"${TALUVEX_XSCREENSAVER_CONFIG_DIR}\")
-  if(NOT IS_ABSOLUTE \"\${folder}\")
-    set(folder \"\${CMAKE_INSTALL_PREFIX}/\${folder}\")
-  endif()
-  if(NOT \"\${folder}\" STREQUAL \"${TALUVEX_XSCREENSAVER_READS}\")
-    message(NOTICE \"taluvex.xml went to \${folder}, but xscreensaver's settings dialog reads ${TALUVEX_XSCREENSAVER_READS}: \"
-                   \"it will list Taluvex with no settings until the file is there \"
-                   \"(configure with -DTALUVEX_XSCREENSAVER_CONFIG_DIR=${TALUVEX_XSCREENSAVER_READS}, the default)\")
-  endif()
-" COMPONENT xscreensaver)
 
 if(NOT TALUVEX_SANITIZE)
   include(cmake/package.cmake)

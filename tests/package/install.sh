@@ -4,6 +4,8 @@
 #   staged     the default folder below DESTDIR, nothing said, the system's folder untouched
 #   elsewhere  a folder below the prefix gets the file and a line naming it and the folder the
 #              settings dialog reads
+#   unwritable a folder this user may not write stops the install, saying so, before anything is
+#              installed (as root, without the capabilities that pass over file permissions)
 # Usage: install.sh BUILD_DIR CASE
 set -u
 build=$(cd "$1" && pwd)
@@ -44,6 +46,21 @@ elsewhere)
     [ -f "$tmp/prefix/share/xscreensaver/config/taluvex.xml" ] || fail "no taluvex.xml below the prefix"
     grep -q "^$said $tmp/prefix/share/xscreensaver/config, but xscreensaver's settings dialog reads $folder:" \
         "$tmp/install.log" || fail "no line on the folder: $(cat "$tmp/install.log")"
+    ;;
+unwritable)
+    mkdir "$tmp/locked"
+    as=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody "$tmp/locked"
+        as=(setpriv --bounding-set=-all --inh-caps=-all)
+    fi
+    chmod 555 "$tmp/locked"
+    DESTDIR="$tmp/locked" "${as[@]}" cmake --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 \
+        && fail "the install into a locked folder succeeded: $(cat "$tmp/install.log")"
+    tr -s ' \n' '  ' <"$tmp/install.log" | grep -q "taluvex.xml goes to $tmp/locked/usr/[^ ]*, which this user may not write" \
+        || fail "no line on the locked folder: $(cat "$tmp/install.log")"
+    [ -z "$(ls -A "$tmp/locked")" ] || fail "something was installed: $(find "$tmp/locked")"
+    chmod 755 "$tmp/locked"
     ;;
 *)
     fail "unknown case $2"

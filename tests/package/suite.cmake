@@ -8,6 +8,6 @@ if(NOT TALUVEX_SANITIZE)
 endif()
 
 # Where the install puts taluvex.xml, with no root and nothing written outside a scratch folder.
-foreach(case default staged elsewhere)
+foreach(case default staged elsewhere unwritable)
   add_test(NAME install.${case} COMMAND ${CMAKE_CURRENT_LIST_DIR}/install.sh ${CMAKE_BINARY_DIR} ${case})
 endforeach()
