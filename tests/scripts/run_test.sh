@@ -5,7 +5,8 @@
 #   window   on a display, --window says it opens a window and the saver runs in one
 #   display  with a display that cannot be reached, it names it, names what it leaves out, and the
 #            demo's frames take the settings, start time and clock rate given to it
-#   port     --web on a busy port names it in one line and serves the page on the next free one
+#   port     --web on a busy port names it in one line and serves the page on the next free one,
+#            with no word from the build on the way
 # Usage: run_test.sh BUILD_DIR CASE
 set -u
 source "$(dirname "$0")/../x11/lib.sh"
@@ -74,6 +75,7 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(); print(s.getsockname()
     python3 -c 'import sys, urllib.request; sys.exit(b"taluvex.js" not in urllib.request.urlopen(sys.argv[1]).read())' "$url" \
         || fail "$url does not serve the page"
     ! grep -q Traceback "$LIB_TMP/run.log" || fail "a traceback: $(cat "$LIB_TMP/run.log")"
+    ! grep -q '^configure:' "$LIB_TMP/run.log" || fail "the build's configure line is shown: $(cat "$LIB_TMP/run.log")"
     ;;
 *)
     fail "unknown case $2"
