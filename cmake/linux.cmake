@@ -14,6 +14,7 @@ target_link_libraries(taluvex_keyfile PUBLIC taluvex_core PkgConfig::GLIB)
 add_library(taluvex_x11_backends OBJECT
   display/present_x11.cpp
   display/video_x11.cpp
+  display/xconn_x11.cpp
   engine/clock_posix.cpp
 )
 taluvex_target(taluvex_x11_backends)
@@ -22,13 +23,71 @@ target_link_libraries(taluvex_x11_backends PUBLIC taluvex_core X11::X11 X11::Xex
 add_executable(taluvex
   host/main_x11.cpp
   host/window_x11.cpp
+  host/fps_x11.cpp
 )
 taluvex_target(taluvex)
-target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_keyfile taluvex_core X11::X11 X11::Xext)
+find_package(Threads REQUIRED)
+target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_keyfile taluvex_core X11::X11 X11::Xext X11::Xrandr
+                      X11::Xinerama Threads::Threads)
 
-# xscreensaver runs programs found on the PATH and reads their settings descriptions from this folder
-# below the prefix (Debian's xscreensaver: /usr/share/xscreensaver/config, so install with --prefix /usr).
-set(TALUVEX_XSCREENSAVER_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CACHE STRING
-    "where taluvex.xml goes, below the install prefix")
-install(TARGETS taluvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES resources/taluvex.xml DESTINATION ${TALUVEX_XSCREENSAVER_CONFIG_DIR})
+# xscreensaver runs programs found on the PATH, but its settings dialog reads their settings
+# descriptions from one folder of the system whatever the prefix: the first of these that is there
+# (Debian's first), else Debian's.
+set(TALUVEX_XSCREENSAVER_FOLDERS /usr/share/xscreensaver/config /usr/local/share/xscreensaver/config)
+list(GET TALUVEX_XSCREENSAVER_FOLDERS 0 TALUVEX_XSCREENSAVER_READS)
+foreach(folder ${TALUVEX_XSCREENSAVER_FOLDERS})
+  if(IS_DIRECTORY ${folder})
+    set(TALUVEX_XSCREENSAVER_READS ${folder})
+    break()
+  endif()
+endforeach()
+set(TALUVEX_XSCREENSAVER_CONFIG_DIR ${TALUVEX_XSCREENSAVER_READS} CACHE STRING
+    "where taluvex.xml goes (default: the folder xscreensaver's settings dialog reads; a relative folder is below the prefix)")
+
+# taluvex.xml first, so that a folder this user may not write stops the install before anything is
+# in place; then the programs, the licence and the man pages.
+install(CODE "
+  set(taluvex_xml_folder \"${TALUVEX_XSCREENSAVER_CONFIG_DIR}\")
+  if(NOT IS_ABSOLUTE \"\${taluvex_xml_folder}\")
+    set(taluvex_xml_folder \"\${CMAKE_INSTALL_PREFIX}/\${taluvex_xml_folder}\")
+  endif()
+  set(existing \"\$ENV{DESTDIR}\${taluvex_xml_folder}\")
+  while(NOT EXISTS \"\${existing}\")
+    get_filename_component(existing \"\${existing}\" DIRECTORY)
+  endwhile()
+  execute_process(COMMAND test -w \"\${existing}\" RESULT_VARIABLE unwritable)
+  if(unwritable)
+    message(FATAL_ERROR \"taluvex.xml goes to \$ENV{DESTDIR}\${taluvex_xml_folder}, which this user may not write: \"
+                        \"install as root, or configure with -DTALUVEX_XSCREENSAVER_CONFIG_DIR=DIR for another folder \"
+                        \"(a relative DIR is below the prefix)\")
+  endif()
+" COMPONENT xscreensaver)
+install(FILES resources/taluvex.xml DESTINATION ${TALUVEX_XSCREENSAVER_CONFIG_DIR} COMPONENT xscreensaver)
+# Said where it is read, after the file: the settings dialog shows nothing of a description it does
+# not find (DESTDIR, a staging folder, is not part of where the file goes).
+install(CODE "
+  if(NOT \"\${taluvex_xml_folder}\" STREQUAL \"${TALUVEX_XSCREENSAVER_READS}\")
+    message(NOTICE \"taluvex.xml went to \${taluvex_xml_folder}, but xscreensaver's settings dialog reads \"
+                   \"${TALUVEX_XSCREENSAVER_READS}: it will list Taluvex with no settings until the file is there \"
+                   \"(configure with -DTALUVEX_XSCREENSAVER_CONFIG_DIR=${TALUVEX_XSCREENSAVER_READS}, the default)\")
+  endif()
+" COMPONENT xscreensaver)
+install(TARGETS taluvex taluvex-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+
+# The man pages, compressed as the system keeps them.
+set(TALUVEX_MAN_PAGES taluvex.6 taluvex-render.1)
+foreach(page ${TALUVEX_MAN_PAGES})
+  string(REGEX MATCH "[0-9]$" section ${page})
+  add_custom_command(OUTPUT man/${page}.gz
+                     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/${page} man/${page}
+                     COMMAND gzip -9nf man/${page}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/man/${page} VERBATIM)
+  list(APPEND TALUVEX_MAN_FILES ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(taluvex-man ALL DEPENDS ${TALUVEX_MAN_FILES})
+
+if(NOT TALUVEX_SANITIZE)
+  include(cmake/package.cmake)
+endif()

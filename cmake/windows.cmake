@@ -21,7 +21,7 @@ add_executable(taluvex WIN32
 taluvex_target(taluvex)
 set_target_properties(taluvex PROPERTIES OUTPUT_NAME taluvex SUFFIX .scr)
 set_source_files_properties(resources/taluvex.rc PROPERTIES
-  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/taluvex.ico;${PROJECT_SOURCE_DIR}/resources/taluvex.manifest;${PROJECT_SOURCE_DIR}/resources/dialog.rc;${PROJECT_SOURCE_DIR}/resources/dialog_ids.h;${PROJECT_SOURCE_DIR}/resources/product.h")
+  OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/taluvex.ico;${PROJECT_SOURCE_DIR}/resources/taluvex.manifest;${PROJECT_SOURCE_DIR}/resources/dialog.rc;${PROJECT_SOURCE_DIR}/resources/dialog_ids.h;${PROJECT_SOURCE_DIR}/resources/labels.h;${PROJECT_SOURCE_DIR}/resources/product.h")
 target_include_directories(taluvex PRIVATE ${PROJECT_SOURCE_DIR}/resources)
 # Only DLLs that Windows ships: the C++ and GCC run-times go in statically.
 target_link_options(taluvex PRIVATE -static -static-libgcc -static-libstdc++ -mwindows)

@@ -1,8 +1,8 @@
 // The exclusive full-screen display on DirectDraw's first interfaces: open, close, blit and flip.
 #include "display/fullscreen_win32.h"
 
-#include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "display/video.h"
 
@@ -67,9 +67,9 @@ bool openFullScreen(HWND owner)
         return true;
     }
     closeFullScreen();
-    char text[64];
-    std::snprintf(text, sizeof text, "Direct Draw Init Failed (%08lx)\n", static_cast<unsigned long>(result));
-    MessageBoxA(owner, text, "ERROR", MB_OK);
+    wchar_t text[64];
+    std::swprintf(text, sizeof text / sizeof text[0], L"Direct Draw Init Failed (%08lx)\n", static_cast<unsigned long>(result));
+    MessageBoxW(owner, text, L"ERROR", MB_OK);
     return false;
 }
 

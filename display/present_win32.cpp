@@ -91,7 +91,7 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     if (made->memory) {
         made->previous = SelectObject(made->memory, made->bitmap);
     } else {
-        OutputDebugStringA("createcompatible dc failed\n");
+        OutputDebugStringW(L"createcompatible dc failed\n");
     }
     if (!made->bitmap || !made->memory || !made->previous || (made->strideBytes != made->rowBytes && !made->padded) || !tracked
         || !made->parts) {
@@ -219,5 +219,5 @@ void presentRequestClose()
     if (closeSignal) {
         SetEvent(closeSignal);
     }
-    PostMessageA(ownerWindow, WM_DESTROY, 0, 0);
+    PostMessageW(ownerWindow, WM_DESTROY, 0, 0);
 }

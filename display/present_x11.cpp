@@ -1,13 +1,13 @@
 // The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
 // the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
-// per-frame sleep paces the frames while it hands the window's events to the host. A frame is mostly
-// black, so uploads and puts cover only the columns of each band of rows that can differ from black.
+// per-frame sleep paces the frames while it reads the backend's own events (exposures, completions)
+// from a connection of its own. A frame is mostly black, so uploads and puts cover only the columns
+// of each band of rows that can differ from black.
 #include "display/present.h"
 #include "display/present_x11.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <time.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "display/changes.h"
-#include "engine/render.h"
+#include "display/xconn_x11.h"
 
 // What the host attached; written before the render loop, only read while it runs.
 static Display* display = nullptr;  // the connection
@@ -33,17 +33,15 @@ static std::vector<uint16_t> pixelMap; // 16-bit visuals whose masks are not 5-6
 static bool sharedMemory = false;   // the server accepts MIT-SHM segments
 static int completionType = 0;      // event type of ShmCompletion
 
-// Pacing and events.
-void (*presentOnEvent)(XEvent& event); // the host's event handler
+// Pacing.
 int64_t presentDelay = 16667;          // microseconds
+int presentWakeFd = -1;                // the host's stop: readable once the run is to end
 static int64_t frameStart = -1;        // monotonic microseconds when the current frame began
+void (*presentOnFlip)(int64_t now, int64_t waited); // the host's overlay, drawn over each frame
+static int64_t lastWait = 0;           // microseconds the last presentSleep took
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
-
-// The error trap.
-static XErrorHandler previousHandler = nullptr; // the handler the trap replaced
-static int trappedError = 0;                    // the first error code while trapped
 
 // One bitmap of the render loop. Invariant: the image holds the last upload, and outside its change
 // record's drawn spans the last upload is black; the window shows, at the last blit's place, the
@@ -56,27 +54,6 @@ struct X11Bitmap {
     bool pending; // a shared put is in flight; the image must not be touched
     ChangeTracker changes; // what the uploads and puts must copy
 };
-
-static int recordError(Display*, XErrorEvent* event)
-{
-    if (trappedError == 0)
-        trappedError = event->error_code;
-    return 0;
-}
-
-void presentTrapErrors(Display* connection)
-{
-    XSync(connection, False);
-    trappedError = 0;
-    previousHandler = XSetErrorHandler(recordError);
-}
-
-int presentUntrapErrors(Display* connection)
-{
-    XSync(connection, False);
-    XSetErrorHandler(previousHandler);
-    return trappedError;
-}
 
 static int64_t monotonicMicroseconds()
 {
@@ -204,9 +181,9 @@ static bool attachSegment(X11Bitmap& bitmap)
     }
     bitmap.segment.shmaddr = image->data = static_cast<char*>(address);
     bitmap.segment.readOnly = True;
-    presentTrapErrors(display);
+    xconnTrapErrors(display);
     const Bool attached = XShmAttach(display, &bitmap.segment);
-    const int failed = presentUntrapErrors(display);
+    const int failed = xconnUntrapErrors(display);
     shmctl(bitmap.segment.shmid, IPC_RMID, nullptr);
     if (attached && !failed)
         return true;
@@ -251,17 +228,9 @@ static X11Bitmap* makePlainBitmap(int width, int height)
     return bitmap;
 }
 
-// Waits up to timeout microseconds for the connection to have something to read.
-static void waitReadable(int64_t timeout)
-{
-    struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-    struct timespec span = {static_cast<time_t>(timeout / 1000000), static_cast<long>(timeout % 1000000) * 1000};
-    ppoll(&connection, 1, &span, nullptr);
-}
-
 // A completion frees the bitmap whose segment it names; after an exposure the window may show its
-// background anywhere, so every bitmap is put whole again.
-static void handOver(XEvent& event)
+// background anywhere, so every bitmap is put whole again. The connection gets no other events.
+static void takeEvent(XEvent& event)
 {
     if (event.type == Expose && event.xexpose.window == window) {
         for (X11Bitmap* bitmap : liveBitmaps)
@@ -272,12 +241,10 @@ static void handOver(XEvent& event)
             if (bitmap->shared && bitmap->segment.shmseg == segment)
                 bitmap->pending = false;
         }
-    } else if (presentOnEvent) {
-        presentOnEvent(event);
     }
 }
 
-// Hands over events until the bitmap's shared put has completed. A put that failed raises an
+// Takes events until the bitmap's shared put has completed. A put that failed raises an
 // error instead of a completion, so after a second the wait gives up.
 static void waitIdle(X11Bitmap* bitmap)
 {
@@ -287,12 +254,12 @@ static void waitIdle(X11Bitmap* bitmap)
             const int64_t left = deadline - monotonicMicroseconds();
             if (left <= 0)
                 break;
-            waitReadable(left);
+            xconnWait(display, -1, left);
             continue;
         }
         XEvent event;
         XNextEvent(display, &event);
-        handOver(event);
+        takeEvent(event);
     }
     bitmap->pending = false;
 }
@@ -399,6 +366,8 @@ void presentBlit(void* handle, int x, int y, int width, int height)
 
 void presentFlip()
 {
+    if (presentOnFlip)
+        presentOnFlip(monotonicMicroseconds(), lastWait);
     XFlush(display);
 }
 
@@ -420,34 +389,36 @@ void presentFreeBitmap(void* handle)
     delete bitmap;
 }
 
-// Hands every event already received to the backend or the host.
-static void pumpEvents()
+// Takes every event already received.
+static void takeEvents()
 {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        handOver(event);
+        takeEvent(event);
     }
 }
 
-// Waits until presentDelay has passed since the frame began, handing over events meanwhile. Frames
-// keep their pace exactly while they are quick; a frame that took longer starts the next one at
-// once, with no burst to catch up.
+// Waits until presentDelay has passed since the frame began, taking events meanwhile, or until the
+// host's stop is readable. Frames keep their pace exactly while they are quick; a frame that took
+// longer starts the next one at once, with no burst to catch up.
 void presentSleep()
 {
     const int64_t now = monotonicMicroseconds();
     if (frameStart < 0)
         frameStart = now;
     const int64_t due = frameStart + presentDelay;
-    pumpEvents();
-    while (keepRunning.load(std::memory_order_relaxed)) {
+    takeEvents();
+    bool stopped = false;
+    while (!stopped) {
         const int64_t left = due - monotonicMicroseconds();
         if (left <= 0)
             break;
-        waitReadable(left);
-        pumpEvents();
+        stopped = xconnWait(display, presentWakeFd, left);
+        takeEvents();
     }
     frameStart = now < due ? due : now;
+    lastWait = monotonicMicroseconds() - now;
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.

@@ -2,6 +2,7 @@
 // It reaches the screen only through the presentation seam, and the clock only through clockSeconds.
 #include "engine/render.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -42,6 +43,9 @@ static bool frameHeld;          // the buffer holds the last plotted frame, not 
 static IfsFigure heldFigure;    // the figure of that frame
 static ColourSigns heldSigns;   // its colour factors
 static uint32_t heldEndState;   // the generator's state after its passes
+
+// A frame's bytes are handed over in one 32-bit count: a larger drawing area is made smaller.
+constexpr int64_t kMaxFrameBytes = std::numeric_limits<int32_t>::max();
 
 // A stored setting beyond the range the loop can use is taken as the nearer usable end: a drawing
 // area of 10..100 % of the screen, and a history that always leaves one figure to choose.
@@ -113,6 +117,32 @@ static void advanceMorph()
     }
 }
 
+// The drawing area at zoom percent of the screen; one whose frame would not fit kMaxFrameBytes is
+// shrunk, keeping its shape as near as whole pixels allow, and stays centred on the screen.
+static void placeDrawArea(int screenWidth, int screenHeight, int zoom, int bytesPerPixel)
+{
+    int64_t width = int64_t{screenWidth} * zoom / 100;
+    int64_t height = int64_t{screenHeight} * zoom / 100;
+    const int64_t maxPixels = kMaxFrameBytes / (bytesPerPixel > 0 ? bytesPerPixel : 1);
+    if (width * height > maxPixels) {
+        const double scale = std::sqrt(static_cast<double>(maxPixels) / (static_cast<double>(width) * height));
+        width = static_cast<int64_t>(width * scale);
+        height = static_cast<int64_t>(height * scale);
+        while (width * height > maxPixels) {
+            if (width >= height)
+                width--;
+            else
+                height--;
+        }
+    }
+    drawArea.width = static_cast<int16_t>(width);
+    drawArea.height = static_cast<int16_t>(height);
+    drawArea.pixelCount = static_cast<int32_t>(width * height);
+    drawLeft = (screenWidth - drawArea.width) / 2;
+    drawTop = (screenHeight - drawArea.height) / 2;
+    frameBytes = static_cast<int32_t>(int64_t{drawArea.pixelCount} * bytesPerPixel);
+}
+
 // Both flip buffers black over the whole screen, so the border around the drawing area stays black.
 static void clearScreen(int width, int height, int bitsPerPixel)
 {
@@ -122,7 +152,8 @@ static void clearScreen(int width, int height, int bitsPerPixel)
     if (!black)
         return;
     void* bitmap = presentMakeBitmap(width, height, bitsPerPixel, black);
-    presentUpload(bitmap, static_cast<int32_t>(bitsPerPixel / 8 * static_cast<int64_t>(height) * width), black);
+    const int64_t bytes = static_cast<int64_t>(pixels) * static_cast<int64_t>(pixelBytes);
+    presentUpload(bitmap, static_cast<int32_t>(bytes < kMaxFrameBytes ? bytes : kMaxFrameBytes), black);
     for (int i = 0; i < 2; i++) {
         presentBlit(bitmap, 0, 0, width, height);
         presentFlip();
@@ -166,13 +197,7 @@ uint32_t renderThreadMain(void*)
     framesShown = 0;
     clockFramesShown(framesShown);
 
-    const int zoom = usableZoom();
-    drawArea.width = static_cast<int16_t>(screenWidth * zoom / 100);
-    drawArea.height = static_cast<int16_t>(screenHeight * zoom / 100);
-    drawArea.pixelCount = static_cast<int32_t>(drawArea.width) * drawArea.height;
-    drawLeft = (screenWidth - drawArea.width) / 2;
-    drawTop = (screenHeight - drawArea.height) / 2;
-    frameBytes = bitsPerPixel / 8 * drawArea.pixelCount;
+    placeDrawArea(screenWidth, screenHeight, usableZoom(), bitsPerPixel / 8);
     morphStep = 1.0f;
 
     seedRandom(static_cast<uint32_t>(clockSeconds()));

@@ -1,5 +1,5 @@
 // The browser host: what the page's script calls. It hands the page the table of settings with
-// their labels, edits the panel's copy of them, starts the render loop on the canvas and passes the
+// their labels (the dialog's own, from resources/labels.h), edits the panel's copy of them, starts the render loop on the canvas and passes the
 // saver's input on to the portable input rules.
 #include <emscripten.h>
 
@@ -10,37 +10,33 @@
 #include "engine/ranges.h"
 #include "engine/render.h"
 #include "host/input.h"
+#include "resources/labels.h"
 #include "settings/dialog.h"
 #include "settings/settings.h"
 #include "settings/store.h"
 
-// How the panel shows one setting: its label in Russian and in English, and for a plain number
-// the ends of its slider; the panel lists them in this order. A setting without a label (the
-// video mode) is not shown: the browser never changes the display mode.
+// How the panel shows one setting: its label in Russian, as the dialog has it, and in English; the
+// panel lists them in this order. The settings without a label mean nothing in a browser and are
+// not shown: the thread's priority (the page runs on the browser's own thread) and the video mode
+// (the browser never changes the display mode).
 struct WebLabel {
     SettingRange SaverSettings::*spin;
-    int16_t SaverSettings::*number;
     uint8_t SaverSettings::*flag;
     const char* russian;
     const char* english;
-    int16_t low;  // a plain number's lowest position
-    int16_t high; // and its highest
 };
 
 static const WebLabel kWebLabels[] = {
-    {&SaverSettings::quality, nullptr, nullptr, "Качество (10-300):", "Quality", 0, 0},
-    {&SaverSettings::zoom, nullptr, nullptr, "Коэффициент уменьшения картинки (10-100%):", "Picture size, %", 0, 0},
-    {&SaverSettings::lifeTimeOneFig, nullptr, nullptr, "Число деформаций одной фигуры (0-800):",
-     "Deformations of one figure", 0, 0},
-    {&SaverSettings::countStepMorphing, nullptr, nullptr, "Число шагов морфинга (0-800):", "Morphing steps", 0, 0},
-    {&SaverSettings::intensityDeformation, nullptr, nullptr, "Интенсивность деформации фигуры (1 - 10):",
-     "Deformation strength", 0, 0},
-    {&SaverSettings::countNotReplay, nullptr, nullptr, "Не повторять последние … фигур (ы)",
-     "Do not repeat the last … figures", 0, 0},
-    {&SaverSettings::brightness, nullptr, nullptr, "Яркость (10 - 250):", "Brightness", 0, 0},
-    {nullptr, &SaverSettings::priorityThread, nullptr, "Приоритет потока", "Thread priority", 1, 3},
-    {nullptr, nullptr, &SaverSettings::on3D, "Освещение", "Lighting", 0, 1},
-    {nullptr, nullptr, &SaverSettings::onColor, "Цвет", "Colour", 0, 1},
+    {&SaverSettings::quality, nullptr, TALUVEX_LABEL_QUALITY, TALUVEX_LABEL_QUALITY_EN},
+    {&SaverSettings::zoom, nullptr, TALUVEX_LABEL_ZOOM, TALUVEX_LABEL_ZOOM_EN},
+    {&SaverSettings::lifeTimeOneFig, nullptr, TALUVEX_LABEL_LIFETIME, TALUVEX_LABEL_LIFETIME_EN},
+    {&SaverSettings::countStepMorphing, nullptr, TALUVEX_LABEL_MORPHING, TALUVEX_LABEL_MORPHING_EN},
+    {&SaverSettings::intensityDeformation, nullptr, TALUVEX_LABEL_DEFORMATION, TALUVEX_LABEL_DEFORMATION_EN},
+    {&SaverSettings::countNotReplay, nullptr, TALUVEX_LABEL_NOT_REPLAY_BEFORE " … " TALUVEX_LABEL_NOT_REPLAY_AFTER,
+     TALUVEX_LABEL_NOT_REPLAY_EN},
+    {&SaverSettings::brightness, nullptr, TALUVEX_LABEL_BRIGHTNESS, TALUVEX_LABEL_BRIGHTNESS_EN},
+    {nullptr, &SaverSettings::on3D, TALUVEX_LABEL_LIGHTING, TALUVEX_LABEL_LIGHTING_EN},
+    {nullptr, &SaverSettings::onColor, TALUVEX_LABEL_COLOUR, TALUVEX_LABEL_COLOUR_EN},
 };
 
 static SaverSettings panelSettings; // what the panel shows and stores; a run starts from a copy
@@ -55,24 +51,20 @@ static const WebLabel* labelOf(const SettingField* field)
     if (!field)
         return nullptr;
     for (const WebLabel& label : kWebLabels) {
-        if ((field->spin && label.spin == field->spin) || (field->number && label.number == field->number)
-            || (field->flag && label.flag == field->flag))
+        if ((field->spin && label.spin == field->spin) || (field->flag && label.flag == field->flag))
             return &label;
     }
     return nullptr;
 }
 
-// A setting's default, bounds and step: a spin's own; a number or switch has the ends of its
-// control and a step of 1.
+// A setting's default, bounds and step: a spin's own; a switch is 0 or 1.
 static SettingRange panelRange(const SettingField* field)
 {
     if (!field)
         return {0, 0, 0, 1};
     if (field->spin)
         return SaverSettings{}.*field->spin;
-    const WebLabel* label = labelOf(field);
-    const int16_t initial = static_cast<int16_t>(settingNumber(SaverSettings{}, *field));
-    return {initial, label ? label->low : initial, label ? label->high : initial, 1};
+    return {static_cast<int16_t>(settingNumber(SaverSettings{}, *field)), 0, 1, 1};
 }
 
 extern "C" {
@@ -87,6 +79,17 @@ EMSCRIPTEN_KEEPALIVE int webSettingKind(int index)
 {
     const SettingField* field = fieldAt(index);
     return field ? field->kind : -1;
+}
+
+// The kinds of setting the panel shows, as webSettingKind gives them.
+EMSCRIPTEN_KEEPALIVE int webSettingKindSpin()
+{
+    return SettingKindSpin;
+}
+
+EMSCRIPTEN_KEEPALIVE int webSettingKindSwitch()
+{
+    return SettingKindSwitch;
 }
 
 // The setting at a place of the panel, in the dialog's order; -1 past the last.
@@ -108,21 +111,6 @@ EMSCRIPTEN_KEEPALIVE const char* webSettingLabel(int index, int english)
     if (!label)
         return "";
     return english ? label->english : label->russian;
-}
-
-// The captions under the priority slider, low to high, as the dialog has them.
-static const char* const kPriorityCaptions[3][2] = {
-    {"Низкий", "Low"},
-    {"Нормальный", "Normal"},
-    {"Высокий", "High"},
-};
-
-EMSCRIPTEN_KEEPALIVE const char* webSettingCaption(int index, int position, int english)
-{
-    const SettingField* field = fieldAt(index);
-    if (!field || field->number != &SaverSettings::priorityThread || position < 0 || position > 2)
-        return "";
-    return kPriorityCaptions[position][english ? 1 : 0];
 }
 
 EMSCRIPTEN_KEEPALIVE int webSettingDefault(int index)

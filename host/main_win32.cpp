@@ -1,4 +1,4 @@
-// The screen saver's process entry: single-instance test, run mode, settings dialog or the saver run.
+// The screen saver's process entry: run mode, single-instance test, settings dialog or the saver run.
 #include <windows.h>
 
 #include "display/fullscreen_win32.h"
@@ -14,6 +14,30 @@
 #include "settings/store.h"
 
 static HWND previousForeground = nullptr; // foreground window at start; none when it was the task bar
+static HANDLE saverMutex = nullptr;       // held by the one running saver until its process ends
+
+// The one saver: the system makes the named mutex for exactly one process, so of two started at the
+// same moment one goes on and the other learns at once that a saver runs. Nothing but a saver takes
+// it, so an open settings dialog does not keep the saver from running.
+static bool takeSaverMutex()
+{
+    saverMutex = CreateMutexW(nullptr, FALSE, L"" TALUVEX_SAVER_MUTEX);
+    return saverMutex && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
+// Another copy runs: its window (a saver, or the settings dialog) exists, or a saver is starting.
+static bool anotherCopyRuns()
+{
+    if (FindWindowW(L"" TALUVEX_WINDOW_CLASS, L"" TALUVEX_WINDOW_TITLE)) {
+        return true;
+    }
+    HANDLE starting = OpenMutexW(SYNCHRONIZE, FALSE, L"" TALUVEX_SAVER_MUTEX);
+    if (!starting) {
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    CloseHandle(starting);
+    return true;
+}
 
 // The render thread's start routine in the platform's form.
 static DWORD WINAPI renderThreadStart(LPVOID)
@@ -33,7 +57,7 @@ static bool runSaver(HINSTANCE instance, int& exitCode)
     }
     coverOtherMonitors(instance);
     // Without its stop signal the surfaces could not be released safely: end here, giving the display back.
-    renderThreadStopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    renderThreadStopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!renderThreadStopped) {
         closeFullScreen();
         return false;
@@ -47,26 +71,26 @@ static bool runSaver(HINSTANCE instance, int& exitCode)
     SetThreadPriority(thread, saverSettings.priorityThread - 1);
 
     BOOL previousState = FALSE;
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &previousState, 0);
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, &previousState, 0);
     MSG message = {};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
     exitCode = static_cast<int>(message.wParam);
     return true;
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showCommand)
 {
-    if (FindWindowA(TALUVEX_WINDOW_CLASS, TALUVEX_WINDOW_TITLE)) {
+    const RunMode mode = chooseRunMode(arguments);
+    if (mode == RunModeSaver ? !takeSaverMutex() : anotherCopyRuns()) {
         return 0;
     }
-    RunMode mode = chooseRunMode(arguments);
 
     previousForeground = GetForegroundWindow();
-    if (previousForeground == FindWindowA("Shell_TrayWnd", nullptr)) {
+    if (previousForeground == FindWindowW(L"Shell_TrayWnd", nullptr)) {
         previousForeground = nullptr;
     }
 
@@ -79,7 +103,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     int exitCode = 0;
     if (mode == RunModeSettings) {
         registerDialogClasses();
-        DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETTINGS), saverWindow, settingsDialogProc,
+        DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), saverWindow, settingsDialogProc,
                         reinterpret_cast<LPARAM>(saverWindowDC));
     } else if (mode == RunModeSaver) {
         if (!runSaver(instance, exitCode)) {

@@ -1,5 +1,6 @@
 // Owns the saver's command-line grammar: each option with one or two dashes, its value as the next
-// argument, every stored setting by the long option of its table entry.
+// argument or after an equals sign, every stored setting by the long option of its table entry, and
+// the rule of when the key file counts.
 #include "host/options.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "engine/ranges.h"
 #include "resources/product.h"
+#include "settings/keyfile.h"
 
 static bool parseNumber(const char* text, int base, int64_t minimum, int64_t maximum, int64_t& value)
 {
@@ -66,8 +68,25 @@ struct NumberOption {
 static const NumberOption kNumberOptions[] = {
     {"delay", 0, 10000000, &SaverOptions::delay, "microseconds 0..10000000"},
     {"start-time", 0, TALUVEX_LATEST_START, &SaverOptions::startTime, "seconds since 1970"},
-    {"fps", 1, TALUVEX_MOST_RATE, &SaverOptions::simulatedRate, "a rate 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE)},
+    {"clock-rate", 1, TALUVEX_MOST_RATE, &SaverOptions::simulatedRate, "a rate 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE)},
     {"frames", 1, TALUVEX_MOST_FRAMES, &SaverOptions::frames, "a count 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES)},
+};
+
+// The options that take no value, and what each one sets.
+struct SwitchOption {
+    const char* name;
+    bool SaverOptions::*flag; // the request it sets; null for a placement
+    Placement placement;      // the placement it chooses
+};
+
+static const SwitchOption kSwitchOptions[] = {
+    {"root", nullptr, PlacementRoot},
+    {"window", nullptr, PlacementWindow},
+    {"fps", &SaverOptions::showFrameRate, PlacementFullScreen},
+    {"save", &SaverOptions::save, PlacementFullScreen},
+    {"help", &SaverOptions::help, PlacementFullScreen},
+    {"h", &SaverOptions::help, PlacementFullScreen},
+    {"version", &SaverOptions::version, PlacementFullScreen},
 };
 
 static bool refuse(std::string& error, const char* format, const char* first = "", const char* second = "")
@@ -78,33 +97,17 @@ static bool refuse(std::string& error, const char* format, const char* first = "
     return false;
 }
 
-static bool parseOne(const char* name, const char* value, bool& tookValue, SaverOptions& options, std::string& error)
+static bool takesValue(const char* name)
 {
-    tookValue = false;
-    if (!std::strcmp(name, "root")) {
-        options.placement = PlacementRoot;
-        return true;
-    }
-    if (!std::strcmp(name, "window")) {
-        options.placement = PlacementWindow;
-        return true;
-    }
-    if (!std::strcmp(name, "save")) {
-        options.save = true;
-        return true;
-    }
-    if (!std::strcmp(name, "help") || !std::strcmp(name, "h")) {
-        options.help = true;
-        return true;
-    }
-    const bool known = !std::strcmp(name, "window-id") || !std::strcmp(name, "geometry") || findSettingOption(name)
+    return !std::strcmp(name, "window-id") || !std::strcmp(name, "geometry") || !std::strcmp(name, "display")
+        || findSettingOption(name)
         || std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
                        [name](const NumberOption& option) { return !std::strcmp(name, option.name); });
-    if (!known)
-        return refuse(error, "unknown option '%s' (see --help)", name);
-    if (!value)
-        return refuse(error, "--%s needs a value", name);
-    tookValue = true;
+}
+
+// One option that takes a value, the value already found.
+static bool parseValue(const char* name, const char* value, SaverOptions& options, std::string& error)
+{
     if (!std::strcmp(name, "window-id")) {
         options.placement = PlacementWindowId;
         return parseWindowId(value, options.windowId)
@@ -113,6 +116,10 @@ static bool parseOne(const char* name, const char* value, bool& tookValue, Saver
     if (!std::strcmp(name, "geometry")) {
         return parseGeometry(value, options.windowWidth, options.windowHeight)
             || refuse(error, "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
+    }
+    if (!std::strcmp(name, "display")) {
+        options.display = value;
+        return *value || refuse(error, "--display takes a display name such as :0, not an empty one");
     }
     for (const NumberOption& option : kNumberOptions) {
         if (!std::strcmp(name, option.name)) {
@@ -134,20 +141,54 @@ static bool parseOne(const char* name, const char* value, bool& tookValue, Saver
 
 bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error)
 {
+    bool sized = false; // --geometry was given
     for (int i = 1; i < argc; i++) {
         const char* argument = argv[i];
         if (argument[0] != '-' || argument[1] == '\0')
             return refuse(error, "unexpected argument '%s' (see --help)", argument);
-        const char* name = argument + (argument[1] == '-' ? 2 : 1);
-        bool tookValue = false;
-        if (!parseOne(name, i + 1 < argc ? argv[i + 1] : nullptr, tookValue, options, error))
+        // -name, --name, and either with =value.
+        const char* start = argument + (argument[1] == '-' ? 2 : 1);
+        const char* equals = std::strchr(start, '=');
+        const std::string name(start, equals ? static_cast<size_t>(equals - start) : std::strlen(start));
+        const std::string spelt(argument, static_cast<size_t>(start - argument) + name.size());
+        const SwitchOption* toggle = nullptr;
+        for (const SwitchOption& option : kSwitchOptions) {
+            if (name == option.name)
+                toggle = &option;
+        }
+        if (toggle) {
+            if (equals)
+                return refuse(error, "%s takes no value", spelt.c_str());
+            if (toggle->flag)
+                options.*toggle->flag = true;
+            else
+                options.placement = toggle->placement;
+            continue;
+        }
+        if (!takesValue(name.c_str()))
+            return refuse(error, "unknown option %s (see --help)", spelt.c_str());
+        const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
+        if (!value)
+            return refuse(error, "%s needs a value", spelt.c_str());
+        if (!parseValue(name.c_str(), value, options, error))
             return false;
-        if (tookValue)
-            i++;
+        sized = sized || name == "geometry";
     }
     if ((options.startTime >= 0) != (options.simulatedRate > 0))
-        return refuse(error, "--start-time and --fps go together");
+        return refuse(error, "--start-time and --clock-rate go together");
+    if (sized && options.placement != PlacementWindow)
+        return refuse(error, "--geometry sizes only the window of --window, which is not asked for");
     return true;
+}
+
+bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow)
+{
+    if (options.save)
+        return true;
+    if (options.placement == PlacementWindowId)
+        return false;
+    const bool daemonPlaces = options.placement == PlacementRoot || options.placement == PlacementFullScreen;
+    return !(daemonPlaces && daemonNamesWindow);
 }
 
 void applySettingOptions(const SaverOptions& options, SaverSettings& settings)
@@ -168,18 +209,29 @@ std::string saverUsage()
         "  --root                the window in $XSCREENSAVER_WINDOW, else the root window\n"
         "  --window-id ID        the window ID (decimal or 0x hex)\n"
         "  --window              an ordinary window; closing it or a key ends it\n"
-        "  --geometry WxH        size of --window's window (default 800x600)\n"
+        "  --geometry WxH        size of --window's window (default 800x600); only with --window\n"
         "With $XSCREENSAVER_WINDOW set and no placement, it draws on that window. On a window it does\n"
         "not own it reads no input and ends on SIGTERM, SIGINT or SIGHUP.\n"
         "\n"
-        "Options (one or two dashes):\n"
+        "Options (one or two dashes; the value as the next argument or after '='):\n"
+        "  --display NAME        the X display (default: $DISPLAY)\n"
         "  --delay US            least time between frames in microseconds (default 16667)\n"
-        "  --start-time T --fps F  a simulated clock: T + floor(frames shown / F) seconds\n"
+        "  --fps                 show the frame rate and the load (the share of the time not spent\n"
+        "                        waiting for the next frame) in the bottom-left corner\n"
+        "  --start-time T --clock-rate F  a simulated clock: T + floor(frames shown / F) seconds\n"
         "  --frames N            end after N frames, leaving the last one on the window\n"
         "  --save                write the effective settings to the key file and end\n"
+        "  --version             print the version and end\n"
         "  --help                this text\n"
-        "\n"
-        "Settings (default; the key file's [" TALUVEX_NAME "] group uses the names in brackets):\n";
+        "\n";
+    const std::string file = std::string(kKeyFileFolder) + "/" + kKeyFileName;
+    usage += "Settings come from the defaults, then the key file ($XDG_CONFIG_HOME/" + file + ", else\n~/.config/"
+        + file
+        + "), then the options. On a window it is given (xscreensaver's\n"
+          "$XSCREENSAVER_WINDOW, or --window-id as its preview passes) the key file is not read: the\n"
+          "options and the defaults decide, as xscreensaver's settings show them. --save reads it.\n"
+          "\n"
+          "Settings (default; the key file's [" TALUVEX_NAME "] group uses the names in brackets):\n";
     const SaverSettings defaults;
     for (const SettingField& field : kSettingFields) {
         char line[128];
@@ -188,4 +240,9 @@ std::string saverUsage()
         usage += line;
     }
     return usage;
+}
+
+std::string saverVersion()
+{
+    return TALUVEX_PROGRAM " " TALUVEX_VERSION;
 }

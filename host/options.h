@@ -1,5 +1,6 @@
-// The saver's command line on systems that start it as a program: where it draws, its pacing and
-// simulated clock, a value for every stored setting, and the save and help requests.
+// The saver's command line on systems that start it as a program: where it draws, the display, its
+// pacing, simulated clock and frame-rate overlay, a value for every stored setting, the save, help
+// and version requests, and whether the key file has a say.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,13 @@ struct SaverOptions {
     int windowHeight = 600;
     int64_t delay = 16667;      // least time from one frame to the next, in microseconds
     int64_t startTime = -1;     // the simulated clock's first second; -1 when not given
-    int64_t simulatedRate = 0;  // frames per simulated second; 0 keeps the calendar
+    int64_t simulatedRate = 0;  // frames per simulated second (--clock-rate); 0 keeps the calendar
     int64_t frames = 0;         // frames to show before ending; 0 for no limit
+    std::string display;        // the X display to open; empty for $DISPLAY
+    bool showFrameRate = false; // draw the frame rate and load over the picture (--fps)
     bool save = false;          // write the effective settings to the key file and end
     bool help = false;          // print the usage and end
+    bool version = false;       // print the program's name and version and end
     bool settingGiven[kSettingCount] = {}; // which entries of kSettingFields the command line set
     int32_t settingValue[kSettingCount] = {}; // their values
 };
@@ -34,4 +38,6 @@ struct SaverOptions {
 bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error); // false with a one-line reason
 bool parseWindowId(const char* text, uint32_t& id); // a decimal or 0x hexadecimal window id, not 0
 void applySettingOptions(const SaverOptions& options, SaverSettings& settings); // the command line's values over settings
+bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow); // false when drawing on a window given to it (the daemon's, or --window-id): the command line and the defaults decide there
 std::string saverUsage(); // the --help text, the settings' options from their table
+std::string saverVersion(); // the --version line: program name and version

@@ -17,7 +17,7 @@ HANDLE renderThreadStopped = nullptr; // set by the render thread's close reques
 constexpr int kMaxCovers = 16;        // monitors beyond this many stay uncovered
 static HWND coverWindows[kMaxCovers]; // the covers made, in the order the monitors were listed
 static int coverCount = 0;            // how many of them exist
-static const char* const kCoverClass = TALUVEX_NAME " cover"; // their window class
+static const wchar_t* const kCoverClass = L"" TALUVEX_COVER_CLASS; // their window class
 
 // How long a render thread told to stop may take to finish its frame before the process ends without it.
 constexpr DWORD kStopGraceMilliseconds = 3000;
@@ -28,9 +28,9 @@ constexpr UINT_PTR kStopTimer = 1; // the timer that watches a stop asked for by
 // first all the same, and the system is told that no saver runs.
 [[noreturn]] static void abandonRenderThread()
 {
-    ChangeDisplaySettingsA(nullptr, 0);
+    ChangeDisplaySettingsW(nullptr, 0);
     BOOL previousState = FALSE;
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, &previousState, 0);
     TerminateProcess(GetCurrentProcess(), 0);
     ExitProcess(0); // reached only if the system refused to terminate the process
 }
@@ -58,7 +58,7 @@ static void waitForRenderThread()
             abandonRenderThread();
         }
         MSG pending;
-        PeekMessageA(&pending, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        PeekMessageW(&pending, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
 
@@ -101,26 +101,26 @@ static LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam
         }
         return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
 void registerSaverClass(HINSTANCE module)
 {
-    WNDCLASSEXA windowClass = {};
+    WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = saverWindowProc;
     windowClass.hInstance = module;
-    windowClass.hIcon = LoadIconA(module, MAKEINTRESOURCEA(TALUVEX_ICON_ID));
-    windowClass.lpszClassName = TALUVEX_WINDOW_CLASS;
-    windowClass.hIconSm = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
-    RegisterClassExA(&windowClass);
+    windowClass.hIcon = LoadIconW(module, MAKEINTRESOURCEW(TALUVEX_ICON_ID));
+    windowClass.lpszClassName = L"" TALUVEX_WINDOW_CLASS;
+    windowClass.hIconSm = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    RegisterClassExW(&windowClass);
 }
 
 bool createSaverWindow(HINSTANCE instance, int showCommand)
 {
-    HWND window = CreateWindowExA(0, TALUVEX_WINDOW_CLASS, TALUVEX_WINDOW_TITLE, WS_POPUP, GetSystemMetrics(SM_CXSCREEN),
+    HWND window = CreateWindowExW(0, L"" TALUVEX_WINDOW_CLASS, L"" TALUVEX_WINDOW_TITLE, WS_POPUP, GetSystemMetrics(SM_CXSCREEN),
                                   0, 100, 100, nullptr, nullptr, instance, nullptr);
     if (!window) {
         return false;
@@ -150,7 +150,7 @@ static LRESULT CALLBACK coverWindowProc(HWND window, UINT message, WPARAM wParam
         return 0;
     }
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -158,11 +158,11 @@ static BOOL CALLBACK coverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM instance
 {
     MONITORINFO info = {};
     info.cbSize = sizeof info;
-    if (!GetMonitorInfoA(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY) || coverCount == kMaxCovers) {
+    if (!GetMonitorInfoW(monitor, &info) || (info.dwFlags & MONITORINFOF_PRIMARY) || coverCount == kMaxCovers) {
         return TRUE;
     }
     const RECT& area = info.rcMonitor;
-    HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kCoverClass, TALUVEX_WINDOW_TITLE, WS_POPUP,
+    HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kCoverClass, L"" TALUVEX_WINDOW_TITLE, WS_POPUP,
                                  area.left, area.top, area.right - area.left, area.bottom - area.top, nullptr, nullptr,
                                  reinterpret_cast<HINSTANCE>(instance), nullptr);
     if (cover) {
@@ -175,13 +175,13 @@ static BOOL CALLBACK coverMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM instance
 
 void coverOtherMonitors(HINSTANCE instance)
 {
-    WNDCLASSEXA coverClass = {};
+    WNDCLASSEXW coverClass = {};
     coverClass.cbSize = sizeof coverClass;
     coverClass.lpfnWndProc = coverWindowProc;
     coverClass.hInstance = instance;
     coverClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     coverClass.lpszClassName = kCoverClass;
-    RegisterClassExA(&coverClass);
+    RegisterClassExW(&coverClass);
     EnumDisplayMonitors(nullptr, nullptr, coverMonitor, reinterpret_cast<LPARAM>(instance));
 }
 

@@ -1,13 +1,14 @@
 // Owns the saver's X window: which window the placement names, the saver's own full-screen or
-// ordinary window with its hidden pointer, the input rules on it, and the window's size changes.
+// ordinary window with its hidden pointer, the black covers over the other monitors, the input rules
+// on them, and the window's size changes.
 #include "host/window_x11.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 
-#include "display/present_x11.h"
-#include "engine/render.h"
-#include "host/input.h"
+#include "display/xconn_x11.h"
 #include "resources/product.h"
 
 // The window and what the run learnt from its events.
@@ -15,7 +16,7 @@ Display* saverDisplay = nullptr;         // the connection
 Window saverWindow = 0;                  // where the frames go
 static bool saverOwnsWindow = false;            // made by the saver
 bool windowSizeChanged = false;          // set by a size change, cleared by the host when it starts again
-bool windowInputEnded = false;           // set once input or a close ended the run
+bool windowInputEnded = false;           // set once input, a close or the window's end ended the run
 volatile sig_atomic_t stopSignalled = 0; // set by the signal handler
 
 // The saver's own window.
@@ -27,12 +28,27 @@ static int knownWidth = 0;                  // the size the loop was set up for
 static int knownHeight = 0;
 static bool windowDestroyed = false;        // the window went away under the saver
 
+// A monitor's place on the screen, or a window's: left, top, width, height in pixels.
+struct ScreenBox {
+    int x, y, width, height;
+};
+
+// The black windows over every monitor but the primary one, full screen.
+constexpr int kMaxMonitors = 16;            // monitors beyond this many stay uncovered
+static Window coverWindows[kMaxMonitors];   // the covers made
+static int coverCount = 0;                  // how many of them exist
+
+// The motion rule's memory: the pointer's last position on the screen.
+static bool pointerKnown = false; // a position has been noted
+static int pointerX = 0;
+static int pointerY = 0;
+
 bool windowSize(int& width, int& height)
 {
     XWindowAttributes attributes;
-    presentTrapErrors(saverDisplay);
+    xconnTrapErrors(saverDisplay);
     const Status found = XGetWindowAttributes(saverDisplay, saverWindow, &attributes);
-    if (presentUntrapErrors(saverDisplay) != 0 || !found)
+    if (xconnUntrapErrors(saverDisplay) != 0 || !found)
         return false;
     width = knownWidth = attributes.width;
     height = knownHeight = attributes.height;
@@ -43,15 +59,32 @@ bool windowSize(int& width, int& height)
 static bool useWindow(Window window, std::string& error)
 {
     saverWindow = window;
-    presentTrapErrors(saverDisplay);
+    xconnTrapErrors(saverDisplay);
     XSelectInput(saverDisplay, window, StructureNotifyMask);
-    if (presentUntrapErrors(saverDisplay) != 0) {
+    if (xconnUntrapErrors(saverDisplay) != 0) {
         char line[64];
         std::snprintf(line, sizeof line, "there is no window 0x%lx on the display", window);
         error = line;
         return false;
     }
     return true;
+}
+
+// The motion rule: a move of more than 2 pixels on either axis counts as the user's.
+static bool movedFar(int fromX, int fromY, int toX, int toY)
+{
+    return toX - fromX > 2 || fromX - toX > 2 || toY - fromY > 2 || fromY - toY > 2;
+}
+
+// The first position only records where the pointer is; each later one ends the run when the
+// pointer moved far from the one before.
+static void notePointer(int x, int y)
+{
+    if (pointerKnown && movedFar(pointerX, pointerY, x, y))
+        windowInputEnded = true;
+    pointerKnown = true;
+    pointerX = x;
+    pointerY = y;
 }
 
 static Cursor makeHiddenPointer(Window window)
@@ -75,34 +108,115 @@ static void waitMapped()
     } while (event.type != MapNotify || event.xmap.window != saverWindow);
 }
 
-static void makeOwnWindow(const SaverOptions& options)
+static bool overlaps(const ScreenBox& a, const ScreenBox& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Adds a box to the list unless it is empty or the list is full.
+static void addMonitor(ScreenBox boxes[], int& count, ScreenBox box)
+{
+    if (box.width > 0 && box.height > 0 && count < kMaxMonitors)
+        boxes[count++] = box;
+}
+
+// The screen's monitors, the primary one first: RandR's (its primary, else the first listed), else
+// Xinerama's (the first), else the whole screen as one.
+static int listMonitors(ScreenBox boxes[kMaxMonitors])
 {
     const int screen = DefaultScreen(saverDisplay);
-    const bool fullScreen = options.placement == PlacementFullScreen;
-    const int width = fullScreen ? DisplayWidth(saverDisplay, screen) : options.windowWidth;
-    const int height = fullScreen ? DisplayHeight(saverDisplay, screen) : options.windowHeight;
+    int count = 0;
+    // The RandR library leaks a record of a display whose server lacks the extension, so the
+    // server is asked first.
+    int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XQueryExtension(saverDisplay, RANDR_NAME, &opcode, &eventBase, &errorBase)
+        && XRRQueryVersion(saverDisplay, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
+        int listed = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(saverDisplay, RootWindow(saverDisplay, screen), True, &listed);
+        int primary = 0;
+        for (int n = listed - 1; n >= 0; n--) {
+            if (monitors[n].primary)
+                primary = n;
+        }
+        for (int n = 0; n < listed; n++) {
+            const XRRMonitorInfo& monitor = monitors[n == 0 ? primary : n == primary ? 0 : n];
+            addMonitor(boxes, count, {monitor.x, monitor.y, monitor.width, monitor.height});
+        }
+        if (monitors)
+            XRRFreeMonitors(monitors);
+    }
+    if (count == 0 && XQueryExtension(saverDisplay, "XINERAMA", &opcode, &eventBase, &errorBase)
+        && XineramaIsActive(saverDisplay)) {
+        int listed = 0;
+        XineramaScreenInfo* heads = XineramaQueryScreens(saverDisplay, &listed);
+        for (int n = 0; n < listed; n++)
+            addMonitor(boxes, count, {heads[n].x_org, heads[n].y_org, heads[n].width, heads[n].height});
+        if (heads)
+            XFree(heads);
+    }
+    if (count == 0)
+        addMonitor(boxes, count, {0, 0, DisplayWidth(saverDisplay, screen), DisplayHeight(saverDisplay, screen)});
+    return count;
+}
+
+// A black top-level window at the box; a full-screen one asks for the full-screen state at its
+// place and hides the pointer.
+static Window makeBlackWindow(const ScreenBox& box, long eventMask, bool fullScreen, const char* title,
+                              const char* windowClass)
+{
+    const int screen = DefaultScreen(saverDisplay);
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = BlackPixel(saverDisplay, screen);
-    attributes.event_mask = StructureNotifyMask | KeyPressMask;
-    if (fullScreen)
-        attributes.event_mask |= PointerMotionMask | FocusChangeMask;
-    saverWindow = XCreateWindow(saverDisplay, RootWindow(saverDisplay, screen), 0, 0, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixel | CWEventMask, &attributes);
+    attributes.event_mask = eventMask;
+    const Window window = XCreateWindow(saverDisplay, RootWindow(saverDisplay, screen), box.x, box.y,
+                                        static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), 0,
+                                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
+                                        &attributes);
+    XStoreName(saverDisplay, window, title);
+    XClassHint hint = {const_cast<char*>(TALUVEX_PROGRAM), const_cast<char*>(windowClass)};
+    XSetClassHint(saverDisplay, window, &hint);
+    if (!fullScreen)
+        return window;
+    XSizeHints place = {};
+    place.flags = USPosition | USSize;
+    place.x = box.x;
+    place.y = box.y;
+    place.width = box.width;
+    place.height = box.height;
+    XSetWMNormalHints(saverDisplay, window, &place);
+    Atom state = XInternAtom(saverDisplay, "_NET_WM_STATE", False);
+    Atom full = XInternAtom(saverDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(saverDisplay, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&full),
+                    1);
+    XDefineCursor(saverDisplay, window, hiddenPointer);
+    return window;
+}
+
+// Full screen, the saver's window covers the primary monitor and a black cover each other one;
+// the pointer over a cover counts as over the saver. An ordinary window is of the size asked for.
+static void makeOwnWindow(const SaverOptions& options)
+{
+    const bool fullScreen = options.placement == PlacementFullScreen;
+    ScreenBox monitors[kMaxMonitors];
+    const int monitorCount = fullScreen ? listMonitors(monitors) : 1;
+    if (!fullScreen)
+        monitors[0] = {0, 0, options.windowWidth, options.windowHeight};
+    long eventMask = StructureNotifyMask | KeyPressMask;
+    if (fullScreen) {
+        hiddenPointer = makeHiddenPointer(DefaultRootWindow(saverDisplay));
+        eventMask |= PointerMotionMask | FocusChangeMask;
+    }
+    for (int n = 1; n < monitorCount; n++) {
+        if (overlaps(monitors[n], monitors[0]))
+            continue;
+        coverWindows[coverCount] = makeBlackWindow(monitors[n], KeyPressMask | PointerMotionMask, true,
+                                                     TALUVEX_COVER_CLASS, TALUVEX_COVER_CLASS);
+        XMapRaised(saverDisplay, coverWindows[coverCount++]);
+    }
+    saverWindow = makeBlackWindow(monitors[0], eventMask, fullScreen, TALUVEX_WINDOW_TITLE, TALUVEX_WINDOW_CLASS);
     saverOwnsWindow = true;
-    XStoreName(saverDisplay, saverWindow, TALUVEX_WINDOW_TITLE);
-    XClassHint hint = {const_cast<char*>(TALUVEX_PROGRAM), const_cast<char*>(TALUVEX_WINDOW_CLASS)};
-    XSetClassHint(saverDisplay, saverWindow, &hint);
     deleteWindow = XInternAtom(saverDisplay, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(saverDisplay, saverWindow, &deleteWindow, 1);
-    if (fullScreen) {
-        Atom state = XInternAtom(saverDisplay, "_NET_WM_STATE", False);
-        Atom full = XInternAtom(saverDisplay, "_NET_WM_STATE_FULLSCREEN", False);
-        XChangeProperty(saverDisplay, saverWindow, state, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&full), 1);
-        hiddenPointer = makeHiddenPointer(saverWindow);
-        XDefineCursor(saverDisplay, saverWindow, hiddenPointer);
-    }
     XMapRaised(saverDisplay, saverWindow);
     waitMapped();
     if (!fullScreen)
@@ -113,7 +227,7 @@ static void makeOwnWindow(const SaverOptions& options)
     int rootX, rootY, x, y;
     unsigned buttons;
     if (XQueryPointer(saverDisplay, saverWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons))
-        notePointerMotion((static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu));
+        notePointer(rootX, rootY);
 }
 
 bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error)
@@ -131,43 +245,9 @@ bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string&
     return true;
 }
 
-// Runs one input rule and notes whether it ended the run, whatever else cleared keepRunning before.
-static void applyRule(const XEvent& event)
-{
-    const bool running = keepRunning.exchange(true, std::memory_order_relaxed);
-    switch (event.type) {
-    case KeyPress:
-        noteKeyDown();
-        break;
-    case MotionNotify:
-        notePointerMotion((static_cast<uint32_t>(event.xmotion.y) & 0xFFFFu) << 16
-                          | (static_cast<uint32_t>(event.xmotion.x) & 0xFFFFu));
-        break;
-    case FocusOut:
-        noteFocusLost();
-        break;
-    default:
-        break;
-    }
-    if (!keepRunning.load(std::memory_order_relaxed))
-        windowInputEnded = true;
-    keepRunning.store(running && !windowInputEnded && !stopSignalled, std::memory_order_relaxed);
-}
-
-// A window destroyed under the saver ends the run as a close does.
-static void noteDestroyed()
-{
-    windowDestroyed = true;
-    windowInputEnded = true;
-    keepRunning.store(false, std::memory_order_relaxed);
-}
-
 bool windowGoneError(const XErrorEvent& event)
 {
-    if (event.resourceid != saverWindow || (event.error_code != BadWindow && event.error_code != BadDrawable))
-        return false;
-    noteDestroyed();
-    return true;
+    return event.resourceid == saverWindow && (event.error_code == BadWindow || event.error_code == BadDrawable);
 }
 
 void windowHandleEvent(XEvent& event)
@@ -176,8 +256,10 @@ void windowHandleEvent(XEvent& event)
     // A button pressed with the pointer still is no reason to end, as on every other build; the
     // window does not ask for button events.
     case KeyPress:
+        windowInputEnded = true;
+        return;
     case MotionNotify:
-        applyRule(event);
+        notePointer(event.xmotion.x_root, event.xmotion.y_root);
         return;
     case FocusIn:
         if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
@@ -187,24 +269,21 @@ void windowHandleEvent(XEvent& event)
         // Focus that moves inside the window or goes with a grab is not lost.
         if (hadFocus && (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
             && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
-            applyRule(event);
+            windowInputEnded = true;
         return;
     case ClientMessage:
-        if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+        if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
             windowInputEnded = true;
-            keepRunning.store(false, std::memory_order_relaxed);
-        }
         return;
     case DestroyNotify:
+        // A window destroyed under the saver ends the run as a close does.
         if (event.xdestroywindow.window == saverWindow)
-            noteDestroyed();
+            windowDestroyed = windowInputEnded = true;
         return;
     case ConfigureNotify:
         if (event.xconfigure.window == saverWindow
-            && (event.xconfigure.width != knownWidth || event.xconfigure.height != knownHeight)) {
+            && (event.xconfigure.width != knownWidth || event.xconfigure.height != knownHeight))
             windowSizeChanged = true;
-            keepRunning.store(false, std::memory_order_relaxed);
-        }
         return;
     default:
         return;
@@ -213,6 +292,8 @@ void windowHandleEvent(XEvent& event)
 
 void windowClose()
 {
+    while (coverCount > 0)
+        XDestroyWindow(saverDisplay, coverWindows[--coverCount]);
     if (saverOwnsWindow && !windowDestroyed)
         XDestroyWindow(saverDisplay, saverWindow);
     if (hiddenPointer)

@@ -1,5 +1,5 @@
 // The product's fixed names: the version, the maker, the settings' registry keys, the window class
-// and title, the icon. Read by the resource compiler, by the code and by the tests' scripts, so it
+// and title, the saver's mutex, the icon. Read by the resource compiler, by the code and by the tests' scripts, so it
 // holds nothing but #define lines of one literal each.
 #pragma once
 
@@ -11,5 +11,7 @@
 #define TALUVEX_FALLBACK_KEY "Software\\Taluvex"                // read only when the main key cannot be opened
 #define TALUVEX_WINDOW_CLASS "Taluvex"                          // the saver window's class; marks a running copy
 #define TALUVEX_WINDOW_TITLE "Taluvex"                          // the saver window's title; marks a running copy
+#define TALUVEX_COVER_CLASS "Taluvex cover"                     // the class of the black windows over the other monitors; their title on X
+#define TALUVEX_SAVER_MUTEX "Taluvex saver"                    // the named mutex only the one running saver holds
 #define TALUVEX_ICON_ID 104                                     // the window icon's resource id
 #define TALUVEX_PROGRAM "taluvex"                               // the Linux program: its file, its messages, its settings folder

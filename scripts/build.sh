@@ -1,17 +1,59 @@
 #!/usr/bin/env bash
-# Builds everything under build/: the Windows cross build, the browser build, the Linux build, and the
-# sanitizer build.
+# Builds the named trees under build/. Usage: build.sh [host|wine|web|asan|package|all]... (default all)
+#   host     build/host: the Linux saver, the renderer, the benchmarks and the tests
+#   wine     build/win32: the Windows cross build
+#   web      build/web: the browser page
+#   asan     build/asan: the host tests under the sanitizers
+#   package  build/host/taluvex_<version>_amd64.deb, from the host tree
+#   all      every one, the host tree with the Wine and browser tests
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/win32
-emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/web
-cmake -S . -B build/host -G Ninja -DTALUVEX_WIN32_BUILD="$root/build/win32" -DTALUVEX_WEB_BUILD="$root/build/web" >/dev/null
-cmake --build build/host
-if [ "${1:-}" != "--no-sanitizers" ]; then
-  cmake -S . -B build/asan -G Ninja -DTALUVEX_SANITIZE=ON >/dev/null
-  cmake --build build/asan
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(all)
+for group in "${groups[@]}"; do
+    case "$group" in
+        host | wine | web | asan | package) ;;
+        all) groups=(wine web host asan package) ;;
+        *) echo "build: unknown group '$group' (host, wine, web, asan, package or all)" >&2; exit 2 ;;
+    esac
+done
+wants() {
+    printf '%s\n' "${groups[@]}" | grep -qx "$1"
+}
+
+# A configure step says nothing unless it fails.
+configure() {
+    local log
+    log=$(mktemp)
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+}
+
+host_options=()
+if wants wine; then
+    configure cmake -S . -B build/win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release
+    cmake --build build/win32
+    host_options+=(-DTALUVEX_WIN32_BUILD="$root/build/win32")
+fi
+if wants web; then
+    configure emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build build/web
+    host_options+=(-DTALUVEX_WEB_BUILD="$root/build/web")
+fi
+if wants host || wants package; then
+    configure cmake -S . -B build/host -G Ninja "${host_options[@]}"
+    cmake --build build/host
+fi
+if wants package; then
+    cmake --build build/host --target package
+fi
+if wants asan; then
+    configure cmake -S . -B build/asan -G Ninja -DTALUVEX_SANITIZE=ON
+    cmake --build build/asan
 fi

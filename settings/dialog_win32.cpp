@@ -1,14 +1,16 @@
 // The Windows settings dialog on template 112: its procedure, which edits saverSettings and saves on OK,
-// and the registration of the common control class its trackbar needs.
+// and the registration of the common control class its trackbar needs. A Unicode dialog throughout,
+// so its Russian reads right whatever the system's ANSI code page.
 #include "settings/dialog_win32.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <cstdio>
+#include <cwchar>
 
 #include "display/video.h"
 #include "resources/dialog_ids.h"
+#include "resources/labels.h"
 #include "settings/dialog.h"
 #include "settings/settings.h"
 #include "settings/store.h"
@@ -33,32 +35,29 @@ static const SettingSpin kSettingSpins[] = {
     {IDC_MORPHING_SPIN, IDC_MORPHING_VALUE, &SaverSettings::countStepMorphing},
 };
 
-// The video-mode list in Windows-1251, one entry per res value: the desktop's own, then the fixed modes.
-static const char* const kVideoModeNames[kVideoModeCount] = {
-    "\xD2\xE5\xEA\xF3\xF9\xE8\xE9 \xE2\xE8\xE4\xE5\xEE\xF0\xE5\xE6\xE8\xEC", // "Текущий видеорежим"
-    TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_NAME)
+// The video-mode list, one entry per res value: the desktop's own, then the fixed modes.
+#define TALUVEX_VIDEO_MODE_WIDE_NAME(width, height, bits) L"" TALUVEX_VIDEO_MODE_NAME(width, height, bits)
+static const wchar_t* const kVideoModeNames[kVideoModeCount] = {
+    L"" TALUVEX_LABEL_DESKTOP_MODE,
+    TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_WIDE_NAME)
 };
 
-// "Данный видеорежим не поддерживается Вашей системой", Windows-1251.
-static const char kUnsupportedModeText[] =
-    "\xC4\xE0\xED\xED\xFB\xE9 \xE2\xE8\xE4\xE5\xEE\xF0\xE5\xE6\xE8\xEC \xED\xE5 "
-    "\xEF\xEE\xE4\xE4\xE5\xF0\xE6\xE8\xE2\xE0\xE5\xF2\xF1\xFF \xC2\xE0\xF8\xE5\xE9 "
-    "\xF1\xE8\xF1\xF2\xE5\xEC\xEE\xE9";
-static const char kUnsupportedModeCaption[] = "\xC2\xED\xE8\xEC\xE0\xED\xE8\xE5!"; // "Внимание!"
+static const wchar_t kUnsupportedModeText[] = L"" TALUVEX_TEXT_MODE_REFUSED;
+static const wchar_t kUnsupportedModeCaption[] = L"" TALUVEX_TEXT_MODE_REFUSED_CAPTION;
 
-static const char kMailAddress[] = "mailto:" TALUVEX_MAKER_MAIL; // opened by the e-mail link
-static const char kWebAddress[] = TALUVEX_MAKER_WEB;            // opened by the web link
+static const wchar_t kMailAddress[] = L"mailto:" TALUVEX_MAKER_MAIL; // opened by the e-mail link
+static const wchar_t kWebAddress[] = L"" TALUVEX_MAKER_WEB;         // opened by the web link
 
 static LRESULT sendToControl(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return SendMessageA(GetDlgItem(dialog, id), message, wParam, lParam);
+    return SendMessageW(GetDlgItem(dialog, id), message, wParam, lParam);
 }
 
 static void showSettingValue(HWND dialog, int valueId, int16_t value)
 {
-    char text[8];
-    snprintf(text, sizeof text, "%d", value);
-    SetDlgItemTextA(dialog, valueId, text);
+    wchar_t text[8];
+    swprintf(text, sizeof text / sizeof text[0], L"%d", value);
+    SetDlgItemTextW(dialog, valueId, text);
 }
 
 static void initDialog(HWND dialog)
@@ -67,7 +66,7 @@ static void initDialog(HWND dialog)
     sendToControl(dialog, IDC_PRIORITY_TRACKBAR, TBM_SETRANGEMAX, FALSE, 3);
     sendToControl(dialog, IDC_PRIORITY_TRACKBAR, TBM_SETPOS, TRUE, saverSettings.priorityThread);
 
-    for (const char* name : kVideoModeNames)
+    for (const wchar_t* name : kVideoModeNames)
         sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     // A res outside the list (negative included) leaves the list without a selection.
     sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_SETCURSEL, static_cast<WPARAM>(saverSettings.res), 0);
@@ -116,7 +115,7 @@ static void chooseVideoMode(HWND dialog)
     saverSettings.res = static_cast<int16_t>(sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_GETCURSEL, 0, 0));
     if (selectVideoMode(screenContext, saverSettings.res))
         return;
-    MessageBoxA(dialog, kUnsupportedModeText, kUnsupportedModeCaption, MB_OK);
+    MessageBoxW(dialog, kUnsupportedModeText, kUnsupportedModeCaption, MB_OK);
     saverSettings.res = 0;
     sendToControl(dialog, IDC_VIDEO_MODE_LIST, CB_SETCURSEL, 0, 0);
 }
@@ -132,10 +131,10 @@ static INT_PTR onCommand(HWND dialog, WPARAM wParam)
         EndDialog(dialog, IDCANCEL);
         return TRUE;
     case IDC_MAIL_LINK:
-        ShellExecuteA(nullptr, nullptr, kMailAddress, nullptr, nullptr, SW_SHOWNORMAL);
+        ShellExecuteW(nullptr, nullptr, kMailAddress, nullptr, nullptr, SW_SHOWNORMAL);
         return FALSE;
     case IDC_WEB_LINK:
-        ShellExecuteA(nullptr, nullptr, kWebAddress, nullptr, nullptr, SW_HIDE);
+        ShellExecuteW(nullptr, nullptr, kWebAddress, nullptr, nullptr, SW_HIDE);
         return FALSE;
     case IDC_VIDEO_MODE_LIST:
         if (HIWORD(wParam) == CBN_SELCHANGE)

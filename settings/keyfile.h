@@ -15,4 +15,5 @@ constexpr int64_t kKeyFileMaxBytes = 1 << 20;        // a larger file is not rea
 
 std::string keyFilePath(); // $XDG_CONFIG_HOME/taluvex/taluvex.conf, else ~/.config/taluvex/taluvex.conf
 int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings); // applies the file's values; returns the warnings written
-bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error); // writes all eleven values atomically
+bool keyFileLoadable(const char* path, std::string& error); // false, with the file and why, when it is there but cannot be loaded
+bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error); // writes all eleven values atomically through any link, keeping the file's mode; refuses a file it cannot load

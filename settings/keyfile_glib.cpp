@@ -3,12 +3,17 @@
 #include "settings/keyfile.h"
 
 #include <glib.h>
-#include <glib/gstdio.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
+
+constexpr int kMaxLinkHops = 40; // symbolic links followed before a save gives up, as the kernel does
 
 std::string keyFilePath()
 {
@@ -53,35 +58,72 @@ static void warn(FILE* warnings, int& warned, const char* format, ...)
     std::fputs("\n", warnings);
 }
 
-// Loads the file into a new GKeyFile; a missing file is no key file at all and no warning.
-static GKeyFile* openKeyFile(const char* path, FILE* warnings, int& warned)
+// What became of reading the file: none there (no warning), loaded, or there but not loaded.
+enum KeyFileRead { KeyFileMissing, KeyFileLoaded, KeyFileUnloadable };
+
+// Reads the file into a new GKeyFile; why says what kept an existing file from loading. Only a regular
+// file is read, opened without waiting, so a FIFO or a device at the path cannot block the saver.
+static KeyFileRead readKeyFile(const char* path, GKeyFile*& file, std::string& why)
 {
-    GStatBuf status;
-    if (g_stat(path, &status) != 0) {
-        if (errno != ENOENT)
-            warn(warnings, warned, "%s: cannot be read; using the defaults", path);
-        return nullptr;
+    file = nullptr;
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        if (errno == ENOENT)
+            return KeyFileMissing;
+        why = std::string("cannot be read: ") + g_strerror(errno);
+        return KeyFileUnloadable;
     }
-    if (status.st_size > kKeyFileMaxBytes) {
-        warn(warnings, warned, "%s: larger than %lld bytes, not read; using the defaults", path,
-             static_cast<long long>(kKeyFileMaxBytes));
-        return nullptr;
+    struct stat status;
+    std::string text;
+    bool read = false;
+    if (fstat(descriptor, &status) != 0) {
+        why = std::string("cannot be read: ") + g_strerror(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        why = "not a regular file";
+    } else if (status.st_size > kKeyFileMaxBytes) {
+        why = "larger than " + std::to_string(kKeyFileMaxBytes) + " bytes, not read";
+    } else {
+        // One byte beyond the limit is asked for, so a file that grew since is still refused.
+        text.resize(static_cast<size_t>(kKeyFileMaxBytes) + 1);
+        size_t filled = 0;
+        ssize_t got = 0;
+        while (filled < text.size() && (got = ::read(descriptor, &text[filled], text.size() - filled)) != 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                break;
+            filled += static_cast<size_t>(got);
+        }
+        if (got < 0)
+            why = std::string("cannot be read: ") + g_strerror(errno);
+        else if (filled > static_cast<size_t>(kKeyFileMaxBytes))
+            why = "larger than " + std::to_string(kKeyFileMaxBytes) + " bytes, not read";
+        else
+            read = true;
+        text.resize(filled);
     }
-    GKeyFile* file = g_key_file_new();
+    close(descriptor);
+    if (!read)
+        return KeyFileUnloadable;
+    file = g_key_file_new();
     GError* error = nullptr;
-    if (!g_key_file_load_from_file(file, path, G_KEY_FILE_KEEP_COMMENTS, &error)) {
-        warn(warnings, warned, "%s: %s; using the defaults", path, error->message);
+    if (!g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_KEEP_COMMENTS, &error)) {
+        why = error->message;
         g_error_free(error);
         g_key_file_free(file);
-        return nullptr;
+        file = nullptr;
+        return KeyFileUnloadable;
     }
-    return file;
+    return KeyFileLoaded;
 }
 
 int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings)
 {
     int warned = 0;
-    GKeyFile* file = openKeyFile(path, warnings, warned);
+    GKeyFile* file = nullptr;
+    std::string why;
+    if (readKeyFile(path, file, why) == KeyFileUnloadable)
+        warn(warnings, warned, "%s: %s; using the defaults", path, why.c_str());
     if (!file)
         return warned;
     for (const SettingField& field : kSettingFields) {
@@ -102,28 +144,102 @@ int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings)
     return warned;
 }
 
-// What else the file holds (comments, other groups) is kept; a file that can't be read is replaced.
+// The file a save replaces: the path itself, or where its chain of symbolic links ends (a relative
+// link read from the link's own folder), so that a link into a folder of dotfiles stays a link.
+static bool followLinks(const char* path, std::string& target, std::string& error)
+{
+    target = path;
+    for (int hops = 0; hops <= kMaxLinkHops; hops++) {
+        gchar* link = g_file_read_link(target.c_str(), nullptr);
+        if (!link)
+            return true;
+        if (g_path_is_absolute(link)) {
+            target = link;
+        } else {
+            gchar* folder = g_path_get_dirname(target.c_str());
+            gchar* joined = g_build_filename(folder, link, nullptr);
+            target = joined;
+            g_free(joined);
+            g_free(folder);
+        }
+        g_free(link);
+    }
+    error = std::string(path) + ": " + g_strerror(ELOOP);
+    return false;
+}
+
+// Replaces the file at target by text at once: a new file beside it, made exclusively, written and
+// synced, then renamed over it. An existing file's permissions go to the new one; a new file gets
+// the usual 0666 less the umask.
+static bool replaceFile(const std::string& target, const gchar* text, gsize length, std::string& error)
+{
+    gchar* folder = g_path_get_dirname(target.c_str());
+    const bool folderMade = g_mkdir_with_parents(folder, 0700) == 0;
+    if (!folderMade)
+        error = std::string("cannot make the folder ") + folder + ": " + g_strerror(errno);
+    g_free(folder);
+    if (!folderMade)
+        return false;
+    struct stat existing;
+    const bool keepMode = stat(target.c_str(), &existing) == 0;
+    std::string temporary = target + ".XXXXXX";
+    const int descriptor = g_mkstemp_full(&temporary[0], O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error = "cannot write beside " + target + ": " + g_strerror(errno);
+        return false;
+    }
+    bool written = !keepMode || fchmod(descriptor, existing.st_mode & 07777) == 0;
+    for (gsize done = 0; written && done < length;) {
+        const ssize_t wrote = write(descriptor, text + done, length - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        written = wrote > 0;
+        if (written)
+            done += static_cast<gsize>(wrote);
+    }
+    written = written && fsync(descriptor) == 0;
+    written = close(descriptor) == 0 && written;
+    if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+        error = "cannot write " + target + ": " + g_strerror(errno ? errno : EIO);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool keyFileLoadable(const char* path, std::string& error)
+{
+    GKeyFile* file = nullptr;
+    std::string why;
+    const bool loadable = readKeyFile(path, file, why) != KeyFileUnloadable;
+    if (file)
+        g_key_file_free(file);
+    if (!loadable)
+        error = std::string(path) + ": " + why + "; nothing written";
+    return loadable;
+}
+
+// What else the file holds (comments, other groups, other keys) is kept; a file that is there but
+// cannot be loaded is left as it is and nothing is written.
 bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error)
 {
-    int warned = 0;
-    GKeyFile* file = openKeyFile(path, nullptr, warned);
+    GKeyFile* file = nullptr;
+    std::string why;
+    if (readKeyFile(path, file, why) == KeyFileUnloadable) {
+        error = std::string(path) + ": " + why + "; nothing written";
+        return false;
+    }
     if (!file)
         file = g_key_file_new();
     for (int position = 0; position < kSettingCount; position++) {
         const SettingField& field = settingWrittenAt(position);
         g_key_file_set_integer(file, TALUVEX_NAME, field.name, settingNumber(settings, field));
     }
-    gchar* folder = g_path_get_dirname(path);
-    bool saved = g_mkdir_with_parents(folder, 0700) == 0;
-    if (!saved)
-        error = std::string("cannot make the folder ") + folder;
-    g_free(folder);
-    GError* failure = nullptr;
-    if (saved && !g_key_file_save_to_file(file, path, &failure)) {
-        error = failure->message;
-        g_error_free(failure);
-        saved = false;
-    }
+    gsize length = 0;
+    gchar* text = g_key_file_to_data(file, &length, nullptr);
     g_key_file_free(file);
+    std::string target;
+    const bool saved = followLinks(path, target, error) && replaceFile(target, text, length, error);
+    g_free(text);
     return saved;
 }

@@ -1,4 +1,6 @@
 // The settings store on the Windows registry: keys below HKEY_CURRENT_USER, string values, ANSI calls.
+// The names and the decimal texts are plain ASCII, alike in every ANSI code page, and the ANSI calls
+// give a stored value's bytes as the loader counts them (five at most, whatever the value's type).
 #include "settings/store.h"
 
 #include <windows.h>

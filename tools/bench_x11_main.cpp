@@ -1,7 +1,8 @@
 // taluvex-bench-x11: which part of a frame on X is drawing and which is showing. At full-HD and 4K
 // screens, with the drawing area at zoom 80 and 100, it times the engine's fresh frame, the X
 // backend's showing of a finished frame (copy into the shared segment, the put, its completion), a
-// plain copy of the frame's bytes as the showing's yardstick, and the real render loop on the window.
+// plain copy of the frame's bytes as the showing's yardstick, the frame-rate overlay's share of a
+// flip, and the real render loop on the window.
 // It uses the display $DISPLAY names, or starts an Xvfb of its own with a 24-bit and a 16-bit screen.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "display/present.h"
 #include "display/present_x11.h"
 #include "engine/render.h"
+#include "host/fps_x11.h"
 #include "tools/bench_screens.h"
 #include "tools/bench_shared.h"
 
@@ -137,6 +139,42 @@ static void BM_Show(benchmark::State& state)
     closeBenchWindow(window);
 }
 
+// The frame-rate overlay's share of a flip: each iteration flips a frame already shown twice, once
+// with the overlay (its box copied over the corner; painted again once a second) and once without,
+// each until the server is done. overlay_us is the difference, flip_us and plain_us the two flips.
+// The box is the same on every screen, and so is its cost.
+static void BM_Overlay(benchmark::State& state)
+{
+    const ScreenRow row = screenRow(state);
+    const Window window = openBenchWindow(state, row);
+    if (!window)
+        return;
+    videoMode = {static_cast<int16_t>(row.screenWidth), static_cast<int16_t>(row.screenHeight),
+                 static_cast<int16_t>(row.depth32 ? 32 : 16)};
+    fpsAttach(benchDisplay, window);
+    void (*const overlay)(int64_t, int64_t) = presentOnFlip;
+    double withSeconds = 0.0, plainSeconds = 0.0;
+    for (auto _ : state) {
+        const auto withStart = std::chrono::steady_clock::now();
+        presentFlip();
+        XSync(benchDisplay, False);
+        const auto plainStart = std::chrono::steady_clock::now();
+        presentOnFlip = nullptr;
+        presentFlip();
+        XSync(benchDisplay, False);
+        presentOnFlip = overlay;
+        const auto end = std::chrono::steady_clock::now();
+        withSeconds += std::chrono::duration<double>(plainStart - withStart).count();
+        plainSeconds += std::chrono::duration<double>(end - plainStart).count();
+    }
+    const double perIteration = 1e6 / static_cast<double>(state.iterations());
+    state.counters["flip_us"] = withSeconds * perIteration;
+    state.counters["plain_us"] = plainSeconds * perIteration;
+    state.counters["overlay_us"] = (withSeconds - plainSeconds) * perIteration;
+    fpsDetach();
+    closeBenchWindow(window);
+}
+
 // Both together as the saver has them: the real render loop on the window, with no pacing delay,
 // averaged over an animation in which every deformed shape is shown twice.
 static void BM_Saver(benchmark::State& state)
@@ -163,6 +201,7 @@ static void BM_Saver(benchmark::State& state)
 BENCHMARK(BM_Draw)->Apply(screenSizes);
 BENCHMARK(BM_CopyFloor)->Apply(screenSizes);
 BENCHMARK(BM_Show)->Apply(screenSizes);
+BENCHMARK(BM_Overlay)->Apply(screenSizes);
 BENCHMARK(BM_Saver)->Apply(screenSizes)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

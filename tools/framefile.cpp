@@ -1,12 +1,11 @@
-// Owns the frame file formats: raw pixels, PNG through the platform's writer, and the write beside
-// the final name that is renamed into place once complete.
+// Owns the frame file formats: raw pixels, PNG through the platform's writer, and the write into a
+// file in the making beside the final name, renamed into place once complete.
 #include "tools/framefile.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
-#include "tools/pngfile.h"
+#include "tools/scratch.h"
 
 // Whether text ends with suffix, ignoring ASCII case; suffix is lower case.
 static bool endsWith(const char* text, const char* suffix)
@@ -41,7 +40,7 @@ bool frameFormatOf(const char* path, FrameFormat& format)
     return false;
 }
 
-static void widen16(uint16_t pixel, uint8_t* rgb)
+void widenPixel16(uint16_t pixel, uint8_t* rgb)
 {
     const int red = pixel >> 11, green = (pixel >> 5) & 63, blue = pixel & 31;
     rgb[0] = static_cast<uint8_t>((red << 3) | (red >> 2));
@@ -49,11 +48,9 @@ static void widen16(uint16_t pixel, uint8_t* rgb)
     rgb[2] = static_cast<uint8_t>((blue << 3) | (blue >> 2));
 }
 
-static bool writeRaw(const char* path, const void* pixels, int width, int height, bool depth32)
+bool writeRawPixels(FILE* file, const void* pixels, int width, int height, int bitsPerPixel)
 {
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
+    const bool depth32 = bitsPerPixel == 32;
     const size_t count = static_cast<size_t>(width) * height;
     const int elementBytes = depth32 ? 4 : 2;
     uint8_t chunk[4096];
@@ -68,16 +65,20 @@ static bool writeRaw(const char* path, const void* pixels, int width, int height
             used = 0;
         }
     }
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return written;
 }
 
-static bool writePng(const char* path, const void* pixels, int width, int height, bool depth32)
+static WriteResult writeRaw(FILE* file, const void* pixels, int width, int height, bool depth32)
+{
+    return writeRawPixels(file, pixels, width, height, depth32 ? 32 : 16) ? WriteDone : WriteFailed;
+}
+
+static WriteResult writePng(FILE* file, const void* pixels, int width, int height, bool depth32)
 {
     const size_t count = static_cast<size_t>(width) * height;
     uint8_t* rgb = static_cast<uint8_t*>(std::malloc(count * 3));
     if (!rgb)
-        return false;
+        return WriteNoMemory;
     for (size_t i = 0; i < count; i++) {
         if (depth32) {
             const uint32_t pixel = static_cast<const uint32_t*>(pixels)[i];
@@ -85,28 +86,26 @@ static bool writePng(const char* path, const void* pixels, int width, int height
             rgb[i * 3 + 1] = static_cast<uint8_t>(pixel >> 8);
             rgb[i * 3 + 2] = static_cast<uint8_t>(pixel);
         } else {
-            widen16(static_cast<const uint16_t*>(pixels)[i], rgb + i * 3);
+            widenPixel16(static_cast<const uint16_t*>(pixels)[i], rgb + i * 3);
         }
     }
-    const bool written = writePngFile(path, width, height, rgb);
+    const WriteResult written = writePngFile(file, width, height, rgb);
     std::free(rgb);
     return written;
 }
 
-bool writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height, int bitsPerPixel)
+WriteResult writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height,
+                           int bitsPerPixel)
 {
-    char partial[4096];
-    if (std::snprintf(partial, sizeof(partial), "%s.partial", path) >= static_cast<int>(sizeof(partial)))
-        return false;
+    FILE* file = scratchCreate(path);
+    if (!file)
+        return WriteFailed;
     const bool depth32 = bitsPerPixel == 32;
-    const bool written = format == FrameRaw ? writeRaw(partial, pixels, width, height, depth32)
-                                            : writePng(partial, pixels, width, height, depth32);
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(partial, path, error);
-    if (!written || error) {
-        std::remove(partial);
-        return false;
+    const WriteResult written = format == FrameRaw ? writeRaw(file, pixels, width, height, depth32)
+                                                   : writePng(file, pixels, width, height, depth32);
+    if (written != WriteDone) {
+        scratchDiscard(file);
+        return written;
     }
-    return true;
+    return scratchCommit(file, path) ? WriteDone : WriteFailed;
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "tools/pngfile.h"
 
 // What a frame file holds.
 enum FrameFormat {
@@ -10,5 +13,8 @@ enum FrameFormat {
 };
 
 bool frameFormatOf(const char* path, FrameFormat& format); // the format a .png or .raw name asks for; false for any other name
-bool writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height,
-                    int bitsPerPixel); // writes beside path and renames into place; false leaves nothing at path
+WriteResult writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height,
+                           int bitsPerPixel); // writes a new file beside path and renames it into place; a failure leaves nothing at path
+bool writeRawPixels(FILE* file, const void* pixels, int width, int height,
+                    int bitsPerPixel); // the raw form of one frame into an open file; false when a write fails
+void widenPixel16(uint16_t pixel, uint8_t* rgb); // a 5-6-5 pixel as 8-bit red, green, blue, each field widened by bit replication

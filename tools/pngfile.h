@@ -2,5 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
-bool writePngFile(const char* path, int width, int height, const uint8_t* rgb); // rgb: 3 bytes a pixel, rows top first
+// How a write ended.
+enum WriteResult {
+    WriteDone,     // the file is complete
+    WriteNoMemory, // memory ran out on the way
+    WriteFailed,   // the file could not be written
+};
+
+WriteResult writePngFile(FILE* file, int width, int height, const uint8_t* rgb); // rgb: 3 bytes a pixel, rows top first; says nothing itself

@@ -1,6 +1,6 @@
-// The page around the saver: sizes the canvas in device pixels, runs the render loop in place or as
-// the full-screen saver, passes the saver's input on, and builds the settings panel from the
-// engine's own table of settings.
+// The page around the saver: keeps the canvas at the stage's size in device pixels, runs the render
+// loop in place or as the full-screen saver and brings the in-place view back after it, passes the
+// saver's input on, and builds the settings panel from the engine's own table of settings.
 "use strict";
 
 const stage = document.getElementById("stage");
@@ -9,10 +9,13 @@ const context = canvas.getContext("2d");
 const form = document.getElementById("settings");
 
 let taluvex = null;             // the engine's module, once loaded
-let mode = "stopped";           // "inplace", "saver" or "stopped"
+let mode = "stopped";           // "inplace", "saver", "leaving" (the saver's run is over) or "stopped"
 let running = null;             // settles when the run in progress has ended
 let chain = Promise.resolve();  // runs start and stop one after another
 const images = new Map();       // canvas images over the engine's bitmaps, by address
+let viewBeforeSaver = "stopped"; // what the in-place view was doing when the saver took the screen
+let stillBeforeSaver = null;     // and its picture, if it stood still
+let focusBeforeSaver = null;     // and the control that had the keyboard
 const simulation = readSimulation(new URLSearchParams(location.search));
 
 // What the page shows of itself, for whoever drives it.
@@ -76,10 +79,60 @@ function setMode(next) {
     document.body.dataset.state = next;
 }
 
-function deviceSize(element) {
+// The stage's size in whole device pixels, at a fractional scale too, within what the engine draws;
+// the layout measures in steps of 1/64 of a CSS pixel, so a side that falls that close below a
+// device pixel reaches it.
+function deviceSize() {
     const ratio = window.devicePixelRatio || 1;
-    const side = (css) => Math.max(2, Math.min(taluvex._webLargestSide(), Math.round(css * ratio)));
-    return [side(element.clientWidth), side(element.clientHeight)];
+    const box = stage.getBoundingClientRect();
+    const side = (css) => Math.max(2, Math.min(taluvex._webLargestSide(), Math.floor(css * ratio + ratio / 64)));
+    return [side(box.width), side(box.height)];
+}
+
+// Calls back at each layout that changes the stage's box, in CSS or in device pixels; an observer
+// reports at the first layout after it starts watching as well.
+function watchStage(report) {
+    const observer = new ResizeObserver(() => report(observer, deviceSize()));
+    observer.observe(stage, { box: "device-pixel-content-box" });
+}
+
+// The stage's size once the layout in progress is done.
+function measureStage() {
+    if (stage.clientWidth === 0 || stage.clientHeight === 0)
+        return Promise.resolve([2, 2]);
+    return new Promise((resolve) => watchStage((observer, size) => {
+        observer.disconnect();
+        resolve(size);
+    }));
+}
+
+// The canvas in the stage's top left corner, as many CSS pixels as make its device pixels, so that
+// the browser shows it pixel for pixel.
+function sizeCanvas([width, height]) {
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${height / ratio}px`;
+}
+
+function sized(width, height) {
+    return canvas.width === width && canvas.height === height;
+}
+
+// A picture that stands still on a canvas of the stage's size: centred on black, as the engine
+// draws its area on the screen.
+async function showStill(image) {
+    const [width, height] = await measureStage();
+    sizeCanvas([width, height]);
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, width, height);
+    if (image)
+        context.putImageData(image, Math.trunc((width - image.width) / 2), Math.trunc((height - image.height) / 2));
+}
+
+function stillPicture() {
+    return context.getImageData(0, 0, canvas.width, canvas.height);
 }
 
 function serially(step) {
@@ -98,9 +151,8 @@ async function stopRun() {
 // Starts a run and comes back at once; the run's end is booked when the engine returns.
 async function startRun(next) {
     await stopRun();
-    const [width, height] = deviceSize(stage);
-    canvas.width = width;
-    canvas.height = height;
+    const [width, height] = await measureStage();
+    sizeCanvas([width, height]);
     setMode(next);
     taluvexStats.frames = 0;
     taluvexStats.workMs = 0;
@@ -113,16 +165,31 @@ function runEnded() {
     running = null;
     taluvexStats.wallMs = performance.now() - runBegan;
     taluvexStats.runs++;
-    if (mode === "saver")
-        leaveSaverLook();
-    setMode("stopped");
+    if (mode === "saver") {
+        setMode("leaving");
+        serially(comeBack);
+    } else {
+        setMode("stopped");
+    }
     document.body.dataset.runs = String(taluvexStats.runs);
 }
 
-function leaveSaverLook() {
+// After the saver: the stage back in its place and the in-place view as it was, running again if
+// it ran, else its picture, both at the stage's own size.
+async function comeBack() {
     stage.classList.remove("saver");
     if (document.fullscreenElement)
-        document.exitFullscreen().catch(() => {});
+        await document.exitFullscreen().catch(() => {});
+    if (viewBeforeSaver === "inplace") {
+        await startRun("inplace");
+    } else {
+        await showStill(stillBeforeSaver);
+        stillBeforeSaver = null;
+        setMode("stopped");
+    }
+    if (focusBeforeSaver && focusBeforeSaver.isConnected)
+        focusBeforeSaver.focus({ preventScroll: true });
+    focusBeforeSaver = null;
 }
 
 function runInPlace() {
@@ -132,8 +199,13 @@ function runInPlace() {
 // The saver covers the screen; a browser that refuses full screen still gets the whole window.
 function runSaver() {
     return serially(async () => {
+        viewBeforeSaver = mode === "inplace" ? "inplace" : "stopped";
         await stopRun();
+        stillBeforeSaver = viewBeforeSaver === "stopped" ? stillPicture() : null;
         stage.classList.add("saver");
+        // The keys that end the saver go to the stage, not to the control that started it.
+        focusBeforeSaver = document.activeElement;
+        stage.focus({ preventScroll: true });
         try {
             await stage.requestFullscreen({ navigationUI: "hide" });
         } catch (refused) {
@@ -159,7 +231,10 @@ function saverInput(handler) {
 }
 
 function watchSaverInput() {
-    document.addEventListener("keydown", saverInput(() => taluvex._webKeyDown()), true);
+    document.addEventListener("keydown", saverInput((event) => {
+        event.preventDefault();
+        taluvex._webKeyDown();
+    }), true);
     document.addEventListener("pointermove", saverInput((event) => {
         const ratio = window.devicePixelRatio || 1;
         taluvex._webPointerMotion(Math.round(event.clientX * ratio), Math.round(event.clientY * ratio));
@@ -180,7 +255,8 @@ function text(address) {
     return taluvex.UTF8ToString(address);
 }
 
-// One row of the panel: the Russian label, the English one under it, and the control.
+// One row of the panel: the Russian label, the English one under it, and the control, which both
+// name. A spin is a spin button (the arrow keys step it) between two arrows for the pointer.
 function settingRow(index) {
     const kind = taluvex._webSettingKind(index);
     const name = text(taluvex._webSettingName(index));
@@ -194,9 +270,11 @@ function settingRow(index) {
     row.title = `${name}: ${minimum}…${maximum}, шаг / step ${step}, по умолчанию / default ${initial}`;
     const russian = document.createElement("label");
     russian.lang = "ru";
+    russian.id = `label-${index}`;
     russian.textContent = text(taluvex._webSettingLabel(index, 0));
     const english = document.createElement("span");
     english.lang = "en";
+    english.id = `english-${index}`;
     english.className = "english";
     english.textContent = text(taluvex._webSettingLabel(index, 1));
     const control = document.createElement("span");
@@ -206,50 +284,53 @@ function settingRow(index) {
         if (mode === "inplace")
             runInPlace();
     };
-    if (kind === 0) {
+    if (kind === taluvex._webSettingKindSpin()) {
         const value = document.createElement("output");
-        const arrow = (label, up) => {
+        value.tabIndex = 0;
+        value.setAttribute("role", "spinbutton");
+        value.setAttribute("aria-labelledby", `${russian.id} ${english.id}`);
+        value.setAttribute("aria-valuemin", String(minimum));
+        value.setAttribute("aria-valuemax", String(maximum));
+        const show = (number) => {
+            value.value = String(number);
+            value.setAttribute("aria-valuenow", String(number));
+        };
+        const stepOnce = (up) => {
+            show(taluvex._webStepSetting(index, up));
+            changed();
+        };
+        value.addEventListener("keydown", (event) => {
+            const up = { ArrowUp: 1, ArrowRight: 1, ArrowDown: 0, ArrowLeft: 0 }[event.key];
+            if (up === undefined || event.altKey || event.ctrlKey || event.metaKey)
+                return;
+            event.preventDefault();
+            stepOnce(up);
+        });
+        const subject = [russian.textContent.replace(/[\s:]+$/, ""), english.textContent];
+        const arrow = (label, up, [ru, en]) => {
             const button = document.createElement("button");
             button.type = "button";
+            button.tabIndex = -1;
             button.textContent = label;
             button.dataset.step = up ? "up" : "down";
-            button.addEventListener("click", () => {
-                value.value = String(taluvex._webStepSetting(index, up));
-                changed();
-            });
+            button.setAttribute("aria-label", `${subject[0]}: ${ru} / ${subject[1]}: ${en}`);
+            button.addEventListener("click", () => stepOnce(up));
             return button;
         };
-        value.value = String(taluvex._webSettingValue(index));
-        control.append(arrow("◀", 0), value, arrow("▶", 1));
-    } else {
+        show(taluvex._webSettingValue(index));
+        control.append(arrow("◀", 0, ["меньше", "less"]), value, arrow("▶", 1, ["больше", "more"]));
+    } else if (kind === taluvex._webSettingKindSwitch()) {
         const input = document.createElement("input");
-        input.type = kind === 1 ? "range" : "checkbox";
+        input.type = "checkbox";
         input.id = `setting-${index}`;
+        input.setAttribute("aria-labelledby", `${russian.id} ${english.id}`);
         russian.htmlFor = input.id;
-        if (kind === 1) {
-            input.min = String(minimum);
-            input.max = String(maximum);
-            input.step = String(step);
-            input.value = String(taluvex._webSettingValue(index));
-        } else {
-            input.checked = taluvex._webSettingValue(index) !== 0;
-        }
+        input.checked = taluvex._webSettingValue(index) !== 0;
         input.addEventListener("change", () => {
-            taluvex._webSetSetting(index, kind === 1 ? Number(input.value) : (input.checked ? 1 : 0));
+            taluvex._webSetSetting(index, input.checked ? 1 : 0);
             changed();
         });
         control.append(input);
-        if (kind === 1 && text(taluvex._webSettingCaption(index, 0, 0))) {
-            const captions = document.createElement("span");
-            captions.className = "captions";
-            for (let position = 0; position < 3; position++) {
-                const caption = document.createElement("span");
-                caption.textContent = text(taluvex._webSettingCaption(index, position, 0));
-                caption.title = text(taluvex._webSettingCaption(index, position, 1));
-                captions.append(caption);
-            }
-            row.append(captions);
-        }
     }
     return row;
 }
@@ -259,14 +340,22 @@ function buildPanel() {
         form.append(settingRow(index));
 }
 
+// A new size of the stage (the window, its layout or its scale changed) restarts a run in place
+// once the changes have settled, and puts a still picture on a canvas of the new size.
 let resizeTimer = 0;
 function watchResize() {
-    window.addEventListener("resize", () => {
-        clearTimeout(resizeTimer);
-        resizeTimer = setTimeout(() => {
-            if (mode === "inplace")
-                runInPlace();
-        }, 200);
+    watchStage((observer, [width, height]) => {
+        if (sized(width, height))
+            return;
+        if (mode === "inplace") {
+            clearTimeout(resizeTimer);
+            resizeTimer = setTimeout(() => {
+                if (mode === "inplace")
+                    runInPlace();
+            }, 200);
+        } else if (mode === "stopped") {
+            serially(() => (mode === "stopped" ? showStill(stillPicture()) : undefined));
+        }
     });
 }
 

@@ -22,7 +22,7 @@ CASE=$2
 DEADLINE=30 # seconds any one awaited condition may take
 SCREEN_W=1024 SCREEN_H=768 # the X screen, whose one mode Wine offers at 32 bits
 
-ARTEFACT_NAME=$(echo "dialog-$CASE${3:+-$3}" | tr -c 'A-Za-z0-9\n-' _)
+ARTEFACT_NAME=$(echo "dialog-$CASE${3:+-$3}${TALUVEX_WINE_LOCALE:+-$TALUVEX_WINE_LOCALE}" | tr -c 'A-Za-z0-9\n-' _)
 lib_init "$1" "$ARTEFACT_NAME"
 SCR="$LIB_BUILD/taluvex.scr"
 DRIVER="$LIB_BUILD/tests/dialog/taluvex-dialog-driver.exe"

@@ -25,5 +25,10 @@ if(TALUVEX_WIN32_BUILD)
     list(POP_FRONT fields name)
     add_test(NAME dialog.${name} COMMAND bash ${dialog_script} ${TALUVEX_WIN32_BUILD} ${fields})
     set_tests_properties(dialog.${name} PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)
+    # Once more on a Western system, whose ANSI code page (1252) has no Cyrillic letters: the same
+    # labels, list and warning must show.
+    add_test(NAME dialog.western.${name} COMMAND bash ${dialog_script} ${TALUVEX_WIN32_BUILD} ${fields})
+    set_tests_properties(dialog.western.${name} PROPERTIES RESOURCE_LOCK wine TIMEOUT 300
+                         ENVIRONMENT TALUVEX_WINE_LOCALE=de_DE.UTF-8)
   endforeach()
 endif()

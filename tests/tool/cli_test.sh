@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives taluvex-render from outside: every bad argument is refused with status 2 and leaves no
-# file, good runs write well-formed files, and an animation repeats byte for byte from its start time.
+# file, help and the version are there wherever asked for, every spelling of a setting draws alike,
+# good runs write well-formed files, and an animation repeats byte for byte from its start time.
 set -u
 tool=$1
 work=$(mktemp -d)
@@ -35,12 +36,22 @@ refused=(
   "frame --out $work/a.png"
   "animate --screen 640x480 --frames 0 --start-time 0 --fps 30 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 0 --out $work/a.png"
-  "animate --screen 640x480 --frames 5 --fps 30 --out $work/a.png"
+  "animate --screen 640x480 --frames 5 --start-time -1 --fps 30 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 30 --frame-list 5 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 30 --frame-list 1,,2 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 30 --set Zoomm=50 --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 30 --set Zoom=abc --out $work/a.png"
   "animate --screen 640x480 --frames 5 --start-time 0 --fps 30 --format bmp --out $work/a.png"
+  "frame --figure 3 --quality=12abc --out $work/a.png"
+  "frame --figure 3 --on-3d maybe --out $work/a.png"
+  "frame --figure 3 --set Quality --out $work/a.png"
+  "frame --figure 3 stray --out $work/a.png"
+  "frame --figure 3 --fps 30 --out $work/a.png"
+  "frame --figure 3 --whole-screen --out $work/a.png"
+  "animate --screen 640x480 --frames 5 --whole-screen=1 --out $work/a.png"
+  "animate --screen 640x480 --frames 5 --format y4m --out $work/a.png"
+  "animate --screen 640x480 --frames 5 --format png --out -"
+  "animate --screen 640x480 --frames 5 --zoom=x --out $work/a.png"
   "paint --out $work/a.png"
   ""
 )
@@ -53,9 +64,122 @@ for args in "${refused[@]}"; do
   check "'$args' leaves no output" '[ ! -e "$work/a.png" ] && [ ! -e "$work/a.png.partial" ]'
 done
 
+# Each case: arguments, then the words the refusal must say.
+explained=(
+  "frame --bogus|frame: unknown option '--bogus'"
+  "frame --figure 3 --bogus=1 --out $work/a.png|frame: unknown option '--bogus'"
+  "animate -bogus 1|animate: unknown option '-bogus'"
+  "frame --figure 3 --out|--out needs a value"
+  "frame --figure 3 --quality|--quality needs a value"
+  "frame --figure 3 --brightness=+x --out $work/a.png|--brightness takes a whole number -32768..32767, not '+x'"
+  "animate --screen 64x48 --frames 2 --whole-screen=yes --out $work/a.png|--whole-screen takes no value"
+  "animate --screen 64x48 --frames 2 --out $work/a.png --format y4m|--format y4m goes only to standard output"
+)
+for entry in "${explained[@]}"; do
+  args=${entry%%|*}
+  words=${entry#*|}
+  # shellcheck disable=SC2086
+  "$tool" $args >/dev/null 2>"$work/err.txt"
+  status=$?
+  check "'$args' exits 2 (got $status)" '[ "$status" -eq 2 ]'
+  check "'$args' says \"$words\" (said: $(cat "$work/err.txt"))" 'grep -qF -- "$words" "$work/err.txt"'
+done
+
+# Help and the version, wherever they are asked for: on standard output, status 0, nothing on standard error.
+version=$(sed -n 's/^#define TALUVEX_VERSION "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+asked=(
+  "--help|usage: taluvex-render frame"
+  "frame -h|usage: taluvex-render frame"
+  "animate --screen 64x48 --help|--whole-screen"
+  "frame --figure 3 -help|--on-3d"
+  "--version|taluvex-render $version"
+  "frame --version|taluvex-render $version"
+  "animate -version --bogus|taluvex-render $version"
+)
+for entry in "${asked[@]}"; do
+  args=${entry%%|*}
+  words=${entry#*|}
+  # shellcheck disable=SC2086
+  "$tool" $args >"$work/out.txt" 2>"$work/err.txt"
+  status=$?
+  check "'$args' exits 0 (got $status)" '[ "$status" -eq 0 ] && [ ! -s "$work/err.txt" ]'
+  check "'$args' prints \"$words\"" 'grep -qF -- "$words" "$work/out.txt"'
+done
+"$tool" --version >"$work/out.txt"
+check "--version prints one line, the program and its version" '[ "$(cat "$work/out.txt")" = "taluvex-render $version" ]'
+
+# Each case: spellings of one setting that must draw the same frame, a frame unlike the defaults'.
+"$tool" frame --figure 5 --size 200x150 --out "$work/default.raw"
+spellings=(
+  "--quality 300|--quality=300|-quality 300|--set Quality=300|--set=Quality=300"
+  "--brightness 120|--brightness=120|--set Brightness=120"
+  "--on-3d 0|--on-3d=0|--lighting off|--lighting=off|--set on3D=0"
+)
+for entry in "${spellings[@]}"; do
+  IFS='|' read -r -a forms <<<"$entry"
+  # shellcheck disable=SC2086
+  "$tool" frame --figure 5 --size 200x150 ${forms[0]} --out "$work/first.raw"
+  check "'${forms[0]}' changes the frame" '! cmp -s "$work/first.raw" "$work/default.raw"'
+  for form in "${forms[@]:1}"; do
+    # shellcheck disable=SC2086
+    "$tool" frame --figure 5 --size 200x150 $form --out "$work/other.raw"
+    check "'$form' draws what '${forms[0]}' draws" 'cmp -s "$work/first.raw" "$work/other.raw"'
+  done
+done
+"$tool" frame --figure 5 --size 200x150 --on-3d 0 --lighting on --out "$work/other.raw"
+check "the last of two spellings holds" 'cmp -s "$work/other.raw" "$work/default.raw"'
+
 # An output folder that can't be written: status 1 and nothing at the path.
 "$tool" frame --figure 2 --out "$work/missing/dir/x.png" 2>/dev/null
 check "an unwritable path fails with 1" '[ $? -eq 1 ] && [ ! -e "$work/missing/dir/x.png" ]'
+
+# A link planted where a file in the making could go is never written through, and one at the output
+# path is replaced, not followed.
+echo mine >"$work/victim"
+ln -s "$work/victim" "$work/p.png.partial"
+ln -s "$work/victim" "$work/q.raw"
+"$tool" frame --figure 2 --size 64x48 --out "$work/p.png" 2>"$work/err.txt"
+"$tool" frame --figure 2 --size 64x48 --out "$work/q.raw" 2>>"$work/err.txt"
+check "a planted link is not written through" '[ "$(cat "$work/victim")" = mine ] && [ ! -s "$work/err.txt" ]'
+check "the output path's link is replaced by the file" '[ -f "$work/q.raw" ] && [ ! -L "$work/q.raw" ] && [ -f "$work/p.png" ] && [ ! -L "$work/p.png" ]'
+check "nothing else is left beside the output" '[ "$(ls "$work" | grep -c partial)" -eq 1 ] && [ -L "$work/p.png.partial" ]'
+rm -f "$work/victim" "$work/p.png.partial" "$work/p.png" "$work/q.raw"
+
+# Interrupted while writing its large frames, the renderer leaves no file in the making and ends by
+# the signal. env restores SIGINT, which the shell ignores in a background job.
+for signal in INT TERM INT TERM; do
+  rm -rf "$work/stopped"
+  env --default-signal=INT "$tool" animate --screen 4096x4096 --frames 50 --start-time 1 --fps 1 --out "$work/stopped" 2>/dev/null &
+  pid=$!
+  for _ in $(seq 200); do
+    [ -n "$(ls "$work/stopped" 2>/dev/null)" ] && break
+    sleep 0.05
+  done
+  sleep 0.3
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  status=$?
+  check "SIG$signal ends the renderer by the signal (got $status)" '[ "$status" -eq $((128 + $(kill -l "$signal"))) ]'
+  check "SIG$signal leaves no file in the making: $(ls "$work/stopped" | tr "\n" " ")" '! ls "$work/stopped" | grep -q partial'
+done
+
+# A frame the disk cannot take: one line naming the file, status 1, nothing left.
+for format in png raw; do
+  (ulimit -f 16; trap '' XFSZ; exec "$tool" frame --figure 0 --size 1024x1024 --out "$work/full.$format") 2>"$work/err.txt"
+  status=$?
+  check "a full disk fails the $format frame with 1 (got $status)" '[ "$status" -eq 1 ] && [ ! -e "$work/full.$format" ]'
+  check "a full disk gets one line: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^taluvex-render: cannot write .*full.$format" "$work/err.txt"'
+  check "a full disk leaves no file in the making" '! ls "$work" | grep -q partial'
+done
+
+# Memory enough for the frame but not for its PNG rows: said so, on one line. The sanitizers' own
+# reservations cannot live within an address-space limit, so their build skips it.
+if ! grep -q __asan_init "$tool"; then
+  (ulimit -v 420000; exec "$tool" frame --figure 0 --size 8192x8192 --out "$work/mem.png") 2>"$work/err.txt"
+  status=$?
+  check "out of memory fails with 1 (got $status)" '[ "$status" -eq 1 ] && [ ! -e "$work/mem.png" ]'
+  check "out of memory is said so: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^taluvex-render: not enough memory" "$work/err.txt"'
+fi
 
 "$tool" --help >"$work/help.txt"
 check "--help exits 0 and names both commands" '[ $? -eq 0 ] && grep -q "frame" "$work/help.txt" && grep -q "animate" "$work/help.txt"'
@@ -87,6 +211,31 @@ check "another start time gives another animation" '! diff -r -q "$work/one" "$w
 "$tool" animate --screen 64x48 --frames 30 --start-time 1 --fps 1 --format raw --set CountNotReplay=30 \
   --set IntensityDeformation=14 --set Zoom=0 --set CountStepMorphing=-9 --set LifeTimeOneFig=0 --out "$work/odd"
 check "out-of-range settings still animate" '[ $? -eq 0 ] && [ "$(ls "$work/odd" | wc -l)" -eq 30 ]'
+
+# The saver's setting options and the stored names animate alike.
+run=(animate --screen 200x150 --frames 12 --start-time 1700000000 --fps 4 --format raw)
+"$tool" "${run[@]}" --zoom 50 --on-color=1 -count-step-morphing 3 --life-time-one-fig=1 --out "$work/options"
+"$tool" "${run[@]}" --set Zoom=50 --set onColor=1 --set CountStepMorphing=3 --set LifeTimeOneFig=1 --out "$work/names"
+check "setting options animate as --set does" 'diff -r -q "$work/options" "$work/names" >/dev/null'
+check "--zoom 50 draws half the screen" '[ "$(stat -c %s "$work/options/frame-000000.raw")" -eq $((100 * 75 * 4)) ]'
+
+# The clock's defaults: 60 frames a second, from the time it starts at, which it tells.
+clock=(animate --screen 64x48 --frames 150 --format raw --frame-list 0,149 --set CountStepMorphing=3
+       --set LifeTimeOneFig=1)
+"$tool" "${clock[@]}" --start-time 1700000000 --out "$work/rate" 2>"$work/err.txt"
+check "a given start time is not told" '[ ! -s "$work/err.txt" ]'
+"$tool" "${clock[@]}" --start-time 1700000000 --fps 60 --out "$work/rate60"
+"$tool" "${clock[@]}" --start-time 1700000000 --fps 30 --out "$work/rate30"
+check "the rate is 60 frames a second unless told" 'diff -r -q "$work/rate" "$work/rate60" >/dev/null'
+check "the rate matters to that run" '! diff -r -q "$work/rate" "$work/rate30" >/dev/null'
+before=$(date +%s)
+"$tool" "${clock[@]}" --out "$work/now" 2>"$work/err.txt"
+after=$(date +%s)
+told=$(sed -n 's/^taluvex-render: starting at --start-time \([0-9]*\) (now)$/\1/p' "$work/err.txt")
+check "a run without a start time tells the time it starts at (said: $(cat "$work/err.txt"))" \
+  '[ -n "$told" ] && [ "$told" -ge "$before" ] && [ "$told" -le "$after" ]'
+"$tool" "${clock[@]}" --start-time "${told:-0}" --out "$work/then"
+check "that start time repeats the run" 'diff -r -q "$work/now" "$work/then" >/dev/null'
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed"

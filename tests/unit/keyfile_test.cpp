@@ -69,32 +69,33 @@ struct LoadCase {
     int16_t quality;   // Quality after the load
     int16_t zoom;      // Zoom after the load
     uint8_t on3D;      // on3D after the load
+    uint8_t onColor;   // onColor after the load
 };
 
 const LoadCase kLoads[] = {
-    {"missing", nullptr, 0, nullptr, 40, 80, 1},
-    {"empty", "", 0, nullptr, 40, 80, 1},
-    {"only comments", "# nothing here\n\n", 0, nullptr, 40, 80, 1},
-    {"values", "[Taluvex]\nQuality=300\nZoom=50\non3D=0\n", 0, nullptr, 300, 50, 1 - 1},
-    {"blanks around values", "[Taluvex]\nQuality = 120 \nZoom=\t60\n", 0, nullptr, 120, 60, 1},
-    {"another group", "[Other]\nQuality=300\n", 0, nullptr, 40, 80, 1},
-    {"names are exact", "[Taluvex]\nquality=300\nZOOM=50\n", 0, nullptr, 40, 80, 1},
-    {"unclosed group", "[Taluvex\nQuality=300\n", 1, nullptr, 40, 80, 1},
-    {"line without a value", "[Taluvex]\nQuality\nZoom=50\n", 1, nullptr, 40, 80, 1},
-    {"key before any group", "Quality=300\n[Taluvex]\nZoom=50\n", 1, nullptr, 40, 80, 1},
-    {"not UTF-8", "[Taluvex]\nQuality=\xff\xfe\nZoom=50\n", 1, "Quality", 40, 50, 1},
-    {"not a number", "[Taluvex]\nQuality=abc\nZoom=50\n", 1, "Quality", 40, 50, 1},
-    {"number and text", "[Taluvex]\nQuality=12abc\n", 1, "Quality", 40, 80, 1},
-    {"empty value", "[Taluvex]\nZoom=\n", 1, "Zoom", 40, 80, 1},
-    {"a fraction", "[Taluvex]\nZoom=50.5\n", 1, "Zoom", 40, 80, 1},
-    {"hexadecimal", "[Taluvex]\nZoom=0x20\n", 1, "Zoom", 40, 80, 1},
-    {"above 16 bits", "[Taluvex]\nQuality=32768\nZoom=70\n", 1, "Quality", 40, 70, 1},
-    {"below 16 bits", "[Taluvex]\nZoom=-32769\n", 1, "Zoom", 40, 80, 1},
-    {"far beyond 64 bits", "[Taluvex]\nZoom=99999999999999999999999\n", 1, "Zoom", 40, 80, 1},
-    {"two bad values", "[Taluvex]\nQuality=x\nZoom=y\non3D=0\n", 2, "Zoom", 40, 80, 0},
-    {"16-bit ends kept as they are", "[Taluvex]\nQuality=32767\nZoom=-32768\n", 0, nullptr, 32767, -32768, 1},
-    {"outside the dialog's range kept", "[Taluvex]\nQuality=5\nZoom=500\n", 0, nullptr, 5, 500, 1},
-    {"a switch is 1 for nonzero", "[Taluvex]\non3D=-7\n", 0, nullptr, 40, 80, 1},
+    {"missing", nullptr, 0, nullptr, 40, 80, 1, 0},
+    {"empty", "", 0, nullptr, 40, 80, 1, 0},
+    {"only comments", "# nothing here\n\n", 0, nullptr, 40, 80, 1, 0},
+    {"values", "[Taluvex]\nQuality=300\nZoom=50\non3D=0\n", 0, nullptr, 300, 50, 1 - 1, 0},
+    {"blanks around values", "[Taluvex]\nQuality = 120 \nZoom=\t60\n", 0, nullptr, 120, 60, 1, 0},
+    {"another group", "[Other]\nQuality=300\n", 0, nullptr, 40, 80, 1, 0},
+    {"names are exact", "[Taluvex]\nquality=300\nZOOM=50\n", 0, nullptr, 40, 80, 1, 0},
+    {"unclosed group", "[Taluvex\nQuality=300\n", 1, nullptr, 40, 80, 1, 0},
+    {"line without a value", "[Taluvex]\nQuality\nZoom=50\n", 1, nullptr, 40, 80, 1, 0},
+    {"key before any group", "Quality=300\n[Taluvex]\nZoom=50\n", 1, nullptr, 40, 80, 1, 0},
+    {"not UTF-8", "[Taluvex]\nQuality=\xff\xfe\nZoom=50\n", 1, "Quality", 40, 50, 1, 0},
+    {"not a number", "[Taluvex]\nQuality=abc\nZoom=50\n", 1, "Quality", 40, 50, 1, 0},
+    {"number and text", "[Taluvex]\nQuality=12abc\n", 1, "Quality", 40, 80, 1, 0},
+    {"empty value", "[Taluvex]\nZoom=\n", 1, "Zoom", 40, 80, 1, 0},
+    {"a fraction", "[Taluvex]\nZoom=50.5\n", 1, "Zoom", 40, 80, 1, 0},
+    {"hexadecimal", "[Taluvex]\nZoom=0x20\n", 1, "Zoom", 40, 80, 1, 0},
+    {"above 16 bits", "[Taluvex]\nQuality=32768\nZoom=70\n", 1, "Quality", 40, 70, 1, 0},
+    {"below 16 bits", "[Taluvex]\nZoom=-32769\n", 1, "Zoom", 40, 80, 1, 0},
+    {"far beyond 64 bits", "[Taluvex]\nZoom=99999999999999999999999\n", 1, "Zoom", 40, 80, 1, 0},
+    {"two bad values", "[Taluvex]\nQuality=x\nZoom=y\non3D=0\n", 2, "Zoom", 40, 80, 0, 0},
+    {"16-bit ends kept as they are", "[Taluvex]\nQuality=32767\nZoom=-32768\n", 0, nullptr, 32767, -32768, 1, 0},
+    {"outside the dialog's range kept", "[Taluvex]\nQuality=5\nZoom=500\n", 0, nullptr, 5, 500, 1, 0},
+    {"a switch is 1 for nonzero", "[Taluvex]\non3D=-7\nonColor=-7\n", 0, nullptr, 40, 80, 1, 1},
 };
 
 TEST_F(KeyFile, LoadTable)
@@ -117,12 +118,12 @@ TEST_F(KeyFile, LoadTable)
         EXPECT_EQ(settings.quality.value, c.quality);
         EXPECT_EQ(settings.zoom.value, c.zoom);
         EXPECT_EQ(settings.on3D, c.on3D);
+        EXPECT_EQ(settings.onColor, c.onColor);
         // What the file did not set keeps its default, bounds and steps included.
         const SaverSettings defaults;
         EXPECT_EQ(settings.brightness.value, defaults.brightness.value);
         EXPECT_EQ(settings.quality.minimum, defaults.quality.minimum);
         EXPECT_EQ(settings.quality.maximum, defaults.quality.maximum);
-        EXPECT_EQ(settings.onColor, defaults.onColor);
     }
 }
 
@@ -198,10 +199,10 @@ TEST_F(KeyFile, SaveThenLoadGivesTheSameValues)
     EXPECT_EQ(entries, 1);
 }
 
-// A save keeps what else the file held, and replaces a file it cannot read.
-TEST_F(KeyFile, SaveKeepsOtherContentAndMendsBrokenFiles)
+// A save keeps what else the file held: comments, other groups, keys it does not know.
+TEST_F(KeyFile, SaveKeepsOtherContent)
 {
-    write("# my notes\n[Taluvex]\nZoom=30\n\n[Mine]\nkey=value\n");
+    write("# my notes\n[Taluvex]\nZoom=30\nMyOwn=7\n\n[Mine]\nkey=value\n");
     SaverSettings settings;
     settings.quality.value = 55;
     std::string error;
@@ -209,14 +210,163 @@ TEST_F(KeyFile, SaveKeepsOtherContentAndMendsBrokenFiles)
     const std::string kept = text();
     EXPECT_NE(kept.find("# my notes"), std::string::npos) << kept;
     EXPECT_NE(kept.find("[Mine]\nkey=value"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\nMyOwn=7\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("Zoom=80"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Quality=55"), std::string::npos) << kept;
+}
 
-    write("[Taluvex\n");
+// How a file at the key file's path is made that is there but cannot be loaded.
+enum Unloadable { BadText, SymlinkLoop, Fifo, Folder, Unreadable };
+
+struct RefusedCase {
+    const char* name;
+    Unloadable kind;
+    std::string text; // the file's text for BadText
+    const char* why;  // a part of the reason the message must give
+};
+
+const RefusedCase kRefused[] = {
+    {"a line without =", BadText, "# mine\n[Taluvex]\nQuality 300\nZoom=30\n", "Quality 300"},
+    {"no group first", BadText, "Quality=300\n[Taluvex]\n", "group"},
+    {"an unclosed group", BadText, "[Taluvex\nQuality=300\n", "Taluvex"},
+    {"an invalid key name", BadText, "[Taluvex]\nQual[ity=3\n", "Qual[ity"},
+    {"over the size limit", BadText, "[Taluvex]\n" + std::string(static_cast<size_t>(kKeyFileMaxBytes), '#'), "larger than"},
+    {"a symlink loop", SymlinkLoop, "", "symbolic links"},
+    {"a FIFO", Fifo, "", "not a regular file"},
+    {"a folder", Folder, "", "not a regular file"},
+    {"a file the user cannot read", Unreadable, "[Taluvex]\nZoom=30\n", "Permission denied"},
+};
+
+// A file that is there but cannot be loaded is left exactly as it was, and the save says why, naming it;
+// the saver's run warns of the same file for the same reason and does not wait on it.
+TEST_F(KeyFile, SaveRefusesAFileItCannotLoad)
+{
+    alarm(20); // a read that blocks ends the test instead of hanging it
+    for (const RefusedCase& c : kRefused) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        switch (c.kind) {
+        case BadText:
+            write(c.text);
+            break;
+        case SymlinkLoop:
+            std::filesystem::create_symlink(path, path);
+            break;
+        case Fifo:
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Folder:
+            std::filesystem::create_directory(path);
+            break;
+        case Unreadable:
+            if (geteuid() == 0)
+                continue; // the superuser reads any file
+            write(c.text);
+            chmod(path.c_str(), 0200);
+            break;
+        }
+        std::string error;
+        ASSERT_FALSE(keyFileLoadable(path.c_str(), error));
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        const std::string checked = error;
+        error.clear();
+        SaverSettings settings;
+        settings.quality.value = 55;
+        EXPECT_FALSE(saveKeyFile(path.c_str(), settings, error));
+        EXPECT_EQ(error, checked);
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        if (c.kind == BadText || c.kind == Unreadable) {
+            chmod(path.c_str(), 0600);
+            EXPECT_EQ(text(), c.text);
+        }
+        if (c.kind == Fifo) {
+            EXPECT_TRUE(std::filesystem::is_fifo(path));
+        }
+        if (c.kind == SymlinkLoop) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
+        }
+        if (c.kind == Folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+        }
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            (void)entry;
+            entries++;
+        }
+        EXPECT_EQ(entries, 1) << "a save left a file beside it";
+
+        std::string warnings;
+        EXPECT_EQ(load(settings, warnings), 1);
+        EXPECT_NE(warnings.find(path + ": "), std::string::npos) << warnings;
+        EXPECT_NE(warnings.find(c.why), std::string::npos) << warnings;
+        EXPECT_EQ(settings.quality.value, 55);
+    }
+    alarm(0);
+}
+
+// A key file that is a symbolic link (into a folder of dotfiles, say) stays a link: the save replaces
+// what it points to, through a relative link and a link to a link, and keeps what that file held.
+TEST_F(KeyFile, SaveFollowsSymbolicLinks)
+{
+    std::filesystem::create_directories(folder + "/dotfiles/taluvex");
+    const std::string target = folder + "/dotfiles/taluvex/real.conf";
+    {
+        std::ofstream out(target);
+        out << "# kept\n[Taluvex]\nZoom=30\n";
+    }
+    std::filesystem::create_symlink("dotfiles/taluvex/real.conf", folder + "/middle.conf");
+    std::filesystem::create_symlink(folder + "/middle.conf", path);
+    SaverSettings settings;
+    settings.zoom.value = 60;
+    std::string error;
     ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
-    SaverSettings loaded;
-    std::string warnings;
-    EXPECT_EQ(load(loaded, warnings), 0) << warnings;
-    EXPECT_EQ(loaded.quality.value, 55);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(std::filesystem::read_symlink(path), folder + "/middle.conf");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/middle.conf"));
+    std::ifstream in(target);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    EXPECT_NE(contents.str().find("# kept"), std::string::npos) << contents.str();
+    EXPECT_NE(contents.str().find("Zoom=60"), std::string::npos) << contents.str();
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/dotfiles/taluvex")) {
+        (void)entry;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1);
+
+    // A link to a file not made yet: the file is made where it points.
+    std::filesystem::remove(target);
+    ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+}
+
+// The saved file keeps the permissions it had, whatever the umask; a new one gets 0666 less the umask.
+TEST_F(KeyFile, SaveKeepsTheFileMode)
+{
+    const mode_t umaskBefore = umask(022);
+    for (mode_t mode : {0444, 0600, 0664, 0640}) {
+        SCOPED_TRACE(mode);
+        write("[Taluvex]\nZoom=30\n");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        SaverSettings settings;
+        std::string error;
+        ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_NE(text().find("Zoom=80"), std::string::npos);
+        std::filesystem::remove(path);
+    }
+    SaverSettings settings;
+    std::string error;
+    ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    umask(umaskBefore);
 }
 
 TEST_F(KeyFile, SaveIntoAFileInsteadOfAFolderFails)

@@ -1,5 +1,5 @@
-// The saver's command line: placements, pacing and clock options, every stored setting by its
-// option, the single-dash forms, and the refusals.
+// The saver's command line: placements, pacing, clock and overlay options, every stored setting by
+// its option, the single-dash and equals-sign forms, the refusals, and when the key file counts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "resources/product.h"
 #include "settings/settings.h"
 
 namespace {
@@ -28,6 +29,9 @@ TEST(SaverOptions, NoArgumentsIsTheFullScreenWithDefaults)
     EXPECT_EQ(options.frames, 0);
     EXPECT_FALSE(options.save);
     EXPECT_FALSE(options.help);
+    EXPECT_FALSE(options.version);
+    EXPECT_FALSE(options.showFrameRate);
+    EXPECT_TRUE(options.display.empty());
     SaverSettings settings;
     applySettingOptions(options, settings);
     EXPECT_EQ(std::memcmp(&settings, &saverSettings, sizeof settings), 0);
@@ -60,7 +64,8 @@ TEST(SaverOptions, ClockPacingAndRequests)
 {
     SaverOptions options;
     std::string error;
-    ASSERT_TRUE(parse({"-delay", "0", "--start-time", "1000", "--fps", "30", "--frames", "7", "--save", "-help"},
+    ASSERT_TRUE(parse({"-delay", "0", "--start-time", "1000", "--clock-rate", "30", "--frames", "7", "--save", "-help",
+                       "-fps", "--version", "-display", ":3"},
                       options, error))
         << error;
     EXPECT_EQ(options.delay, 0);
@@ -69,6 +74,51 @@ TEST(SaverOptions, ClockPacingAndRequests)
     EXPECT_EQ(options.frames, 7);
     EXPECT_TRUE(options.save);
     EXPECT_TRUE(options.help);
+    EXPECT_TRUE(options.showFrameRate);
+    EXPECT_TRUE(options.version);
+    EXPECT_EQ(options.display, ":3");
+}
+
+// --name=value and -name=value mean what --name value means, for every kind of value.
+TEST(SaverOptions, ValueAfterAnEqualsSign)
+{
+    struct Case {
+        std::vector<const char*> joined;
+        std::vector<const char*> apart;
+    };
+    const Case cases[] = {
+        {{"--quality=300"}, {"--quality", "300"}},
+        {{"-zoom=-7"}, {"-zoom", "-7"}},
+        {{"--delay=0", "--frames=9"}, {"--delay", "0", "--frames", "9"}},
+        {{"--start-time=5", "-clock-rate=2"}, {"--start-time", "5", "-clock-rate", "2"}},
+        {{"--window-id=0x2a"}, {"--window-id", "0x2a"}},
+        {{"--window", "--geometry=300x200"}, {"--window", "--geometry", "300x200"}},
+        {{"-display=host:1.0"}, {"--display", "host:1.0"}},
+        {{"--display==weird"}, {"--display", "=weird"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.joined[0]);
+        SaverOptions joined, apart;
+        std::string error;
+        ASSERT_TRUE(parse(c.joined, joined, error)) << error;
+        ASSERT_TRUE(parse(c.apart, apart, error)) << error;
+        EXPECT_EQ(joined.placement, apart.placement);
+        EXPECT_EQ(joined.windowId, apart.windowId);
+        EXPECT_EQ(joined.windowWidth, apart.windowWidth);
+        EXPECT_EQ(joined.windowHeight, apart.windowHeight);
+        EXPECT_EQ(joined.delay, apart.delay);
+        EXPECT_EQ(joined.startTime, apart.startTime);
+        EXPECT_EQ(joined.simulatedRate, apart.simulatedRate);
+        EXPECT_EQ(joined.frames, apart.frames);
+        EXPECT_EQ(joined.display, apart.display);
+        EXPECT_EQ(std::memcmp(joined.settingGiven, apart.settingGiven, sizeof joined.settingGiven), 0);
+        EXPECT_EQ(std::memcmp(joined.settingValue, apart.settingValue, sizeof joined.settingValue), 0);
+    }
+    SaverOptions options;
+    std::string error;
+    ASSERT_TRUE(parse({"--quality=300", "--window-id=0x2a"}, options, error)) << error;
+    EXPECT_EQ(options.settingValue[findSettingOption("quality") - kSettingFields], 300);
+    EXPECT_EQ(options.windowId, 0x2au);
 }
 
 // Each stored setting has its option, in both dash forms; the value is stored as a loaded value is.
@@ -120,11 +170,20 @@ struct RefusedCase {
 TEST(SaverOptions, Refusals)
 {
     const RefusedCase cases[] = {
-        {{"--bogus"}, "unknown option 'bogus'"},
-        {{"---root"}, "unknown option"},
+        {{"--bogus"}, "unknown option --bogus "},
+        {{"-bogus", "3"}, "unknown option -bogus "},
+        {{"--bogus=3"}, "unknown option --bogus "},
+        {{"---root"}, "unknown option ---root "},
+        {{"--"}, "unknown option -- "},
+        {{"--root=1"}, "--root takes no value"},
+        {{"-fps=1"}, "-fps takes no value"},
+        {{"--fps", "30"}, "unexpected argument '30'"},
         {{"root"}, "unexpected argument"},
         {{"-"}, "unexpected argument"},
-        {{"--quality"}, "needs a value"},
+        {{"--quality"}, "--quality needs a value"},
+        {{"-display"}, "-display needs a value"},
+        {{"--display="}, "--display takes"},
+        {{"--quality="}, "--quality takes"},
         {{"--quality", "abc"}, "--quality takes"},
         {{"--quality", "12x"}, "--quality takes"},
         {{"--quality", ""}, "--quality takes"},
@@ -140,12 +199,15 @@ TEST(SaverOptions, Refusals)
         {{"--geometry", "800"}, "--geometry takes"},
         {{"--geometry", "1x600"}, "--geometry takes"},
         {{"--geometry", "800x99999"}, "--geometry takes"},
+        {{"--geometry", "640x480"}, "--geometry sizes only the window of --window"},
+        {{"--window-id", "5", "--geometry", "640x480"}, "--geometry sizes only"},
+        {{"--window", "--geometry", "640x480", "--root"}, "--geometry sizes only"},
         {{"--delay", "-1"}, "--delay takes"},
         {{"--delay", "10000001"}, "--delay takes"},
-        {{"--fps", "0"}, "--fps takes"},
+        {{"--clock-rate", "0"}, "--clock-rate takes"},
         {{"--frames", "0"}, "--frames takes"},
-        {{"--start-time", "5"}, "go together"},
-        {{"--fps", "30"}, "go together"},
+        {{"--start-time", "5"}, "--start-time and --clock-rate go together"},
+        {{"--clock-rate", "30"}, "go together"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.says);
@@ -155,6 +217,60 @@ TEST(SaverOptions, Refusals)
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
     }
+}
+
+// The key file counts on the saver's own runs and for --save, never on a window it is given: the
+// daemon's (its $XSCREENSAVER_WINDOW with --root or no placement) or one named by --window-id.
+TEST(SaverOptions, KeyFileOnlyOnItsOwnRuns)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        bool daemonNamesWindow;
+        bool reads;
+    };
+    const Case cases[] = {
+        {{}, false, true},
+        {{"--root"}, false, true},
+        {{"--window"}, false, true},
+        {{"--window"}, true, true},
+        {{"--root"}, true, false},
+        {{}, true, false},
+        {{"--window-id", "0x2a"}, false, false},
+        {{"--window-id", "0x2a"}, true, false},
+        {{"--window-id", "0x2a", "--save"}, false, true},
+        {{"--root", "--save"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.arguments.empty() ? "(none)" : c.arguments[0]) << " daemon "
+                                        << c.daemonNamesWindow);
+        SaverOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(readsKeyFile(options, c.daemonNamesWindow), c.reads);
+    }
+}
+
+// Every option the saver takes is in --help, and the help says when the key file is not read.
+TEST(SaverOptions, HelpListsEveryOption)
+{
+    const std::string usage = saverUsage();
+    const std::vector<std::vector<const char*>> options = {
+        {"--root"},        {"--window-id", "5"}, {"--window", "--geometry", "9x9"}, {"--display", ":1"},
+        {"--delay", "1"},  {"--fps"},            {"--start-time", "1", "--clock-rate", "1"},
+        {"--frames", "1"}, {"--save"},           {"--version"},                     {"--help"},
+    };
+    for (const std::vector<const char*>& arguments : options) {
+        SaverOptions parsed;
+        std::string error;
+        EXPECT_TRUE(parse(arguments, parsed, error)) << error;
+        for (const char* word : arguments) {
+            if (word[0] == '-') {
+                EXPECT_NE(usage.find(std::string(word) + " "), std::string::npos) << word;
+            }
+        }
+    }
+    EXPECT_NE(usage.find("--window-id as its preview passes) the key file is not read"), std::string::npos);
+    EXPECT_EQ(saverVersion(), "taluvex " TALUVEX_VERSION);
 }
 
 TEST(SaverOptions, HelpListsEverySetting)

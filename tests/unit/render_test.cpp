@@ -130,6 +130,43 @@ TEST_F(Render, DrawingAreaAndOffsets)
     }
 }
 
+// A drawing area whose frame would pass 2^31 - 1 bytes is made smaller, keeping its shape, and stays
+// centred; one that fits keeps its size, however large.
+TEST_F(Render, TooLargeDrawingAreaIsShrunkAndCentred)
+{
+    struct Case {
+        int16_t width, height, bits;
+        int16_t areaWidth, areaHeight;
+    };
+    const Case cases[] = {
+        {23200, 23200, 32, 23170, 23170},
+        {32767, 20000, 32, 29657, 18102},
+        {32767, 16000, 32, 32767, 16000},
+        {32767, 32767, 16, 32767, 32767},
+        {23200, 23100, 32, 23200, 23100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
+        videoMode = {c.width, c.height, c.bits};
+        saverSettings.zoom.value = 100;
+        run(0);
+        const int64_t bytes = int64_t{drawArea.width} * drawArea.height * (c.bits / 8);
+        EXPECT_LE(bytes, INT32_MAX);
+        EXPECT_EQ(drawArea.width, c.areaWidth);
+        EXPECT_EQ(drawArea.height, c.areaHeight);
+        EXPECT_EQ(drawArea.pixelCount, int64_t{drawArea.width} * drawArea.height);
+        EXPECT_EQ(frameBytes, bytes);
+        EXPECT_EQ(drawLeft, (c.width - c.areaWidth) / 2);
+        EXPECT_EQ(drawTop, (c.height - c.areaHeight) / 2);
+        // A shrunk area is as large as fits, its shape kept to the pixel.
+        if (c.areaWidth == c.width && c.areaHeight == c.height)
+            continue;
+        EXPECT_GT(int64_t{drawArea.width + 1} * (drawArea.height + 1) * (c.bits / 8), INT32_MAX);
+        EXPECT_LE(std::abs(int64_t{drawArea.width} * c.height - int64_t{drawArea.height} * c.width),
+                  std::max(c.width, c.height));
+    }
+}
+
 TEST_F(Render, NoFrameWhenStoppedBeforeTheFirst)
 {
     run(0);

@@ -149,4 +149,20 @@ TEST(XscreensaverDescription, DelaySliderAtTheSaversDefault)
     EXPECT_TRUE(saverTakes("--delay %", delay->attributes.at("high")));
 }
 
+// The checkbox every stock hack has: off by default, on it passes the switch of the overlay.
+TEST(XscreensaverDescription, ShowFrameRateCheckboxPassesTheOverlaySwitch)
+{
+    const std::vector<Element> elements = readDescription();
+    const Element* box = findByAttribute(elements, "boolean", "arg-set", "--fps");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->attributes.at("_label"), "Show frame rate");
+    EXPECT_EQ(box->attributes.count("arg-unset"), 0u);
+    SaverOptions options;
+    std::string error;
+    const char* arguments[] = {"taluvex", "--root", "--fps"};
+    ASSERT_TRUE(parseSaverOptions(3, arguments, options, error)) << error;
+    EXPECT_TRUE(options.showFrameRate);
+    EXPECT_FALSE(SaverOptions{}.showFrameRate);
+}
+
 } // namespace

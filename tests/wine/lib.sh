@@ -108,9 +108,13 @@ xvfb_start() {
     note "Xvfb ${1}x${2}x${3} on $DISPLAY"
 }
 
-# Runs wine with the Russian locale the saver's texts are written for.
+# The locale wine runs in: the Russian one the saver's texts are written for, unless the caller names
+# another in TALUVEX_WINE_LOCALE (a Western one, whose ANSI code page has no Cyrillic letters).
+WINE_LOCALE=${TALUVEX_WINE_LOCALE:-ru_RU.UTF-8}
+
+# Runs wine in WINE_LOCALE.
 wine_cmd() {
-    LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine "$@"
+    LANG=$WINE_LOCALE LC_ALL=$WINE_LOCALE wine "$@"
 }
 
 # Exports WINEPREFIX (under the build folder) and makes the prefix on first use: a 32-bit prefix,
@@ -119,7 +123,8 @@ wine_prefix() {
     export WINEPREFIX="$LIB_BUILD/wine/prefix"
     export WINEARCH=win32
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' || fail "the ru_RU.UTF-8 locale is not generated"
+    local name=${WINE_LOCALE%%.*}
+    locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8$" || fail "the $WINE_LOCALE locale is not generated"
     (
         flock 9
         if [ ! -f "$WINEPREFIX/.taluvex-ready-2" ]; then
@@ -220,10 +225,12 @@ send_key() {
     xdotool key "$1"
 }
 
-# Moves the pointer to screen position X, Y through the XTEST extension.
+# Moves the pointer to screen position X, Y through the XTEST extension and waits until the server
+# has it there (the position is read afresh at every try).
 pointer_to() {
+    local wanted="$1 $2"
     xdotool mousemove "$1" "$2" || return 1
-    wait_until 5 test "$(pointer_at)" = "$1 $2"
+    wait_until 5 eval '[ "$(pointer_at)" = "$wanted" ]'
 }
 
 # The pointer's screen position as "X Y".

@@ -1,7 +1,8 @@
 #!/bin/bash
 # taluvex-render.exe under Wine writes the same frames as the host taluvex-render: raw files byte for
 # byte, PNG files (the system's image codecs against libpng) to the same 8-bit RGB pixels, for single
-# frames and for an animation; a PNG it cannot write leaves nothing behind.
+# frames and for an animation, and the same frame streams on standard output; a PNG it cannot write
+# leaves nothing behind.
 # Usage: render_compare.sh CROSS_BUILD HOST_RENDER
 source "$(dirname "$0")/lib.sh"
 lib_init "$1" render_compare
@@ -57,6 +58,31 @@ for frame in "$LIB_TMP"/host/*.png; do
     same_png_pixels "$frame" "$LIB_TMP/wine/$(basename "$frame")"
 done
 note "same PNG pixels in all six frames of the animation"
+
+# Frame streams on standard output: the host's bytes, line feeds and all (the stream is binary).
+streams=(
+    "32 y4m"
+    "16 raw"
+    "16 y4m --whole-screen"
+    "32 raw --whole-screen"
+)
+for entry in "${streams[@]}"; do
+    read -r depth format whole <<<"$entry"
+    stream=(animate --screen 320x240 --depth "$depth" --frames 4 --start-time 1700000000 --set onColor=1
+            --format "$format" ${whole:+"$whole"} --out -)
+    "$host_render" "${stream[@]}" >"$LIB_TMP/stream.host" 2>/dev/null || fail "host stream $entry"
+    wine_run "$wine_render" "${stream[@]}" >"$LIB_TMP/stream.wine" || fail "Wine stream $entry"
+    [ -s "$LIB_TMP/stream.host" ] && cmp -s "$LIB_TMP/stream.host" "$LIB_TMP/stream.wine" \
+        || fail "the Wine stream differs from the host's for $entry"
+    note "same stream bytes: $entry"
+done
+script -qec "$(printf '%q ' wine "$wine_render" animate --screen 64x48 --frames 2 --out -)" /dev/null \
+    </dev/null >"$LIB_TMP/console.txt"
+status=$?
+[ "$status" -eq 2 ] && sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$LIB_TMP/console.txt" | grep -q "terminal" \
+    || fail "a stream onto the console was not refused: status $status, $(tr -cd '[:print:]' <"$LIB_TMP/console.txt" | tail -c 200)"
+[ "$(wine_run "$wine_render" --version | tr -d '\r')" = "$("$host_render" --version)" ] || fail "the versions differ"
+note "a stream onto the console is refused; the same version"
 
 # A PNG that cannot be written: a failure, and nothing at or beside the path.
 if wine_run "$wine_render" frame --figure 0 --out "$(wine_path "$LIB_TMP/missing/f.png")" 2>/dev/null; then

@@ -56,19 +56,43 @@ expect_exit_zero() {
     [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE"
 }
 
-# True once the screen differs from the shot in FILE (the render thread is still drawing).
+# True once the screen differs from the shot in FILE (the render thread is still drawing); a shot
+# that cannot be taken or compared is no change (compare says 1 for different, 2 for trouble).
 screen_changed() {
-    screenshot "$LIB_TMP/now.png" && ! /usr/bin/compare -metric AE "$1" "$LIB_TMP/now.png" null: 2>/dev/null
+    screenshot "$LIB_TMP/now.png" || return 1
+    local status=0
+    /usr/bin/compare -metric AE "$1" "$LIB_TMP/now.png" null: 2>/dev/null || status=$?
+    [ "$status" -eq 1 ]
 }
 
-# Waits until the window manager holds the pointer at X Y and two new frames have been drawn.
-settle_pointer() {
-    wait_until 10 test "$(wine_run "$probe" cursorpos | tr -d '\r')" = "$1 $2" || fail "pointer not at $1 $2"
+# Waits until two new frames have been drawn, each against a shot taken just before.
+await_new_frames() {
     local i
     for i in 1 2; do
-        screenshot "$LIB_TMP/before.png"
-        wait_until 10 screen_changed "$LIB_TMP/before.png" || fail "no new frame"
+        screenshot "$LIB_TMP/before.png" || fail "no screenshot"
+        wait_until 10 screen_changed "$LIB_TMP/before.png" || fail "no new frame $*"
     done
+}
+
+# Waits until the window manager holds the pointer at X Y (read afresh at every try) and two new
+# frames have been drawn.
+settle_pointer() {
+    local wanted="$1 $2"
+    wait_until 10 eval '[ "$(wine_run "$probe" cursorpos | tr -d "\r")" = "$wanted" ]' || fail "pointer not at $1 $2"
+    await_new_frames
+}
+
+# Waits up to DEADLINE seconds for the saver to end with 0, taking shots of the screen all the while
+# it runs and one after: WHAT fails as soon as any of them shows a lit pixel (kept as SHOT).
+expect_exit_black() {
+    local deadline=$(( $(date +%s%N) + $1 * 1000000000 )) what=$2 shot="$LIB_ARTEFACTS/$3" running=1
+    while [ "$running" = 1 ]; do
+        process_alive "$WINE_PID" || running=0
+        screenshot "$shot" || fail "no screenshot"
+        [ "$(region_max "$shot" "$screen_w" "$screen_h" 0 0)" -eq 0 ] || fail "$what drew on the screen (see $shot)"
+        [ "$(date +%s%N)" -lt "$deadline" ] || fail "the saver did not end within $1 s"
+    done
+    expect_exit_zero 1
 }
 
 # Starts the saver with ARGS... in the Wine virtual desktop, where it may change the mode.
@@ -172,18 +196,18 @@ pointer)
     wine_prefix_ready
     # The pointer rests where the test starts moving it, as it would under a user's idle hand.
     x=500; y=400
-    pointer_to $x $y
+    pointer_to $x $y || fail "the pointer did not reach $x, $y"
     start_saver /s
     check_drawing $(draw_area "$screen_w" "$screen_h" 80) pointer.png
     settle_pointer $x $y
     for step in "2 0" "0 2" "-2 0" "0 -2" "2 2" "-2 -2"; do
         read -r dx dy <<<"$step"
         x=$((x + dx)); y=$((y + dy))
-        pointer_to $x $y
+        pointer_to $x $y || fail "the pointer did not reach $x, $y"
         settle_pointer $x $y
         process_alive "$WINE_PID" || fail "a step of $dx, $dy pixels ended the saver"
     done
-    pointer_to $((x + 3)) $y
+    pointer_to $((x + 3)) $y || fail "the pointer did not reach $((x + 3)), $y"
     expect_exit_zero 5
     ;;
 focus)
@@ -233,9 +257,7 @@ badres)
     for res in 9 -1; do
         reg_set "$main_key" Res "$res"
         wine_start "$scr" /s
-        expect_exit_zero 20
-        screenshot "$LIB_ARTEFACTS/res$res.png"
-        [ "$(region_max "$LIB_ARTEFACTS/res$res.png" "$screen_w" "$screen_h" 0 0)" -eq 0 ] || fail "Res $res drew on the screen"
+        expect_exit_black 20 "Res $res" "res$res.png"
         [ "$(wine_run "$probe" desktop | tr -d '\r')" = "$screen_w $screen_h 32" ] || fail "Res $res changed the display mode"
     done
     ;;
@@ -252,15 +274,61 @@ second)
     send_key space
     expect_exit_zero 2
     ;;
+together)
+    # Two savers started at the same moment, again and again: each time one ends at once with 0 and
+    # the other runs, draws and ends on a key.
+    xvfb_start "$screen_w" "$screen_h" 24
+    wine_prefix_ready
+    for trial in 1 2 3 4 5 6 7 8 9 10; do
+        wine_start "$scr" /s
+        one=$WINE_PID
+        wine_start "$scr" /s
+        two=$WINE_PID
+        wait_until 30 eval '! process_alive "$one" || ! process_alive "$two"' || fail "trial $trial: neither saver ended"
+        if process_alive "$one"; then
+            WINE_PID=$two running=$one
+        else
+            WINE_PID=$one running=$two
+        fi
+        expect_exit_zero 5
+        WINE_PID=$running
+        check_drawing $(draw_area "$screen_w" "$screen_h" 80) "together-$trial.png"
+        process_alive "$running" || fail "trial $trial: no saver is left running"
+        send_key space
+        expect_exit_zero 5
+        note "trial $trial: one saver ran, the other ended"
+    done
+    ;;
+overdialog)
+    # The settings dialog is open (its process has the marking window) when the system starts the
+    # saver: the saver runs all the same, and ends on a key, the dialog still open behind it.
+    xvfb_start "$screen_w" "$screen_h" 24
+    wine_prefix_ready
+    start_saver /c
+    dialog=$WINE_PID
+    wine_start "$scr" /s
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) over-dialog.png
+    send_key space
+    expect_exit_zero 5
+    process_alive "$dialog" || fail "the saver ended the settings dialog"
+    # A saver running keeps a further dialog from opening: it ends at once.
+    wine_start "$scr" /s
+    check_drawing $(draw_area "$screen_w" "$screen_h" 80) before-second-dialog.png
+    saver=$WINE_PID
+    wine_start "$scr" /c
+    expect_exit_zero 20
+    process_alive "$saver" || fail "a dialog started under the saver ended it"
+    WINE_PID=$saver
+    send_key space
+    expect_exit_zero 5
+    ;;
 nomode)
     xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     for args in "/p 1234" "s"; do
         # shellcheck disable=SC2086
         wine_start "$scr" $args
-        expect_exit_zero 20
-        screenshot "$LIB_ARTEFACTS/nomode.png"
-        [ "$(region_max "$LIB_ARTEFACTS/nomode.png" "$screen_w" "$screen_h" 0 0)" -eq 0 ] || fail "'$args' drew on the screen"
+        expect_exit_black 20 "'$args'" nomode.png
     done
     ;;
 modes)
@@ -367,10 +435,7 @@ lost)
     start_with_faulty_ddraw /s
     wait_until 30 grep -q lost "$DDRAW_LOG" || fail "the chain was never lost"
     wait_until 10 grep -q restored "$DDRAW_LOG" || fail "the lost chain was not restored"
-    for i in 1 2; do
-        screenshot "$LIB_TMP/before.png"
-        wait_until 10 screen_changed "$LIB_TMP/before.png" || fail "no new frame after the chain was restored"
-    done
+    await_new_frames after the chain was restored
     check_drawing $(draw_area "$mode_w" "$mode_h" 80) restored.png "$mode_w" "$mode_h"
     send_key space
     expect_exit_zero 10
@@ -389,12 +454,12 @@ monitors)
     other=$WINE_PID
     wait_until 20 eval 'screenshot "$LIB_TMP/other.png" && [ "$(region_max "$LIB_TMP/other.png" 200 150 $other_x $other_y)" -gt 0 ]' \
         || fail "the white window does not show on the second monitor"
-    pointer_to "$second_x" "$second_y"
+    pointer_to "$second_x" "$second_y" || fail "the pointer did not reach the second monitor"
     start_saver /s
     check_drawing $(draw_area "$head_w" "$head_h" 80) two-monitors.png
     settle_pointer "$second_x" "$second_y"
     process_alive "$WINE_PID" || fail "the saver ended before the pointer moved"
-    pointer_to $((second_x + 3)) "$second_y"
+    pointer_to $((second_x + 3)) "$second_y" || fail "the pointer did not move on the second monitor"
     expect_exit_zero 5
     screenshot "$LIB_ARTEFACTS/after.png"
     [ "$(region_max "$LIB_ARTEFACTS/after.png" 200 150 $other_x $other_y)" -gt 0 ] || fail "the cover stays after the saver ended"

@@ -25,7 +25,7 @@ if [ "$depth" = 8 ]; then
     note "refused the 8-bit visual: $(cat "$LIB_TMP/saver.log")"
     exit 0
 fi
-saver_start --window-id "$WINDOW_ID" --start-time "$start" --fps "$fps" --frames "$frames" --delay 0 "${SAVER_SETTINGS[@]}"
+saver_start --window-id "$WINDOW_ID" --start-time "$start" --clock-rate "$fps" --frames "$frames" --delay 0 "${SAVER_SETTINGS[@]}"
 expect_exit 60 0
 
 plotter=$([ "$depth" -le 16 ] && echo 16 || echo 32)

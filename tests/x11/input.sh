@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The saver full screen on its own: a key, a 3-pixel move and the loss of the focus each end it with
 # status 0; moves of 2 pixels and a click with the pointer still do not. Its window asks for the
-# full-screen state and hides the pointer.
-# Usage: input.sh BUILD_DIR key|button|move3|move2|focus|look
+# full-screen state and hides the pointer. A key ends it at once even while it waits 10 s between
+# frames.
+# Usage: input.sh BUILD_DIR key|button|move3|move2|focus|look|slow
 set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "input-$2"
@@ -11,7 +12,9 @@ title=$(sed -n 's/^#define TALUVEX_WINDOW_TITLE "\(.*\)".*/\1/p' "$(dirname "$0"
 
 pointer_to 400 300 || fail "cannot place the pointer"
 pointer_before=$("$XPROBE" cursor) || fail "cannot read the pointer's image"
-saver_start --quality 10
+pace=()
+[ "$2" = slow ] && pace=(--delay 10000000)
+saver_start --quality 10 "${pace[@]}"
 wait_window "$title" 10 || fail "no saver window: $(cat "$LIB_TMP/saver.log")"
 geometry=$(xdotool getwindowgeometry "$WINDOW_ID")
 echo "$geometry" | grep -q 'Geometry: 800x600' || fail "the window is not full screen: $geometry"
@@ -19,7 +22,7 @@ sleep 1
 process_alive "$SAVER_PID" || fail "the saver ended by itself: $(cat "$LIB_TMP/saver.log")"
 
 case $2 in
-key) send_key a ;;
+key | slow) send_key a ;;
 button)
     xdotool click 1 && xdotool click 3 || fail "cannot click"
     sleep 1

@@ -6,6 +6,7 @@
 #   xvfb_start 1024 768 24      # exports DISPLAY (from the Wine library)
 #   saver_start ARGS...         # sets SAVER_PID; output in $LIB_TMP/saver.log
 #   setting_args Name=V ...     # SAVER_SETTINGS and RENDER_SETTINGS: the same values for both programs
+#   xorg_heads_start P WxH+X+Y ...  # an Xorg of RandR heads, head P (or none) the primary; exports DISPLAY
 
 source "$(dirname "${BASH_SOURCE[0]}")/../wine/lib.sh"
 
@@ -58,6 +59,11 @@ probe_window() {
     WINDOW_ID=$(head -n 1 "$LIB_TMP/probe.id")
 }
 
+# Prints the id of the display's root window.
+root_window() {
+    xwininfo -root | awk '/Window id:/ { print $4 }'
+}
+
 # Fails unless the saver ends within DEADLINE seconds with STATUS.
 expect_exit() {
     wait_exit "$SAVER_PID" "$1" || fail "the saver still runs after $1 s: $(cat "$LIB_TMP/saver.log")"
@@ -78,4 +84,47 @@ expect_segments_marked() {
         mode=$(ipcs -m -i "$id" | sed -n 's/^mode=\([0-7]*\).*/\1/p')
         [ -n "$mode" ] && (( 8#$mode & 8#1000 )) || fail "segment $id of process $1 is not marked for removal"
     done
+}
+
+# Starts an Xorg on a free display whose one screen shows the heads WxH+X+Y given, in that order as
+# the dummy driver's RandR outputs DUMMY0, DUMMY1, ..., with output number PRIMARY (or none) as
+# RandR's primary; exports DISPLAY.
+xorg_heads_start() {
+    local primary=$1 config="$LIB_TMP/xorg.conf" fifo="$LIB_TMP/displayfd" head width=0 height=0 n=0
+    shift
+    local layout=() modes=()
+    for head in "$@"; do
+        [[ $head =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no head $head"
+        (( BASH_REMATCH[1] + BASH_REMATCH[3] > width )) && width=$((BASH_REMATCH[1] + BASH_REMATCH[3]))
+        (( BASH_REMATCH[2] + BASH_REMATCH[4] > height )) && height=$((BASH_REMATCH[2] + BASH_REMATCH[4]))
+        modes+=("${BASH_REMATCH[1]}x${BASH_REMATCH[2]}")
+        layout+=(--output "DUMMY$n" --mode "${modes[n]}" --pos "${BASH_REMATCH[3]}x${BASH_REMATCH[4]}")
+        n=$((n + 1))
+    done
+    {
+        printf 'Section "ServerFlags"\n  Option "AutoAddDevices" "false"\nEndSection\n'
+        printf 'Section "Monitor"\n  Identifier "m"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\nEndSection\n'
+        printf 'Section "Device"\n  Identifier "d"\n  Driver "dummy"\n  VideoRam 256000\nEndSection\n'
+        printf 'Section "Screen"\n  Identifier "s"\n  Device "d"\n  Monitor "m"\n  DefaultDepth 24\n'
+        printf '  SubSection "Display"\n    Depth 24\n    Virtual %s %s\n  EndSubSection\nEndSection\n' "$width" "$height"
+    } > "$config"
+    mkdir -p "$LIB_TMP/xorg.d"
+    : > "$fifo"
+    Xorg -displayfd 5 -config "$config" -configdir "$LIB_TMP/xorg.d" -noreset -nolisten tcp -novtswitch -sharevts \
+        -logfile "$LIB_TMP/xorg.log" 5>"$fifo" >"$LIB_TMP/xorg.out" 2>&1 &
+    LIB_XVFB_PID=$!
+    lib_track "$LIB_XVFB_PID"
+    wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xorg did not start: $(tail -5 "$LIB_TMP/xorg.log")"
+    export DISPLAY=":$(head -n 1 "$fifo")"
+    for ((head = 1; head < n; head++)); do
+        xrandr --addmode "DUMMY$head" "${modes[head]}" || fail "no mode ${modes[head]} for DUMMY$head"
+    done
+    xrandr --fb "${width}x$height" "${layout[@]}" || fail "cannot lay out the heads $*"
+    if [ "$primary" = none ]; then
+        xrandr --noprimary
+    else
+        xrandr --output "DUMMY$primary" --primary
+    fi || fail "cannot set the primary output"
+    [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: $n" ] || fail "not $n monitors: $(xrandr --listmonitors)"
+    note "Xorg with heads $* (primary: $primary) on $DISPLAY: $(xrandr --listmonitors | tail -n +2 | tr -s ' ' | tr '\n' ';')"
 }

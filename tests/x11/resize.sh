@@ -51,7 +51,7 @@ window-id)
     zoom=80 frames=24 start=1700000000 fps=2
     setting_args Quality=20 Zoom=$zoom onColor=1 CountStepMorphing=3 LifeTimeOneFig=1
     probe_window 320x240
-    saver_start --window-id "$WINDOW_ID" --start-time "$start" --fps "$fps" --frames "$frames" --delay 250000 \
+    saver_start --window-id "$WINDOW_ID" --start-time "$start" --clock-rate "$fps" --frames "$frames" --delay 250000 \
         "${SAVER_SETTINGS[@]}"
     "$RENDER" animate --screen 320x240 --frames "$frames" --start-time "$start" --fps "$fps" \
         "${RENDER_SETTINGS[@]}" --format raw --out "$LIB_TMP/before" || fail "the renderer failed"

@@ -1,7 +1,11 @@
 // The X tests' own helper: makes a plain window for the saver to draw on, compares what a window
-// shows with raw frame files of the renderer, asks a window to close, and reads the pointer's image.
+// shows with raw frame files of the renderer, reads the frame-rate overlay back, asks a window to
+// close, and reads the pointer's image.
 //   xprobe window WxH                 maps a black window, prints its id, stays until killed
-//   xprobe compare ID X Y FILE W H    the window shows FILE's W x H pixels at X, Y and black elsewhere
+//   xprobe compare ID X Y FILE W H [BX BY BW BH]  the window shows FILE's W x H pixels at X, Y and
+//                                     black elsewhere, the box BW x BH at BX, BY not looked at
+//   xprobe overlay ID                 prints the frame-rate overlay's two lines from the bottom-left
+//                                     corner, every pixel of its box checked against them
 //   xprobe area ID X Y W H            the window shows something inside W x H at X, Y and black elsewhere
 //   xprobe match ID X Y W H FILE...   prints the list positions of the files the window shows exactly
 //   xprobe close ID                   sends the window manager's close request (WM_DELETE_WINDOW)
@@ -15,7 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "host/fps.h"
 
 static int makeWindow(Display* display, const char* size)
 {
@@ -62,7 +69,8 @@ static int frameBytes(int depth)
     return depth >= 24 ? 4 : 2;
 }
 
-static Shown inspect(Display* display, Window window, const int area[4], const uint8_t* expected, bool quiet)
+static Shown inspect(Display* display, Window window, const int area[4], const uint8_t* expected, bool quiet,
+                     const int* skipped = nullptr)
 {
     Shown shown;
     XWindowAttributes attributes;
@@ -77,6 +85,9 @@ static Shown inspect(Display* display, Window window, const int area[4], const u
     const int left = area[0], top = area[1], width = area[2], height = area[3];
     for (int y = 0; y < attributes.height; y++) {
         for (int x = 0; x < attributes.width; x++) {
+            if (skipped && x >= skipped[0] && x < skipped[0] + skipped[2] && y >= skipped[1]
+                && y < skipped[1] + skipped[3])
+                continue;
             const unsigned long pixel = XGetPixel(image, x, y) & mask;
             const bool inside = x >= left && x < left + width && y >= top && y < top + height;
             unsigned long wanted = 0;
@@ -108,15 +119,19 @@ static bool readFrame(const char* path, Display* display, Window window, const i
     return read;
 }
 
-// compare ID X Y FILE W H: exactly FILE's frame at X, Y and black elsewhere.
-static int compare(Display* display, char** argv)
+// compare ID X Y FILE W H [BX BY BW BH]: exactly FILE's frame at X, Y and black elsewhere, but for
+// the box when given.
+static int compare(Display* display, int argc, char** argv)
 {
     const Window window = std::strtoul(argv[2], nullptr, 0);
     const int area[4] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[6]), std::atoi(argv[7])};
+    int box[4] = {};
+    for (int i = 0; i < 4 && argc == 12; i++)
+        box[i] = std::atoi(argv[8 + i]);
     std::vector<uint8_t> expected;
     if (!readFrame(argv[5], display, window, area, expected))
         return 2;
-    const Shown shown = inspect(display, window, area, expected.data(), false);
+    const Shown shown = inspect(display, window, area, expected.data(), false, argc == 12 ? box : nullptr);
     std::printf("%ld wrong, %ld lit\n", shown.wrong, shown.lit);
     return shown.wrong == 0 && shown.lit > 0 ? 0 : 1;
 }
@@ -148,6 +163,83 @@ static int match(Display* display, int argc, char** argv)
         }
     }
     return found ? 0 : 1;
+}
+
+// Whether the dot at x, y of the overlay's box shows lit (every colour bit set) or black on the
+// image, every pixel of its scale x scale square alike; false with lit untouched when neither.
+static bool readDot(XImage* image, int top, int scale, unsigned long white, int x, int y, bool& lit)
+{
+    const unsigned long first = XGetPixel(image, x * scale, top + y * scale) & white;
+    if (first != 0 && first != white)
+        return false;
+    for (int dy = 0; dy < scale; dy++) {
+        for (int dx = 0; dx < scale; dx++) {
+            if ((XGetPixel(image, x * scale + dx, top + y * scale + dy) & white) != first)
+                return false;
+        }
+    }
+    lit = first == white;
+    return true;
+}
+
+// overlay ID: reads each cell of the box in the window's bottom-left corner as the character whose
+// dots it shows, then checks every pixel of the box against the lines read, padding and spacing
+// included; prints the lines without their trailing blanks.
+static int overlay(Display* display, const char* id)
+{
+    const Window window = std::strtoul(id, nullptr, 0);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 2;
+    const int scale = fpsScale(attributes.height);
+    const int width = fpsBoxWidth() * scale, height = fpsBoxHeight() * scale;
+    if (width > attributes.width || height > attributes.height)
+        return 2;
+    XImage* image = XGetImage(display, window, 0, attributes.height - height, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return 2;
+    const unsigned long white = (1ul << attributes.depth) - 1;
+    int status = 0;
+    for (int line = 0; line < kFpsLines && status == 0; line++) {
+        for (int column = 0; column < kFpsColumns && status == 0; column++) {
+            const int left = kFpsPadding + column * kFpsCellWidth, top = kFpsPadding + line * kFpsCellHeight;
+            char found = 0;
+            for (const char* c = kFpsCharacters; *c && !found; c++) {
+                bool fits = true;
+                for (int row = 0; row < kFpsGlyphHeight && fits; row++) {
+                    for (int dot = 0; dot < kFpsGlyphWidth && fits; dot++) {
+                        bool lit = false;
+                        fits = readDot(image, 0, scale, white, left + dot, top + row, lit)
+                            && lit == fpsGlyphDot(*c, dot, row);
+                    }
+                }
+                found = fits ? *c : 0;
+            }
+            if (!found) {
+                std::fprintf(stderr, "xprobe: character %d of line %d is none the overlay draws\n", column, line);
+                status = 1;
+            }
+            fpsText[line][column] = found;
+        }
+        fpsText[line][kFpsColumns] = '\0';
+    }
+    for (int y = 0; y < fpsBoxHeight() && status == 0; y++) {
+        for (int x = 0; x < fpsBoxWidth() && status == 0; x++) {
+            bool lit = false;
+            if (!readDot(image, 0, scale, white, x, y, lit) || lit != fpsBoxDot(x, y)) {
+                std::fprintf(stderr, "xprobe: the overlay's dot %d,%d is not what its lines draw\n", x, y);
+                status = 1;
+            }
+        }
+    }
+    XDestroyImage(image);
+    for (int line = 0; line < kFpsLines && status == 0; line++) {
+        std::string text = fpsText[line];
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::printf("%s\n", text.c_str());
+    }
+    return status;
 }
 
 // close ID: the window manager's close request, as a click on a title bar's close button sends it.
@@ -187,8 +279,10 @@ static int run(Display* display, int argc, char** argv)
     const char* mode = argc > 1 ? argv[1] : "";
     if (argc == 3 && !std::strcmp(mode, "window"))
         return makeWindow(display, argv[2]);
-    if (argc == 8 && !std::strcmp(mode, "compare"))
-        return compare(display, argv);
+    if ((argc == 8 || argc == 12) && !std::strcmp(mode, "compare"))
+        return compare(display, argc, argv);
+    if (argc == 3 && !std::strcmp(mode, "overlay"))
+        return overlay(display, argv[2]);
     if (argc == 7 && !std::strcmp(mode, "area"))
         return area(display, argv);
     if (argc >= 8 && !std::strcmp(mode, "match"))
@@ -197,8 +291,8 @@ static int run(Display* display, int argc, char** argv)
         return requestClose(display, argv[2]);
     if (argc == 2 && !std::strcmp(mode, "cursor"))
         return cursor(display);
-    std::fputs("usage: xprobe window WxH | compare ID X Y FILE W H | area ID X Y W H | match ID X Y W H FILE... "
-               "| close ID | cursor\n",
+    std::fputs("usage: xprobe window WxH | compare ID X Y FILE W H [BX BY BW BH] | overlay ID | area ID X Y W H "
+               "| match ID X Y W H FILE... | close ID | cursor\n",
                stderr);
     return 2;
 }

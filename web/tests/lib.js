@@ -8,6 +8,8 @@ const http = require("node:http");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const os = require("node:os");
+const zlib = require("node:zlib");
+const { pathToFileURL } = require("node:url");
 const puppeteer = require("puppeteer-core");
 
 const kChromium = process.env.TALUVEX_CHROMIUM || "/usr/bin/chromium";
@@ -35,9 +37,11 @@ function serve(folder) {
     }));
 }
 
-// One browser and one server for a test file; problems collects what the page must never do.
+// One browser and one server for a test file; problems collects what the page must never do. A page
+// opened with { file: true } comes from its file: address instead of the server.
 async function open(folder) {
     const site = await serve(path.resolve(folder));
+    const fileAddress = pathToFileURL(path.join(path.resolve(folder), "index.html")).href;
     const browser = await puppeteer.launch({
         executablePath: kChromium,
         headless: true,
@@ -58,7 +62,7 @@ async function open(folder) {
         tab.on("requestfailed", (request) => problems.push(`failed request: ${request.url()}`));
         tab.on("request", (request) => {
             const url = request.url();
-            if (!url.startsWith(site.base) && !url.startsWith("data:"))
+            if (!url.startsWith(site.base) && !url.startsWith("data:") && url.replace(/\?.*$/, "") !== fileAddress)
                 problems.push(`request outside the page's folder: ${url}`);
         });
         tab.on("response", (response) => {
@@ -76,7 +80,8 @@ async function open(folder) {
                     localStorage.setItem(name, value);
             }, options.storage);
         }
-        await tab.goto(site.base + (options.query ? `?${options.query}` : ""), { waitUntil: "load" });
+        const address = options.file ? fileAddress : site.base;
+        await tab.goto(address + (options.query ? `?${options.query}` : ""), { waitUntil: "load" });
         await tab.waitForFunction(() => document.body.dataset.runs !== undefined);
         return tab;
     }
@@ -87,16 +92,17 @@ async function open(folder) {
         for (const url of site.requests)
             assert.ok(url.startsWith("/page/"), `request outside the page's folder: ${url}`);
     }
-    return { page, close, problems, requests: site.requests, base: site.base };
+    return { page, close, problems, requests: site.requests, base: site.base, fileAddress };
 }
 
-// Waits until the page has finished `runs` runs and is back in its own window: leaving full screen
-// is asynchronous, and until the window has its size again a click may land where a button was.
-async function runsDone(tab, runs) {
+// Waits until the page has finished `runs` runs and is back in its own window, stopped or running
+// in place as `state` says: leaving full screen is asynchronous, and until the window has its size
+// again a click may land where a button was.
+async function runsDone(tab, runs, state = "stopped") {
     const { width, height } = tab.viewport();
-    await tab.waitForFunction((n, w, h) => Number(document.body.dataset.runs) >= n
-        && document.body.dataset.state === "stopped" && !document.fullscreenElement
-        && window.innerWidth === w && window.innerHeight === h, { timeout: 60000 }, runs, width, height);
+    await tab.waitForFunction((n, s, w, h) => Number(document.body.dataset.runs) >= n
+        && document.body.dataset.state === s && !document.fullscreenElement
+        && window.innerWidth === w && window.innerHeight === h, { timeout: 60000 }, runs, state, width, height);
 }
 
 // The canvas's pixels as RGBA bytes, with its size.
@@ -111,6 +117,56 @@ async function canvasPixels(tab) {
         return { width: canvas.width, height: canvas.height, data: btoa(binary) };
     });
     return { width, height, rgba: Buffer.from(data, "base64") };
+}
+
+// What the page shows in device pixels, as RGBA bytes with its size: a screenshot, decoded here (the
+// 8-bit RGB or RGBA PNG that Chromium writes, its rows filtered, not interlaced).
+async function screenPixels(tab) {
+    const png = Buffer.from(await tab.screenshot({ type: "png", encoding: "binary" }));
+    const width = png.readUInt32BE(16);
+    const height = png.readUInt32BE(20);
+    const channels = { 2: 3, 6: 4 }[png[25]];
+    assert.ok(png[24] === 8 && channels && png[28] === 0, "the screenshot is an 8-bit RGB or RGBA PNG");
+    const parts = [];
+    for (let at = 8; at < png.length;) {
+        const length = png.readUInt32BE(at);
+        if (png.toString("latin1", at + 4, at + 8) === "IDAT")
+            parts.push(png.subarray(at + 8, at + 8 + length));
+        at += length + 12;
+    }
+    const packed = zlib.inflateSync(Buffer.concat(parts));
+    const stride = width * channels;
+    const rows = Buffer.alloc(stride * height);
+    for (let y = 0; y < height; y++) {
+        const filter = packed[y * (stride + 1)];
+        const line = packed.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        for (let x = 0; x < stride; x++) {
+            const left = x >= channels ? rows[y * stride + x - channels] : 0;
+            const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+            const corner = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+            const guess = left + up - corner;
+            const near = Math.abs(guess - left) <= Math.abs(guess - up) && Math.abs(guess - left) <= Math.abs(guess - corner)
+                ? left : (Math.abs(guess - up) <= Math.abs(guess - corner) ? up : corner);
+            const base = [0, left, up, (left + up) >> 1, near][filter];
+            rows[y * stride + x] = (line[x] + base) & 0xFF;
+        }
+    }
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let i = 0, j = 0; i < rgba.length; i += 4, j += channels) {
+        rgba[i] = rows[j];
+        rgba[i + 1] = rows[j + 1];
+        rgba[i + 2] = rows[j + 2];
+        rgba[i + 3] = 255;
+    }
+    return { width, height, rgba };
+}
+
+// A corner of a larger picture, as RGBA bytes.
+function corner(picture, width, height) {
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let y = 0; y < height; y++)
+        picture.rgba.copy(rgba, y * width * 4, y * picture.width * 4, (y * picture.width + width) * 4);
+    return { width, height, rgba };
 }
 
 // The renderer's frame of the drawing area, in raw pixels (0x00RRGGBB little-endian words) and as
@@ -182,4 +238,4 @@ function main(body) {
     });
 }
 
-module.exports = { open, runsDone, canvasPixels, rendererScreen, samePixels, main };
+module.exports = { open, runsDone, canvasPixels, screenPixels, corner, rendererScreen, samePixels, main };

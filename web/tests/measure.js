@@ -9,11 +9,13 @@ main(async (folder, sizes) => {
     const browser = await open(folder);
     for (const size of sizes.length ? sizes : ["1920x1080", "3840x2160"]) {
         const [width, height] = size.split("x").map(Number);
-        // The panel is hidden so that the stage, and with it the canvas, is the whole viewport.
+        // The panel is hidden so that the stage, and with it the canvas, is the whole viewport; the
+        // new size starts the run again, and that run is measured.
         const tab = await browser.page({ width, height, query: "start=1700000000&fps=30&frames=300" });
         await tab.addStyleTag({ content: "#panel { display: none; }" });
-        await tab.evaluate(() => document.getElementById("inplace").click());
-        await tab.waitForFunction(() => document.body.dataset.runs === "2", { timeout: 600000 });
+        await tab.waitForFunction((w, h) => document.body.dataset.state === "stopped" && document.body.dataset.runs === "2"
+            && document.getElementById("screen").width === w && document.getElementById("screen").height === h,
+        { timeout: 600000 }, width, height);
         const stats = await tab.evaluate(() => ({ ...taluvexStats,
             canvas: `${document.getElementById("screen").width}x${document.getElementById("screen").height}` }));
         console.log(`${stats.canvas}: ${stats.frames} frames, ${(stats.frames / stats.wallMs * 1000).toFixed(1)} fps, `

@@ -1,33 +1,61 @@
-// The page is self-contained: it loads only the files of its own folder, names no address
-// elsewhere, and logs no error while it runs in place, as the saver, and in place again.
+// The page is one self-contained file: served or opened from disk it loads nothing but itself,
+// names no address elsewhere, and logs no error while it runs in place, as the saver, and in place
+// again; from disk it draws the renderer's frames and keeps its settings as it does when served.
 "use strict";
 
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { open, runsDone, main } = require("./lib.js");
+const { open, runsDone, canvasPixels, rendererScreen, samePixels, main } = require("./lib.js");
 
-main(async (folder) => {
-    const files = fs.readdirSync(folder).sort();
-    assert.deepEqual(files, ["index.html", "page.css", "page.js", "taluvex.js", "taluvex.wasm"], "the folder's files");
-    for (const file of files.filter((name) => !name.endsWith(".wasm"))) {
-        const text = fs.readFileSync(path.join(folder, file), "utf8");
-        assert.doesNotMatch(text, /\b(https?|wss?|ftp):\/\//, `${file} names no address elsewhere`);
-    }
-
-    const browser = await open(folder);
-    const tab = await browser.page({ width: 900, height: 600, scale: 1.5, storage: { onColor: "1" } });
+// Runs in place, as the saver, in place again, and stops.
+async function useOnce(tab) {
     await tab.waitForFunction(() => taluvexStats.frames > 10);
     await tab.click("#saver");
     await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 10);
     await tab.keyboard.press("Space");
-    await runsDone(tab, 2);
+    await runsDone(tab, 2, "inplace");
+    await tab.click("#stop");
+    await runsDone(tab, 3);
     await tab.click("#inplace");
     await tab.waitForFunction(() => document.body.dataset.state === "inplace" && taluvexStats.frames > 10);
     await tab.click("#stop");
-    await runsDone(tab, 3);
-    const asked = new Set(browser.requests.map((url) => url.replace(/\?.*$/, "")));
-    assert.deepEqual([...asked].sort(), ["/page/", "/page/page.css", "/page/page.js", "/page/taluvex.js",
-        "/page/taluvex.wasm"], "the page asked for its own files only");
-    await browser.close(); // fails on any console error, page error or request outside the folder
+    await runsDone(tab, 4);
+}
+
+main(async (folder, [renderer]) => {
+    assert.deepEqual(fs.readdirSync(folder), ["index.html"], "the page is one file");
+    const markup = fs.readFileSync(path.join(folder, "index.html"), "utf8");
+    assert.doesNotMatch(markup, /\b(https?|wss?|ftp):\/\//, "the page names no address elsewhere");
+    assert.doesNotMatch(markup, /\b(src|href)="(?!data:)/, "the page links no file");
+
+    const browser = await open(folder);
+    const served = await browser.page({ width: 900, height: 600, scale: 1.5, storage: { onColor: "1" } });
+    await useOnce(served);
+    await served.close();
+    assert.deepEqual([...new Set(browser.requests)], ["/page/"], "served, the page asked for itself only");
+
+    // From disk: the same use, then a frame of a simulated run, a setting changed and read back on
+    // the next visit.
+    const simulation = { start: 1700000000, fps: 30, frames: 10 };
+    const query = `start=${simulation.start}&fps=${simulation.fps}&frames=${simulation.frames}`;
+    let tab = await browser.page({ file: true, width: 900, height: 600, scale: 1.5, storage: { onColor: "1" } });
+    await useOnce(tab);
+    await tab.close();
+    tab = await browser.page({ file: true, width: 700, height: 500, storage: { Zoom: "60" }, query });
+    await runsDone(tab, 1);
+    assert.ok(tab.url().startsWith("file:"), "the page came from its file: address");
+    let shown = await canvasPixels(tab);
+    assert.ok(samePixels(shown, rendererScreen(renderer, { ...simulation, settings: { Zoom: "60" } }, shown.width,
+        shown.height), "from disk") > 100, "from disk, a figure shows");
+    await tab.click('[data-setting="onColor"] input');
+    await tab.goto(browser.fileAddress + `?${query}`, { waitUntil: "load" });
+    await runsDone(tab, 1);
+    shown = await canvasPixels(tab);
+    const settings = { Zoom: "60", onColor: "1" };
+    assert.ok(samePixels(shown, rendererScreen(renderer, { ...simulation, settings }, shown.width, shown.height),
+        "from disk, the next visit") > 100, "from disk, the next visit shows a figure");
+    await tab.close();
+    assert.deepEqual([...new Set(browser.requests)], ["/page/"], "from disk, nothing was asked of the server");
+    await browser.close(); // fails on any console error, page error or request other than the page itself
 });

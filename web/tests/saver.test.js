@@ -53,7 +53,9 @@ main(async (folder) => {
         if (c.act)
             await c.act(tab, browser);
         if (c.ends) {
-            await tab.waitForFunction((runs) => document.body.dataset.state === "stopped"
+            // The page ran in place before the saver, so it runs in place again once it is seen.
+            await tab.bringToFront();
+            await tab.waitForFunction((runs) => document.body.dataset.state === "inplace"
                 && Number(document.body.dataset.runs) > runs, { timeout: 10000 }, before.runs);
             const after = await state(tab);
             assert.ok(!after.fullScreen, `${c.what}: the full screen is given back`);

@@ -8,7 +8,8 @@ const { open, runsDone, canvasPixels, rendererScreen, samePixels, main } = requi
 const kSimulation = { start: 1600000000, fps: 25, frames: 6 };
 const kQuery = `start=${kSimulation.start}&fps=${kSimulation.fps}&frames=${kSimulation.frames}`;
 
-// What the dialog shows with nothing stored, in its order; the video mode is not in the panel.
+// What the dialog shows with nothing stored, in its order; the thread priority and the video mode,
+// which mean nothing in a browser, are not in the panel.
 const kDefaults = [
     ["Quality", "40", "Качество (10-300):"],
     ["Zoom", "80", "Коэффициент уменьшения картинки (10-100%):"],
@@ -17,7 +18,6 @@ const kDefaults = [
     ["IntensityDeformation", "5", "Интенсивность деформации фигуры (1 - 10):"],
     ["CountNotReplay", "5", "Не повторять последние … фигур (ы)"],
     ["Brightness", "250", "Яркость (10 - 250):"],
-    ["PriorityThread", "2", "Приоритет потока"],
     ["on3D", "on", "Освещение"],
     ["onColor", "off", "Цвет"],
 ];
@@ -32,7 +32,6 @@ const kStored = [
     ["CountStepMorphing", "1.5", "200"],
     ["CountNotReplay", " 7", "7"],
     ["IntensityDeformation", "-3", "-3"],
-    ["PriorityThread", "7", "3"],
     ["on3D", "0", "off"],
     ["onColor", "+5", "on"],
 ];
@@ -87,9 +86,19 @@ main(async (folder, [renderer]) => {
     let tab = await browser.page({ storage: {}, query: kQuery });
     await runsDone(tab, 1);
     assert.deepEqual(await panel(tab), kDefaults, "the panel shows the dialog's defaults");
-    const captions = await tab.evaluate(() => [...document.querySelectorAll(
-        '[data-setting="PriorityThread"] .captions span')].map((caption) => caption.textContent));
-    assert.deepEqual(captions, ["Низкий", "Нормальный", "Высокий"], "the priority slider's captions");
+    assert.equal(await tab.evaluate(() => document.querySelectorAll('input[type="range"], [role="slider"]').length), 0,
+        "no slider is offered");
+    await tab.close();
+
+    // The stored values the page ignores change nothing it draws, and a save keeps them.
+    const ignored = { PriorityThread: "1", Res: "5" };
+    tab = await browser.page({ storage: ignored, query: kQuery });
+    await runsDone(tab, 1);
+    await expectRun(tab, renderer, {}, "a stored priority and video mode");
+    await press(tab, "Brightness", "down", 1);
+    const kept = await tab.evaluate(() => [localStorage.getItem("PriorityThread"), localStorage.getItem("Res"),
+        localStorage.getItem("Brightness")]);
+    assert.deepEqual(kept, ["1", "5", "240"], "a save keeps the values the page ignores");
     await tab.close();
 
     tab = await browser.page({ storage: Object.fromEntries(kStored.map(([name, text]) => [name, text])) });

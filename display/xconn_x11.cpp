@@ -1,0 +1,72 @@
+// Owns the process's X error handler and the error trap: a trap belongs to the thread that sets it
+// and records only its own connection's errors, so the host's thread and the render thread each trap
+// theirs without taking errors from the other.
+#include "display/xconn_x11.h"
+
+#include <poll.h>
+#include <time.h>
+
+// The handler, installed once.
+static bool handlerInstalled = false;       // XSetErrorHandler has been given dispatchError
+static XErrorHandler untrappedHandler = nullptr; // where errors outside a trap go: the host's, else Xlib's own
+
+// The calling thread's trap.
+static thread_local Display* trappedDisplay = nullptr; // the connection trapped, null outside a trap
+static thread_local int trappedError = 0;              // the first error code recorded
+
+static int dispatchError(Display* display, XErrorEvent* event)
+{
+    if (display == trappedDisplay) {
+        if (trappedError == 0)
+            trappedError = event->error_code;
+        return 0;
+    }
+    return untrappedHandler ? untrappedHandler(display, event) : 0;
+}
+
+static void installHandler()
+{
+    const XErrorHandler previous = XSetErrorHandler(dispatchError);
+    if (!handlerInstalled && !untrappedHandler)
+        untrappedHandler = previous;
+    handlerInstalled = true;
+}
+
+Display* xconnOpen(const char* name)
+{
+    XInitThreads();
+    Display* display = XOpenDisplay(name);
+    if (display && !handlerInstalled)
+        installHandler();
+    return display;
+}
+
+void xconnReportErrors(XErrorHandler untrapped)
+{
+    untrappedHandler = untrapped;
+    installHandler();
+}
+
+void xconnTrapErrors(Display* display)
+{
+    if (!handlerInstalled)
+        installHandler();
+    XSync(display, False);
+    trappedError = 0;
+    trappedDisplay = display;
+}
+
+int xconnUntrapErrors(Display* display)
+{
+    XSync(display, False);
+    trappedDisplay = nullptr;
+    return trappedError;
+}
+
+bool xconnWait(Display* display, int wakeFd, int64_t timeout)
+{
+    struct pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    struct timespec span = {static_cast<time_t>(timeout / 1000000), static_cast<long>(timeout % 1000000) * 1000};
+    const int count = ppoll(watched, wakeFd >= 0 ? 2 : 1, timeout < 0 ? nullptr : &span, nullptr);
+    return count > 0 && wakeFd >= 0 && (watched[1].revents & POLLIN);
+}

@@ -1,0 +1,10 @@
+// A frame file in the making: a new file beside the final one, made exclusively under a name of its
+// own, renamed into place when complete, and removed when the program is interrupted before that.
+#pragma once
+
+#include <cstdio>
+
+FILE* scratchCreate(const char* finalPath); // a new file in finalPath's folder, never through a link; null when none can be made
+bool scratchCommit(FILE* file, const char* finalPath); // closes it and renames it to finalPath; false removes it
+void scratchDiscard(FILE* file);  // closes and removes it
+void scratchRemoveOnInterrupt();  // an interrupt (SIGINT, SIGTERM; a console Ctrl-C on Windows) removes the file in the making, then ends the program as it would
