@@ -72,7 +72,7 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(); print(s.getsockname()
     [ "$(grep -c 'in use' "$LIB_TMP/run.log")" -eq "$(grep -c '^run: port' "$LIB_TMP/run.log")" ] || fail "$(cat "$LIB_TMP/run.log")"
     url=$(sed -n 's/^run: Taluvex in the browser at \(http[^ ]*\) .*/\1/p' "$LIB_TMP/run.log")
     [ "$url" != "http://127.0.0.1:$busy/" ] || fail "it claims the busy port"
-    python3 -c 'import sys, urllib.request; sys.exit(b"taluvex.js" not in urllib.request.urlopen(sys.argv[1]).read())' "$url" \
+    python3 -c 'import sys, urllib.request; sys.exit(b"createTaluvex" not in urllib.request.urlopen(sys.argv[1]).read())' "$url" \
         || fail "$url does not serve the page"
     ! grep -q Traceback "$LIB_TMP/run.log" || fail "a traceback: $(cat "$LIB_TMP/run.log")"
     ! grep -q '^configure:' "$LIB_TMP/run.log" || fail "the build's configure line is shown: $(cat "$LIB_TMP/run.log")"

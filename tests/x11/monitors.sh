@@ -52,7 +52,7 @@ fi
 pointer_to $rest || fail "cannot place the pointer"
 
 # Frames every quarter second at 2 a simulated second, far more of them than the test waits for.
-saver_start "${placement[@]}" --start-time "$start" --fps "$fps" --frames 400 --delay 250000 "${SAVER_SETTINGS[@]}"
+saver_start "${placement[@]}" --start-time "$start" --clock-rate "$fps" --frames 400 --delay 250000 "${SAVER_SETTINGS[@]}"
 "$RENDER" animate --screen "${width}x$height" --frames "$frames" --start-time "$start" --fps "$fps" \
     "${RENDER_SETTINGS[@]}" --format raw --out "$LIB_TMP/frames" || fail "the renderer failed"
 if [ ${#placement[@]} = 0 ]; then
