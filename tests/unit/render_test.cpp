@@ -147,7 +147,7 @@ TEST_F(Render, TooLargeDrawingAreaIsShrunkAndCentred)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
-        videoMode = {c.width, c.height, c.bits};
+        setup.screen = {c.width, c.height, c.bits};
         saverSettings.zoom.value = 100;
         run(0);
         const int64_t bytes = int64_t{drawArea.width} * drawArea.height * (c.bits / 8);
