@@ -7,10 +7,10 @@
 #include "display/video.h"
 
 // The display while full screen is open.
-static IDirectDraw* directDrawObject = nullptr; // the display object
+static IDirectDraw* directDrawObject = nullptr;      // the display object
 static IDirectDrawSurface* primarySurface = nullptr; // the visible root of the flip chain
-IDirectDrawSurface* backBuffer = nullptr;       // attached to the primary; never released on its own
-long chainUpsets = 0;                           // times the buffers stopped holding the frames last shown
+IDirectDrawSurface* backBuffer = nullptr;            // attached to the primary; never released on its own
+long chainUpsets = 0;                                // times the buffers stopped holding the frames last shown
 
 static_assert((DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) == 17);
 static_assert((DDSD_CAPS | DDSD_BACKBUFFERCOUNT) == 33);

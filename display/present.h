@@ -5,9 +5,9 @@
 #include <cstdint>
 
 void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits); // device-compatible bitmap, or null
-void presentUpload(void* bitmap, int32_t byteCount, const void* pixels); // copies a frame into the bitmap, top row first
-void presentBlit(void* bitmap, int x, int y, int width, int height); // copies the bitmap onto the back buffer at x, y
-void presentFlip();                   // shows the back buffer, waiting until the display accepts
-void presentFreeBitmap(void* bitmap); // releases a bitmap from presentMakeBitmap
-void presentSleep();                  // gives up the processor once per frame
-void presentRequestClose();           // asks the saver window to close; the render thread's last act
+void presentUpload(void* bitmap, int32_t byteCount, const void* pixels);                   // copies a frame into the bitmap, top row first
+void presentBlit(void* bitmap, int x, int y, int width, int height);                       // copies the bitmap onto the back buffer at x, y
+void presentFlip();                                                                        // shows the back buffer, waiting until the display accepts
+void presentFreeBitmap(void* bitmap);                                                      // releases a bitmap from presentMakeBitmap
+void presentSleep();                                                                       // gives up the processor once per frame
+void presentRequestClose();                                                                // asks the saver window to close; the render thread's last act

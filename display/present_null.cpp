@@ -1,10 +1,10 @@
 // The headless presentation backend: bitmaps are tokens, uploads go to the hook, nothing waits.
-#include "display/present.h"
 #include "display/present_null.h"
+#include "display/present.h"
 
 // What tools and tests read and set.
-int32_t nullPresentFlips = 0;  // flips so far
-int32_t nullPresentCloses = 0; // close requests so far
+int32_t nullPresentFlips = 0;                                       // flips so far
+int32_t nullPresentCloses = 0;                                      // close requests so far
 void (*nullPresentOnUpload)(const void* pixels, int32_t byteCount); // the tool's or test's frame sink
 
 static char nullBitmapToken; // what every bitmap handle points at; the backend keeps no pixels

@@ -3,6 +3,6 @@
 
 #include <cstdint>
 
-extern int32_t nullPresentFlips;  // flips so far (the screen clear makes the first two)
-extern int32_t nullPresentCloses; // close requests so far
+extern int32_t nullPresentFlips;                                           // flips so far (the screen clear makes the first two)
+extern int32_t nullPresentCloses;                                          // close requests so far
 extern void (*nullPresentOnUpload)(const void* pixels, int32_t byteCount); // called on each upload, or null

@@ -1,8 +1,8 @@
 // The render loop's presentation on Windows: device-compatible bitmaps, the back-buffer blit, the flip,
 // the per-frame sleep and the close request that ends the render thread. A frame is mostly black, so
 // uploads and blits cover only the columns of each band of rows that can differ from what is there.
-#include "display/present.h"
 #include "display/present_win32.h"
+#include "display/present.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,16 +11,16 @@
 #include "display/fullscreen_win32.h"
 
 // What the entry point handed over; written before the render thread starts, only read after.
-static HWND ownerWindow = nullptr;    // the saver window, closed by the render thread's last act
-static HDC ownerContext = nullptr;    // its device context, which the bitmaps are made compatible with
-static HANDLE closeSignal = nullptr;  // set once the render thread touches no surface any more
+static HWND ownerWindow = nullptr;   // the saver window, closed by the render thread's last act
+static HDC ownerContext = nullptr;   // its device context, which the bitmaps are made compatible with
+static HANDLE closeSignal = nullptr; // set once the render thread touches no surface any more
 
 // What the back buffer holds. After a flip it holds the frame before last, or the last one where the
 // driver flips by copying; either way the two blits before cover every pixel that may differ, so each
 // bitmap's change record keeps a history of two.
 static struct PresentBitmap* shownBitmap = nullptr; // the bitmap of the last blit
-static long upsetsSeen = 0;    // chainUpsets at the last blit
-constexpr int kFlipHistory = 2; // blits the back buffer lags behind
+static long upsetsSeen = 0;                         // chainUpsets at the last blit
+constexpr int kFlipHistory = 2;                     // blits the back buffer lags behind
 
 // What one more part of an upload or a blit costs, in pixels copied: under Wine a call costs about
 // as much as copying 4,000 to 7,000 pixels.
@@ -35,15 +35,15 @@ struct UploadFormat {
 
 // One bitmap of the render loop and all its uploads need, made once with it.
 struct PresentBitmap {
-    HBITMAP bitmap;      // device-compatible, so the blit onto the surface needs no conversion
-    HDC memory;          // a memory context holding the bitmap for all its uploads and blits
-    HGDIOBJ previous;    // what the context held before, given back before it is deleted
-    UploadFormat format; // how the frame's rows are described to the system
-    size_t rowBytes;     // one packed row of the frame buffer
-    size_t strideBytes;  // one row as a DIB has it, padded to 4 bytes
-    uint8_t* padded;     // rows copied at the DIB stride when the two differ, else null
+    HBITMAP bitmap;        // device-compatible, so the blit onto the surface needs no conversion
+    HDC memory;            // a memory context holding the bitmap for all its uploads and blits
+    HGDIOBJ previous;      // what the context held before, given back before it is deleted
+    UploadFormat format;   // how the frame's rows are described to the system
+    size_t rowBytes;       // one packed row of the frame buffer
+    size_t strideBytes;    // one row as a DIB has it, padded to 4 bytes
+    uint8_t* padded;       // rows copied at the DIB stride when the two differ, else null
     ChangeTracker changes; // what the uploads and blits must copy
-    RECT* parts;         // the parts of a blit, as the system takes them
+    RECT* parts;           // the parts of a blit, as the system takes them
 };
 
 void presentAttach(HWND window, HDC windowContext, HANDLE stopped)
@@ -126,7 +126,8 @@ static bool copyPart(PresentBitmap* target, const uint8_t* frame, const BandRect
     band.header.biHeight = -count;
     return SetDIBitsToDevice(target->memory, columns.first, top, static_cast<DWORD>(columns.end - columns.first),
                              static_cast<DWORD>(count), columns.first, 0, 0, static_cast<UINT>(count), rows,
-                             reinterpret_cast<const BITMAPINFO*>(&band), DIB_RGB_COLORS) != 0;
+                             reinterpret_cast<const BITMAPINFO*>(&band), DIB_RGB_COLORS)
+           != 0;
 }
 
 void presentUpload(void* bitmap, int32_t byteCount, const void* pixels)

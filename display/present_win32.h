@@ -4,4 +4,4 @@
 #include <windows.h>
 
 void presentAttach(HWND window, HDC windowContext, HANDLE stopped); // the window to close at the end, the DC bitmaps match, the event set on close
-HDC presentBitmapContext(void* bitmap); // the memory context holding the GDI bitmap of presentMakeBitmap, or null
+HDC presentBitmapContext(void* bitmap);                             // the memory context holding the GDI bitmap of presentMakeBitmap, or null

@@ -3,8 +3,8 @@
 // per-frame sleep paces the frames while it reads the backend's own events (exposures, completions)
 // from a connection of its own. A frame is mostly black, so uploads and puts cover only the columns
 // of each band of rows that can differ from black.
-#include "display/present.h"
 #include "display/present_x11.h"
+#include "display/present.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -21,24 +21,24 @@
 #include "display/xconn_x11.h"
 
 // What the host attached; written before the render loop, only read while it runs.
-static Display* display = nullptr;  // the connection
-static Window window = 0;           // where the frames go
-static Visual* visual = nullptr;    // the window's visual
-static int depth = 0;               // the window's depth
-static GC context = nullptr;        // plain copy, no graphics exposures
-static int plotterBits = 0;         // bits per pixel of the engine's frames: 32 or 16
+static Display* display = nullptr;     // the connection
+static Window window = 0;              // where the frames go
+static Visual* visual = nullptr;       // the window's visual
+static int depth = 0;                  // the window's depth
+static GC context = nullptr;           // plain copy, no graphics exposures
+static int plotterBits = 0;            // bits per pixel of the engine's frames: 32 or 16
 static std::vector<uint16_t> pixelMap; // 16-bit visuals whose masks are not 5-6-5: engine pixel to visual pixel
 
 // Shared memory, while the server takes it.
-static bool sharedMemory = false;   // the server accepts MIT-SHM segments
-static int completionType = 0;      // event type of ShmCompletion
+static bool sharedMemory = false; // the server accepts MIT-SHM segments
+static int completionType = 0;    // event type of ShmCompletion
 
 // Pacing.
-int64_t presentDelay = 16667;          // microseconds
-int presentWakeFd = -1;                // the host's stop: readable once the run is to end
-static int64_t frameStart = -1;        // monotonic microseconds when the current frame began
+int64_t presentDelay = 16667;                       // microseconds
+int presentWakeFd = -1;                             // the host's stop: readable once the run is to end
+static int64_t frameStart = -1;                     // monotonic microseconds when the current frame began
 void (*presentOnFlip)(int64_t now, int64_t waited); // the host's overlay, drawn over each frame
-static int64_t lastWait = 0;           // microseconds the last presentSleep took
+static int64_t lastWait = 0;                        // microseconds the last presentSleep took
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -50,8 +50,8 @@ static std::vector<struct X11Bitmap*> liveBitmaps;
 struct X11Bitmap {
     XImage* image;
     XShmSegmentInfo segment;
-    bool shared;  // image lives in segment
-    bool pending; // a shared put is in flight; the image must not be touched
+    bool shared;           // image lives in segment
+    bool pending;          // a shared put is in flight; the image must not be touched
     ChangeTracker changes; // what the uploads and puts must copy
 };
 

@@ -7,7 +7,7 @@
 #include <time.h>
 
 // The handler, installed once.
-static bool handlerInstalled = false;       // XSetErrorHandler has been given dispatchError
+static bool handlerInstalled = false;            // XSetErrorHandler has been given dispatchError
 static XErrorHandler untrappedHandler = nullptr; // where errors outside a trap go: the host's, else Xlib's own
 
 // The calling thread's trap.

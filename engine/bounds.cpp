@@ -11,14 +11,14 @@
 PlotBounds plotBounds; // the box of the last bounds pass
 
 // The kept points; the pointers are the writable ones behind keptX and keptY.
-static float* pointsX;            // x of each point
-static float* pointsY;            // y of each point
-const float* keptX;               // pointsX, for the plot pass
-const float* keptY;               // pointsY, for the plot pass
-int32_t keptCapacity;             // room in pointsX and pointsY
-int32_t keptCount = -1;           // points of the last pass, -1 for none
-IfsFigure keptFigure;             // their figure
-uint32_t keptEndState;            // the generator's state after them
+static float* pointsX;  // x of each point
+static float* pointsY;  // y of each point
+const float* keptX;     // pointsX, for the plot pass
+const float* keptY;     // pointsY, for the plot pass
+int32_t keptCapacity;   // room in pointsX and pointsY
+int32_t keptCount = -1; // points of the last pass, -1 for none
+IfsFigure keptFigure;   // their figure
+uint32_t keptEndState;  // the generator's state after them
 
 bool reserveKeptPoints(int32_t pointCount)
 {

@@ -3,8 +3,8 @@
 #include "engine/clock.h"
 
 // The simulated clock; set by setUpRun (engine/render.cpp) before the render loop starts.
-int64_t simulatedStart = 0; // seconds at the first frame
-int64_t simulatedRate = 0;  // frames per second; 0 for the calendar
+int64_t simulatedStart = 0;       // seconds at the first frame
+int64_t simulatedRate = 0;        // frames per second; 0 for the calendar
 static int64_t framesCounted = 0; // frames shown so far, as the render loop last told
 
 void clockFramesShown(int64_t frames)

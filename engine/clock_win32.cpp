@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-constexpr int64_t kTicksPerSecond = 10000000;          // 100 ns steps in a second
+constexpr int64_t kTicksPerSecond = 10000000;           // 100 ns steps in a second
 constexpr int64_t kSecondsFrom1601To1970 = 11644473600; // the system time's epoch before the calendar's
 
 int64_t calendarSeconds()

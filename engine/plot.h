@@ -50,18 +50,18 @@ extern PlotBounds plotBounds;   // written by measureBounds, read by the plotter
 extern DrawArea drawArea;       // set once by the render loop (or a tool) before the first frame
 extern ColourSigns colourSigns; // +1, +1, +1 until chooseColourSigns replaces them
 
-bool plotReserve(int32_t pointCount); // keeps room to replay and clear pointCount points; false if refused
-void plotRelease();                   // frees what plotReserve kept
-int32_t plotPointCount();             // the points per pass, 200 * quality (0 when quality <= 0)
-void measureBounds(const IfsFigure& figure);                       // bounds pass into plotBounds
+bool plotReserve(int32_t pointCount);                                         // keeps room to replay and clear pointCount points; false if refused
+void plotRelease();                                                           // frees what plotReserve kept
+int32_t plotPointCount();                                                     // the points per pass, 200 * quality (0 when quality <= 0)
+void measureBounds(const IfsFigure& figure);                                  // bounds pass into plotBounds
 void measureBoundsClearing32(const IfsFigure& figure, FrameBuffer32& buffer); // clearFrame32, then measureBounds, the clear done inside the pass
 void measureBoundsClearing16(const IfsFigure& figure, FrameBuffer16& buffer); // clearFrame16, then measureBounds, the clear done inside the pass
-void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer); // plot pass into 32-bit pixels
-void plotFigure16(const IfsFigure& figure, FrameBuffer16& buffer); // plot pass into 16-bit pixels
-void drawFigure(const IfsFigure& figure, PlotFrame frame, bool clearing); // a fresh frame at its depth: the bounds pass (clearing frame of the last plot's stores as it goes when clearing), then the plot pass
-void plotFigure(const IfsFigure& figure, PlotFrame frame); // the plot pass alone at the frame's depth
-void clearFrame(PlotFrame frame);         // clearFrame32 or clearFrame16, at the frame's depth
-void clearFrame32(FrameBuffer32& buffer); // zeroes the frame again after it was shown
-void clearFrame16(FrameBuffer16& buffer); // zeroes the frame again after it was shown
-uint32_t packPixel32(int intensity);      // a 32-bit pixel of intensity 0..255 under colourSigns
-uint16_t packPixel16(int intensity);      // a 16-bit pixel of intensity under colourSigns
+void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer);            // plot pass into 32-bit pixels
+void plotFigure16(const IfsFigure& figure, FrameBuffer16& buffer);            // plot pass into 16-bit pixels
+void drawFigure(const IfsFigure& figure, PlotFrame frame, bool clearing);     // a fresh frame at its depth: the bounds pass (clearing frame of the last plot's stores as it goes when clearing), then the plot pass
+void plotFigure(const IfsFigure& figure, PlotFrame frame);                    // the plot pass alone at the frame's depth
+void clearFrame(PlotFrame frame);                                             // clearFrame32 or clearFrame16, at the frame's depth
+void clearFrame32(FrameBuffer32& buffer);                                     // zeroes the frame again after it was shown
+void clearFrame16(FrameBuffer16& buffer);                                     // zeroes the frame again after it was shown
+uint32_t packPixel32(int intensity);                                          // a 32-bit pixel of intensity 0..255 under colourSigns
+uint16_t packPixel16(int intensity);                                          // a 16-bit pixel of intensity under colourSigns

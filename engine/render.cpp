@@ -24,25 +24,25 @@ int64_t frameLimit;                  // the run's budget of frames, 0 for none
 // The morph in progress.
 static IfsFigure morphTarget; // the shape the morph moves to
 static IfsFigure morphStart;  // the shape the morph starts from
-IfsFigure shownFigure;  // the blend of the current frame
-float morphFraction;    // position within the morph
-float morphStep;        // added to morphFraction after each frame
-int16_t deformationCount; // deformations since the last change of figure
+IfsFigure shownFigure;        // the blend of the current frame
+float morphFraction;          // position within the morph
+float morphStep;              // added to morphFraction after each frame
+int16_t deformationCount;     // deformations since the last change of figure
 
 // The figure history.
-uint8_t currentFigure;                    // catalogue index in use
+uint8_t currentFigure;                      // catalogue index in use
 static uint8_t recentFigures[kFigureCount]; // most recent first
 
 // The frame's place and size on the screen.
-int32_t drawLeft;       // left edge of the drawing area
-int32_t drawTop;        // top edge of the drawing area
-int32_t frameBytes;     // bytes uploaded per frame
+int32_t drawLeft;   // left edge of the drawing area
+int32_t drawTop;    // top edge of the drawing area
+int32_t frameBytes; // bytes uploaded per frame
 
 // What the frame buffer holds now, so that a frame identical to the last one is not plotted again.
-static bool frameHeld;          // the buffer holds the last plotted frame, not yet cleared
-static IfsFigure heldFigure;    // the figure of that frame
-static ColourSigns heldSigns;   // its colour factors
-static uint32_t heldEndState;   // the generator's state after its passes
+static bool frameHeld;        // the buffer holds the last plotted frame, not yet cleared
+static IfsFigure heldFigure;  // the figure of that frame
+static ColourSigns heldSigns; // its colour factors
+static uint32_t heldEndState; // the generator's state after its passes
 
 // A frame's bytes are handed over in one 32-bit count: a larger drawing area is made smaller.
 constexpr int64_t kMaxFrameBytes = std::numeric_limits<int32_t>::max();

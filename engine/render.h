@@ -8,17 +8,17 @@
 #include "engine/figures.h"
 
 extern std::atomic<bool> keepRunning; // the loop runs while set; input handling, a signal or the frame limit clears it
-extern int64_t framesShown; // frames the loop has shown since its set-up; the screen clear shows none
-extern int64_t frameLimit;  // the loop clears keepRunning once this many frames are shown; 0 for no limit
+extern int64_t framesShown;           // frames the loop has shown since its set-up; the screen clear shows none
+extern int64_t frameLimit;            // the loop clears keepRunning once this many frames are shown; 0 for no limit
 
-extern IfsFigure shownFigure;   // the blend drawn in the current frame
-extern float morphFraction;     // 0 shows morphStart, 1 shows morphTarget
-extern float morphStep;         // added to morphFraction after each frame
+extern IfsFigure shownFigure;    // the blend drawn in the current frame
+extern float morphFraction;      // 0 shows morphStart, 1 shows morphTarget
+extern float morphStep;          // added to morphFraction after each frame
 extern int16_t deformationCount; // deformations since the last change of figure, compared as 16-bit
-extern uint8_t currentFigure;   // catalogue index of the figure in use
-extern int32_t drawLeft;        // screen column of the drawing area's left edge
-extern int32_t drawTop;         // screen row of the drawing area's top edge
-extern int32_t frameBytes;      // bytes uploaded per frame
+extern uint8_t currentFigure;    // catalogue index of the figure in use
+extern int32_t drawLeft;         // screen column of the drawing area's left edge
+extern int32_t drawTop;          // screen row of the drawing area's top edge
+extern int32_t frameBytes;       // bytes uploaded per frame
 
 // What one run of the render loop is given by whoever starts it.
 struct RunSetup {

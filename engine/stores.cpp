@@ -11,12 +11,12 @@
 #include "engine/shade.h"
 
 // The elements the last plot pass stored, so that clearing touches only them.
-static int32_t* drawnIndex;       // element index of each stored point, listCapacity entries
-static uint64_t* sortEntries;     // pixel (high half) and index (low half) of each store, in plot order
-static uint64_t* sortedEntries;   // the same entries in block order
-static int32_t listCapacity;      // room reserved by reserveStoreLists
-static int32_t drawnCount;        // entries of drawnIndex in use
-static const void* drawnBuffer;   // the buffer they were stored in; null when the list is incomplete
+static int32_t* drawnIndex;     // element index of each stored point, listCapacity entries
+static uint64_t* sortEntries;   // pixel (high half) and index (low half) of each store, in plot order
+static uint64_t* sortedEntries; // the same entries in block order
+static int32_t listCapacity;    // room reserved by reserveStoreLists
+static int32_t drawnCount;      // entries of drawnIndex in use
+static const void* drawnBuffer; // the buffer they were stored in; null when the list is incomplete
 
 constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted
 constexpr int kStoreBlocks = 256;              // blocks of the frame the stores are sorted into

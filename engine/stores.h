@@ -31,6 +31,6 @@ int32_t storeChunk(StoreMode mode, bool lighting, const StoreArea<Pixel>& area, 
 template <typename Pixel>
 void finishStores(StoreMode mode, Pixel* pixels, int32_t stored); // completes a pass of stored listed points: sorted stores go out, the list is pixels'
 template <typename Pixel>
-void clearStored(Pixel* pixels); // zeroes the elements the last plot stored when they are known, else the whole frame
+void clearStored(Pixel* pixels);                                                 // zeroes the elements the last plot stored when they are known, else the whole frame
 bool storedElements(const void* pixels, const int32_t*& listed, int32_t& count); // the list of pixels' stored elements; false when it is not known
-void forgetStored(const void* pixels); // pixels holds no stores any more (the caller cleared them)
+void forgetStored(const void* pixels);                                           // pixels holds no stores any more (the caller cleared them)

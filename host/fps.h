@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-constexpr int kFpsLines = 2;            // "FPS: 59.9" over "Load: 12.5%"
-constexpr int kFpsColumns = 12;         // characters a line holds at most
-constexpr int kFpsGlyphWidth = 5;       // dots of a character
+constexpr int kFpsLines = 2;      // "FPS: 59.9" over "Load: 12.5%"
+constexpr int kFpsColumns = 12;   // characters a line holds at most
+constexpr int kFpsGlyphWidth = 5; // dots of a character
 constexpr int kFpsGlyphHeight = 7;
-constexpr int kFpsCellWidth = 6;        // a character's place, its spacing included
+constexpr int kFpsCellWidth = 6; // a character's place, its spacing included
 constexpr int kFpsCellHeight = 9;
 constexpr int kFpsPadding = 2;          // black dots around the text
 constexpr int64_t kFpsPeriod = 1000000; // microseconds of showing each reading covers
@@ -16,10 +16,10 @@ extern const char kFpsCharacters[];     // every character the font draws, the b
 
 extern char fpsText[kFpsLines][kFpsColumns + 1]; // the lines shown, blank-padded to kFpsColumns
 
-void fpsStart(); // forgets every reading: the lines read "FPS: -" and "Load: -" until a period has passed
+void fpsStart();                                               // forgets every reading: the lines read "FPS: -" and "Load: -" until a period has passed
 bool fpsNoteFlip(int64_t now, int64_t frames, int64_t waited); // a flip at now (monotonic microseconds) with frames the render loop's count and waited the microseconds it waited since the last flip; true when the lines changed
-int fpsScale(int windowHeight);    // pixels to a dot's side in a window this high: 1, or 2 from 480 rows
-int fpsBoxWidth();                 // the box's size in dots, padding included
+int fpsScale(int windowHeight);                                // pixels to a dot's side in a window this high: 1, or 2 from 480 rows
+int fpsBoxWidth();                                             // the box's size in dots, padding included
 int fpsBoxHeight();
 bool fpsGlyphDot(char character, int column, int row); // the font: whether the character has a dot there (column 0..4, row 0..6)
-bool fpsBoxDot(int x, int y);      // whether the dot at x, y of the box (in dots) is lit for fpsText
+bool fpsBoxDot(int x, int y);                          // whether the dot at x, y of the box (in dots) is lit for fpsText

@@ -27,9 +27,9 @@
 #include "settings/settings.h"
 
 // How the run ends, written by whichever thread meets it.
-static std::atomic<bool> displayFailed{false}; // an X error ended the run
-static std::atomic<bool> windowGone{false};    // a request met the window already destroyed
-static std::atomic_flag lostReported = ATOMIC_FLAG_INIT; // the lost connection has been reported
+static std::atomic<bool> displayFailed{false};               // an X error ended the run
+static std::atomic<bool> windowGone{false};                  // a request met the window already destroyed
+static std::atomic_flag lostReported = ATOMIC_FLAG_INIT;     // the lost connection has been reported
 static const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP}; // the signals that end the run
 
 // The render thread and its two pipes (read end, write end), both ends non-blocking.

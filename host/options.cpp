@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "engine/ranges.h"
 #include "resources/product.h"
@@ -100,9 +100,9 @@ static bool refuse(std::string& error, const char* format, const char* first = "
 static bool takesValue(const char* name)
 {
     return !std::strcmp(name, "window-id") || !std::strcmp(name, "geometry") || !std::strcmp(name, "display")
-        || findSettingOption(name)
-        || std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
-                       [name](const NumberOption& option) { return !std::strcmp(name, option.name); });
+           || findSettingOption(name)
+           || std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
+                          [name](const NumberOption& option) { return !std::strcmp(name, option.name); });
 }
 
 // One option that takes a value, the value already found.
@@ -111,11 +111,11 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     if (!std::strcmp(name, "window-id")) {
         options.placement = PlacementWindowId;
         return parseWindowId(value, options.windowId)
-            || refuse(error, "--window-id takes a window id (decimal or 0x hex), not '%s'", value);
+               || refuse(error, "--window-id takes a window id (decimal or 0x hex), not '%s'", value);
     }
     if (!std::strcmp(name, "geometry")) {
         return parseGeometry(value, options.windowWidth, options.windowHeight)
-            || refuse(error, "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
+               || refuse(error, "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
     }
     if (!std::strcmp(name, "display")) {
         options.display = value;
@@ -126,7 +126,7 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
             char meaning[64];
             std::snprintf(meaning, sizeof meaning, "--%s takes %s, not '%%s'", option.name, option.meaning);
             return parseNumber(value, 10, option.minimum, option.maximum, options.*option.target)
-                || refuse(error, meaning, value);
+                   || refuse(error, meaning, value);
         }
     }
     const SettingField* field = findSettingOption(name);
@@ -167,7 +167,8 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         }
         if (!takesValue(name.c_str()))
             return refuse(error, "unknown option %s (see --help)", spelt.c_str());
-        const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
+        const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i]
+                                                               : nullptr;
         if (!value)
             return refuse(error, "%s needs a value", spelt.c_str());
         if (!parseValue(name.c_str(), value, options, error))
@@ -226,12 +227,12 @@ std::string saverUsage()
         "\n";
     const std::string file = std::string(kKeyFileFolder) + "/" + kKeyFileName;
     usage += "Settings come from the defaults, then the key file ($XDG_CONFIG_HOME/" + file + ", else\n~/.config/"
-        + file
-        + "), then the options. On a window it is given (xscreensaver's\n"
-          "$XSCREENSAVER_WINDOW, or --window-id as its preview passes) the key file is not read: the\n"
-          "options and the defaults decide, as xscreensaver's settings show them. --save reads it.\n"
-          "\n"
-          "Settings (default; the key file's [" TALUVEX_NAME "] group uses the names in brackets):\n";
+             + file
+             + "), then the options. On a window it is given (xscreensaver's\n"
+               "$XSCREENSAVER_WINDOW, or --window-id as its preview passes) the key file is not read: the\n"
+               "options and the defaults decide, as xscreensaver's settings show them. --save reads it.\n"
+               "\n"
+               "Settings (default; the key file's [" TALUVEX_NAME "] group uses the names in brackets):\n";
     const SaverSettings defaults;
     for (const SettingField& field : kSettingFields) {
         char line[128];

@@ -8,6 +8,6 @@ extern HWND saverWindow;           // the saver window once created
 extern HDC saverWindowDC;          // its device context, kept for the life of the process
 extern HANDLE renderThreadStopped; // manual-reset event the render thread sets as it stops; null without one
 
-void registerSaverClass(HINSTANCE instance);                // registers the window class of the saver window
+void registerSaverClass(HINSTANCE instance);                 // registers the window class of the saver window
 bool createSaverWindow(HINSTANCE instance, int showCommand); // creates and shows the off-screen window
-void coverOtherMonitors(HINSTANCE instance); // a black topmost window over every monitor but the primary
+void coverOtherMonitors(HINSTANCE instance);                 // a black topmost window over every monitor but the primary

@@ -14,7 +14,7 @@
 // The window and what the run learnt from its events.
 Display* saverDisplay = nullptr;         // the connection
 Window saverWindow = 0;                  // where the frames go
-static bool saverOwnsWindow = false;            // made by the saver
+static bool saverOwnsWindow = false;     // made by the saver
 bool windowSizeChanged = false;          // set by a size change, cleared by the host when it starts again
 bool windowInputEnded = false;           // set once input, a close or the window's end ended the run
 volatile sig_atomic_t stopSignalled = 0; // set by the signal handler
@@ -26,7 +26,7 @@ static Atom deleteWindow = 0;               // WM_DELETE_WINDOW, the window mana
 static bool hadFocus = false;               // the window has had the focus, so losing it counts
 static int knownWidth = 0;                  // the size the loop was set up for
 static int knownHeight = 0;
-static bool windowDestroyed = false;        // the window went away under the saver
+static bool windowDestroyed = false; // the window went away under the saver
 
 // A monitor's place on the screen, or a window's: left, top, width, height in pixels.
 struct ScreenBox {
@@ -34,9 +34,9 @@ struct ScreenBox {
 };
 
 // The black windows over every monitor but the primary one, full screen.
-constexpr int kMaxMonitors = 16;            // monitors beyond this many stay uncovered
-static Window coverWindows[kMaxMonitors];   // the covers made
-static int coverCount = 0;                  // how many of them exist
+constexpr int kMaxMonitors = 16;          // monitors beyond this many stay uncovered
+static Window coverWindows[kMaxMonitors]; // the covers made
+static int coverCount = 0;                // how many of them exist
 
 // The motion rule's memory: the pointer's last position on the screen.
 static bool pointerKnown = false; // a position has been noted
@@ -139,7 +139,8 @@ static int listMonitors(ScreenBox boxes[kMaxMonitors])
                 primary = n;
         }
         for (int n = 0; n < listed; n++) {
-            const XRRMonitorInfo& monitor = monitors[n == 0 ? primary : n == primary ? 0 : n];
+            const XRRMonitorInfo& monitor = monitors[n == 0 ? primary : n == primary ? 0
+                                                                                     : n];
             addMonitor(boxes, count, {monitor.x, monitor.y, monitor.width, monitor.height});
         }
         if (monitors)
@@ -210,7 +211,7 @@ static void makeOwnWindow(const SaverOptions& options)
         if (overlaps(monitors[n], monitors[0]))
             continue;
         coverWindows[coverCount] = makeBlackWindow(monitors[n], KeyPressMask | PointerMotionMask, true,
-                                                     TALUVEX_COVER_CLASS, TALUVEX_COVER_CLASS);
+                                                   TALUVEX_COVER_CLASS, TALUVEX_COVER_CLASS);
         XMapRaised(saverDisplay, coverWindows[coverCount++]);
     }
     saverWindow = makeBlackWindow(monitors[0], eventMask, fullScreen, TALUVEX_WINDOW_TITLE, TALUVEX_WINDOW_CLASS);

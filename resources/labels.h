@@ -3,24 +3,24 @@
 // each, in UTF-8.
 #pragma once
 
-#define TALUVEX_LABEL_QUALITY "Качество (10-300):"                                // quality's spin
+#define TALUVEX_LABEL_QUALITY "Качество (10-300):" // quality's spin
 #define TALUVEX_LABEL_QUALITY_EN "Quality"
-#define TALUVEX_LABEL_ZOOM "Коэффициент уменьшения картинки (10-100%):"           // zoom's spin
+#define TALUVEX_LABEL_ZOOM "Коэффициент уменьшения картинки (10-100%):" // zoom's spin
 #define TALUVEX_LABEL_ZOOM_EN "Picture size, %"
-#define TALUVEX_LABEL_LIFETIME "Число деформаций одной фигуры (0-800):"           // lifeTimeOneFig's spin
+#define TALUVEX_LABEL_LIFETIME "Число деформаций одной фигуры (0-800):" // lifeTimeOneFig's spin
 #define TALUVEX_LABEL_LIFETIME_EN "Deformations of one figure"
-#define TALUVEX_LABEL_MORPHING "Число шагов морфинга (0-800):"                    // countStepMorphing's spin
+#define TALUVEX_LABEL_MORPHING "Число шагов морфинга (0-800):" // countStepMorphing's spin
 #define TALUVEX_LABEL_MORPHING_EN "Morphing steps"
-#define TALUVEX_LABEL_DEFORMATION "Интенсивность деформации фигуры (1 - 10):"     // intensityDeformation's spin
+#define TALUVEX_LABEL_DEFORMATION "Интенсивность деформации фигуры (1 - 10):" // intensityDeformation's spin
 #define TALUVEX_LABEL_DEFORMATION_EN "Deformation strength"
-#define TALUVEX_LABEL_NOT_REPLAY_BEFORE "Не повторять последние"                  // before countNotReplay's value
-#define TALUVEX_LABEL_NOT_REPLAY_AFTER "фигур (ы)"                                // and after it
+#define TALUVEX_LABEL_NOT_REPLAY_BEFORE "Не повторять последние" // before countNotReplay's value
+#define TALUVEX_LABEL_NOT_REPLAY_AFTER "фигур (ы)"               // and after it
 #define TALUVEX_LABEL_NOT_REPLAY_EN "Do not repeat the last … figures"
-#define TALUVEX_LABEL_BRIGHTNESS "Яркость (10 - 250):"                            // brightness's spin
+#define TALUVEX_LABEL_BRIGHTNESS "Яркость (10 - 250):" // brightness's spin
 #define TALUVEX_LABEL_BRIGHTNESS_EN "Brightness"
-#define TALUVEX_LABEL_LIGHTING "Освещение"                                        // the on3D box
+#define TALUVEX_LABEL_LIGHTING "Освещение" // the on3D box
 #define TALUVEX_LABEL_LIGHTING_EN "Lighting"
-#define TALUVEX_LABEL_COLOUR "Цвет"                                               // the onColor box
+#define TALUVEX_LABEL_COLOUR "Цвет" // the onColor box
 #define TALUVEX_LABEL_COLOUR_EN "Colour"
 
 // The dialog's own texts at run time: the mode list's first entry (res 0) and the warning on a mode

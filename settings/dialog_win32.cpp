@@ -39,14 +39,13 @@ static const SettingSpin kSettingSpins[] = {
 #define TALUVEX_VIDEO_MODE_WIDE_NAME(width, height, bits) L"" TALUVEX_VIDEO_MODE_NAME(width, height, bits)
 static const wchar_t* const kVideoModeNames[kVideoModeCount] = {
     L"" TALUVEX_LABEL_DESKTOP_MODE,
-    TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_WIDE_NAME)
-};
+    TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_WIDE_NAME)};
 
 static const wchar_t kUnsupportedModeText[] = L"" TALUVEX_TEXT_MODE_REFUSED;
 static const wchar_t kUnsupportedModeCaption[] = L"" TALUVEX_TEXT_MODE_REFUSED_CAPTION;
 
 static const wchar_t kMailAddress[] = L"mailto:" TALUVEX_MAKER_MAIL; // opened by the e-mail link
-static const wchar_t kWebAddress[] = L"" TALUVEX_MAKER_WEB;         // opened by the web link
+static const wchar_t kWebAddress[] = L"" TALUVEX_MAKER_WEB;          // opened by the web link
 
 static LRESULT sendToControl(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
 {

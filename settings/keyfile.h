@@ -9,11 +9,11 @@
 #include "resources/product.h"
 #include "settings/settings.h"
 
-constexpr const char* kKeyFileFolder = TALUVEX_PROGRAM;        // below the user's configuration folder
-constexpr const char* kKeyFileName = TALUVEX_PROGRAM ".conf";  // inside kKeyFileFolder
-constexpr int64_t kKeyFileMaxBytes = 1 << 20;        // a larger file is not read
+constexpr const char* kKeyFileFolder = TALUVEX_PROGRAM;       // below the user's configuration folder
+constexpr const char* kKeyFileName = TALUVEX_PROGRAM ".conf"; // inside kKeyFileFolder
+constexpr int64_t kKeyFileMaxBytes = 1 << 20;                 // a larger file is not read
 
-std::string keyFilePath(); // $XDG_CONFIG_HOME/taluvex/taluvex.conf, else ~/.config/taluvex/taluvex.conf
-int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings); // applies the file's values; returns the warnings written
-bool keyFileLoadable(const char* path, std::string& error); // false, with the file and why, when it is there but cannot be loaded
+std::string keyFilePath();                                                             // $XDG_CONFIG_HOME/taluvex/taluvex.conf, else ~/.config/taluvex/taluvex.conf
+int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings);            // applies the file's values; returns the warnings written
+bool keyFileLoadable(const char* path, std::string& error);                            // false, with the file and why, when it is there but cannot be loaded
 bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error); // writes all eleven values atomically through any link, keeping the file's mode; refuses a file it cannot load

@@ -59,7 +59,11 @@ static void warn(FILE* warnings, int& warned, const char* format, ...)
 }
 
 // What became of reading the file: none there (no warning), loaded, or there but not loaded.
-enum KeyFileRead { KeyFileMissing, KeyFileLoaded, KeyFileUnloadable };
+enum KeyFileRead {
+    KeyFileMissing,
+    KeyFileLoaded,
+    KeyFileUnloadable
+};
 
 // Reads the file into a new GKeyFile; why says what kept an existing file from loading. Only a regular
 // file is read, opened without waiting, so a FIFO or a device at the path cannot block the saver.

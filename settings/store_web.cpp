@@ -9,7 +9,7 @@
 EM_JS(int, pageReadItem, (const char* name, char* text, int capacity), {
     try {
         const value = localStorage.getItem(UTF8ToString(name));
-        if (value === null)
+        if (value == = null)
             return -1;
         const bytes = new TextEncoder().encode(value);
         HEAPU8.set(bytes.subarray(0, capacity), text);
@@ -29,7 +29,7 @@ EM_JS(void, pageWriteItem, (const char* name, const char* text), {
 });
 EM_JS(int, pageStorageOpens, (), {
     try {
-        return typeof localStorage === "object" && localStorage !== null ? 1 : 0;
+        return typeof localStorage == = "object" && localStorage != = null ? 1 : 0;
     } catch (e) {
         return 0;
     }

@@ -9,5 +9,5 @@
 
 extern const IfsFigure& benchFigure; // the figure every benchmark draws: the fern
 
-int32_t benchPoints();                  // sets quality 300 and returns its points per pass
-std::vector<IfsFigure> morphFigures();  // a morph from the fern toward a second figure, forward and back
+int32_t benchPoints();                 // sets quality 300 and returns its points per pass
+std::vector<IfsFigure> morphFigures(); // a morph from the fern toward a second figure, forward and back

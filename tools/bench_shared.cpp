@@ -59,8 +59,7 @@ double floorSeconds()
             const auto start = std::chrono::steady_clock::now();
             for (int run = 0; run < kRuns; run++)
                 runFloorPass();
-            const double batchSeconds
-                = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+            const double batchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
             if (seconds == 0.0 || batchSeconds < seconds)
                 seconds = batchSeconds;
         }
@@ -100,7 +99,9 @@ RunSetup benchAnimation(int width, int height, bool depth32, int zoom, int64_t f
     saverSettings.lifeTimeOneFig.value = 200;
     saverSettings.countStepMorphing.value = 200;
     return {{static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(depth32 ? 32 : 16)},
-            1700000000, 30, frames};
+            1700000000,
+            30,
+            frames};
 }
 
 void endBenchAnimation()

@@ -23,8 +23,8 @@
 #include "tools/bench_screens.h"
 
 // The run's Wine side: whether it can run at all, and the Xvfb and wineserver kept up between rows.
-static bool wineReady = false; // the cross build's probe, wine and the build's prefix are there
-static pid_t xvfbProcess = 0;  // the Xvfb of the current screen size, ended at exit
+static bool wineReady = false;            // the cross build's probe, wine and the build's prefix are there
+static pid_t xvfbProcess = 0;             // the Xvfb of the current screen size, ended at exit
 static int xvfbWidth = 0, xvfbHeight = 0; // its size; 0 before the first row
 
 static const char kProbePath[] = TALUVEX_WIN32_BUILD "/tools/taluvex-bench-probe.exe";

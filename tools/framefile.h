@@ -16,5 +16,5 @@ bool frameFormatOf(const char* path, FrameFormat& format); // the format a .png 
 WriteResult writeFrameFile(const char* path, FrameFormat format, const void* pixels, int width, int height,
                            int bitsPerPixel); // writes a new file beside path and renames it into place; a failure leaves nothing at path
 bool writeRawPixels(FILE* file, const void* pixels, int width, int height,
-                    int bitsPerPixel); // the raw form of one frame into an open file; false when a write fails
+                    int bitsPerPixel);           // the raw form of one frame into an open file; false when a write fails
 void widenPixel16(uint16_t pixel, uint8_t* rgb); // a 5-6-5 pixel as 8-bit red, green, blue, each field widened by bit replication

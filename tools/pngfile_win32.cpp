@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 // The codec objects of one write, released in reverse order of their making.
 struct PngWriter {
@@ -69,7 +69,8 @@ static bool writeRows(IWICBitmapFrameEncode* frame, int width, int height, const
 static bool encode(PngWriter& writer, int width, int height, const uint8_t* rgb, bool& noMemory)
 {
     if (failed(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&writer.factory)), noMemory))
+                                reinterpret_cast<void**>(&writer.factory)),
+               noMemory))
         return false;
     if (failed(CreateStreamOnHGlobal(nullptr, TRUE, &writer.memory), noMemory)
         || failed(writer.factory->CreateStream(&writer.stream), noMemory)
@@ -88,7 +89,7 @@ static bool encode(PngWriter& writer, int width, int height, const uint8_t* rgb,
     if (failed(writer.frame->SetPixelFormat(&format), noMemory) || !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR))
         return false;
     return writeRows(writer.frame, width, height, rgb, noMemory) && !failed(writer.frame->Commit(), noMemory)
-        && !failed(writer.encoder->Commit(), noMemory);
+           && !failed(writer.encoder->Commit(), noMemory);
 }
 
 // The encoded bytes, from the memory the stream grew, into file.

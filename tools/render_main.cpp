@@ -23,18 +23,18 @@
 #include "tools/videostream.h"
 
 // The animation being written by the upload hook of the headless backend.
-static int64_t animationFrames;     // frames to run
-static int64_t framesUploaded;      // frames the loop has handed over so far
-static bool screenCleared;          // the loop's first upload, the black screen, has passed
+static int64_t animationFrames;        // frames to run
+static int64_t framesUploaded;         // frames the loop has handed over so far
+static bool screenCleared;             // the loop's first upload, the black screen, has passed
 static std::vector<bool> framesWanted; // which frames to write; empty means all
-static const char* animationDir;    // where the frames go; null sends them to standard output
-static FrameFormat animationFormat; // how frame files are written
-static StreamFormat streamFormat;   // how the stream on standard output is written
-static bool streamBegun;            // the stream's header is out
-static bool wholeScreens;           // frames are the whole screen, not the drawing area
-static int animationDepth;          // bits per pixel of the frames
-static bool animationFailed;        // a frame could not be written
-static bool showProgress;           // a progress line goes to the terminal
+static const char* animationDir;       // where the frames go; null sends them to standard output
+static FrameFormat animationFormat;    // how frame files are written
+static StreamFormat streamFormat;      // how the stream on standard output is written
+static bool streamBegun;               // the stream's header is out
+static bool wholeScreens;              // frames are the whole screen, not the drawing area
+static int animationDepth;             // bits per pixel of the frames
+static bool animationFailed;           // a frame could not be written
+static bool showProgress;              // a progress line goes to the terminal
 
 static const char kUsage[] =
     "usage: taluvex-render frame --figure N [options] --out FILE.png|FILE.raw\n"
@@ -45,32 +45,32 @@ static const char kUsage[] =
     "\n"
     "frame: one frame of built-in figure N (0..25), drawn as the saver draws it.\n"
     "  --size WxH            drawing area, 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) " each (default 640x480)\n"
-    "  --depth 32|16         pixel size in bits (default 32)\n"
-    "  --colours F,S,T       colour factors, each -1, 0 or 1 (default 1,1,1)\n"
-    "  Of the settings below, --quality, --brightness and --on-3d shape a frame;\n"
-    "  --lighting on|off is another spelling of --on-3d 1|0.\n"
-    "\n"
-    "animate: the saver's render loop on a simulated screen, frame after frame.\n"
-    "  --screen WxH          screen mode size, 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) " each\n"
-    "  --depth 32|16         screen depth in bits (default 32)\n"
-    "  --frames N            frames to run, 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES) "\n"
-    "  --start-time T        calendar time in seconds at the first frame (default: now)\n"
-    "  --fps F               frames per simulated second, 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE) " (default 60);\n"
-    "                        a video of the frames runs at this rate\n"
-    "  --frame-list I,J,...  write only these frames (counted from 0)\n"
-    "  --whole-screen        write whole screens, the drawing area centred on black\n"
-    "  --format png|raw|y4m  frame format (default png into DIR, y4m on standard output)\n"
-    "  --out DIR             DIR receives frame-000000.png, frame-000001.png, ...\n"
-    "  --out -               the frames as one stream on standard output: y4m (YUV4MPEG2,\n"
-    "                        4:4:4, BT.601 limited range) or raw (the .raw frames back to back)\n"
-    "  taluvex-render animate --screen 1920x1080 --frames 600 --out - \\\n"
-    "      | ffmpeg -i - -c:v libx264 -pix_fmt yuv420p clip.mp4\n"
-    "\n"
-    "A .raw file holds the frame's pixels row by row from the top, little-endian,\n"
-    "4 bytes a pixel (0x00RRGGBB) at depth 32 or 2 bytes (5-6-5) at depth 16.\n"
-    "\n"
-    "Settings, in both commands (default; --set Name=Value takes the name in brackets,\n"
-    "as the key file and the registry store it):\n";
+                                                                                   "  --depth 32|16         pixel size in bits (default 32)\n"
+                                                                                   "  --colours F,S,T       colour factors, each -1, 0 or 1 (default 1,1,1)\n"
+                                                                                   "  Of the settings below, --quality, --brightness and --on-3d shape a frame;\n"
+                                                                                   "  --lighting on|off is another spelling of --on-3d 1|0.\n"
+                                                                                   "\n"
+                                                                                   "animate: the saver's render loop on a simulated screen, frame after frame.\n"
+                                                                                   "  --screen WxH          screen mode size, 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) " each\n"
+                                                                                                                                                                      "  --depth 32|16         screen depth in bits (default 32)\n"
+                                                                                                                                                                      "  --frames N            frames to run, 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES) "\n"
+                                                                                                                                                                                                                                                     "  --start-time T        calendar time in seconds at the first frame (default: now)\n"
+                                                                                                                                                                                                                                                     "  --fps F               frames per simulated second, 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE) " (default 60);\n"
+                                                                                                                                                                                                                                                                                                                                                "                        a video of the frames runs at this rate\n"
+                                                                                                                                                                                                                                                                                                                                                "  --frame-list I,J,...  write only these frames (counted from 0)\n"
+                                                                                                                                                                                                                                                                                                                                                "  --whole-screen        write whole screens, the drawing area centred on black\n"
+                                                                                                                                                                                                                                                                                                                                                "  --format png|raw|y4m  frame format (default png into DIR, y4m on standard output)\n"
+                                                                                                                                                                                                                                                                                                                                                "  --out DIR             DIR receives frame-000000.png, frame-000001.png, ...\n"
+                                                                                                                                                                                                                                                                                                                                                "  --out -               the frames as one stream on standard output: y4m (YUV4MPEG2,\n"
+                                                                                                                                                                                                                                                                                                                                                "                        4:4:4, BT.601 limited range) or raw (the .raw frames back to back)\n"
+                                                                                                                                                                                                                                                                                                                                                "  taluvex-render animate --screen 1920x1080 --frames 600 --out - \\\n"
+                                                                                                                                                                                                                                                                                                                                                "      | ffmpeg -i - -c:v libx264 -pix_fmt yuv420p clip.mp4\n"
+                                                                                                                                                                                                                                                                                                                                                "\n"
+                                                                                                                                                                                                                                                                                                                                                "A .raw file holds the frame's pixels row by row from the top, little-endian,\n"
+                                                                                                                                                                                                                                                                                                                                                "4 bytes a pixel (0x00RRGGBB) at depth 32 or 2 bytes (5-6-5) at depth 16.\n"
+                                                                                                                                                                                                                                                                                                                                                "\n"
+                                                                                                                                                                                                                                                                                                                                                "Settings, in both commands (default; --set Name=Value takes the name in brackets,\n"
+                                                                                                                                                                                                                                                                                                                                                "as the key file and the registry store it):\n";
 
 // The usage, with the stored settings from their table.
 static void printUsage()
@@ -201,10 +201,24 @@ static int applySettingOption(const SettingField& setting, const char* value)
 }
 
 // The options of frame, by their places in kFrameOptions.
-enum FrameOption { FrameFigure, FrameSize, FrameDepth, FrameLighting, FrameColours, FrameSet, FrameOut, FrameOptionCount };
+enum FrameOption {
+    FrameFigure,
+    FrameSize,
+    FrameDepth,
+    FrameLighting,
+    FrameColours,
+    FrameSet,
+    FrameOut,
+    FrameOptionCount
+};
 static const CommandOption kFrameOptions[FrameOptionCount] = {
-    {"figure", true}, {"size", true}, {"depth", true}, {"lighting", true},
-    {"colours", true}, {"set", true}, {"out", true},
+    {"figure", true},
+    {"size", true},
+    {"depth", true},
+    {"lighting", true},
+    {"colours", true},
+    {"set", true},
+    {"out", true},
 };
 
 static int renderFrame(int argc, char** argv)
@@ -294,11 +308,11 @@ static void streamAnimationFrame(const void* pixels, int width, int height)
     const char* lineBreak = showProgress ? "\n" : "";
     if (!streamBegun && streamFormat == StreamRaw)
         std::fprintf(stderr, "%staluvex-render: raw frames, read them with ffmpeg -f rawvideo -pix_fmt %s"
-                     " -video_size %dx%d -framerate %lld -i -\n",
+                             " -video_size %dx%d -framerate %lld -i -\n",
                      lineBreak, rawStreamPixelFormat(animationDepth), width, height,
                      static_cast<long long>(simulatedRate));
     const bool begun = streamBegun
-        || videoStreamBegin(streamFormat, width, height, animationDepth, simulatedRate);
+                       || videoStreamBegin(streamFormat, width, height, animationDepth, simulatedRate);
     streamBegun = true;
     if (!begun || !videoStreamFrame(pixels)) {
         std::fprintf(stderr, "%staluvex-render: cannot write the frames to standard output\n", lineBreak);
@@ -415,12 +429,29 @@ static bool closeAnimationOutput()
 
 // The options of animate, by their places in kAnimateOptions.
 enum AnimateOption {
-    AnimateScreen, AnimateDepth, AnimateFrames, AnimateStartTime, AnimateFps, AnimateFrameList, AnimateSet,
-    AnimateFormat, AnimateWholeScreen, AnimateOut, AnimateOptionCount
+    AnimateScreen,
+    AnimateDepth,
+    AnimateFrames,
+    AnimateStartTime,
+    AnimateFps,
+    AnimateFrameList,
+    AnimateSet,
+    AnimateFormat,
+    AnimateWholeScreen,
+    AnimateOut,
+    AnimateOptionCount
 };
 static const CommandOption kAnimateOptions[AnimateOptionCount] = {
-    {"screen", true}, {"depth", true}, {"frames", true}, {"start-time", true}, {"fps", true},
-    {"frame-list", true}, {"set", true}, {"format", true}, {"whole-screen", false}, {"out", true},
+    {"screen", true},
+    {"depth", true},
+    {"frames", true},
+    {"start-time", true},
+    {"fps", true},
+    {"frame-list", true},
+    {"set", true},
+    {"format", true},
+    {"whole-screen", false},
+    {"out", true},
 };
 
 static int renderAnimation(int argc, char** argv)

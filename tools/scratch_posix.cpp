@@ -14,7 +14,7 @@
 // The one file in the making, as the signal handler reads it; signals are blocked while it changes.
 static char scratchName[4096];              // its path
 static volatile sig_atomic_t scratchActive; // 1 while the file at scratchName is ours to remove
-static unsigned scratchCounter;              // part of each new name
+static unsigned scratchCounter;             // part of each new name
 
 constexpr int kNameAttempts = 100; // names tried before giving up, each taken by someone else
 

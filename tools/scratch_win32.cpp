@@ -11,7 +11,7 @@
 
 // The one file in the making, as the console handler's thread reads it, guarded by scratchLock.
 static CRITICAL_SECTION scratchLock;
-static bool scratchLockMade; // scratchLock is initialised
+static bool scratchLockMade;       // scratchLock is initialised
 static char scratchName[MAX_PATH]; // its path
 static bool scratchActive;         // the file at scratchName is ours to delete
 static unsigned scratchCounter;    // part of each new name

@@ -12,8 +12,8 @@
 static StreamFormat streamFormat; // what each frame is written as
 static int streamWidth;           // frame size in pixels
 static int streamHeight;
-static int streamDepth;           // bits per pixel of the frames handed in
-static uint8_t* streamPlanes;     // a YUV4MPEG2 frame's Y, Cb and Cr planes, one after another
+static int streamDepth;       // bits per pixel of the frames handed in
+static uint8_t* streamPlanes; // a YUV4MPEG2 frame's Y, Cb and Cr planes, one after another
 
 const char* rawStreamPixelFormat(int bitsPerPixel)
 {
@@ -36,7 +36,7 @@ bool videoStreamBegin(StreamFormat format, int width, int height, int bitsPerPix
     // take BT.601, which is what the samples are in.
     return std::fprintf(stdout, "YUV4MPEG2 W%d H%d F%lld:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n", width, height,
                         static_cast<long long>(fps))
-        > 0;
+           > 0;
 }
 
 // BT.601 in limited range (Y 16..235, Cb and Cr 16..240), in 16-bit fixed point, rounded to nearest.

@@ -1,7 +1,7 @@
 // Test driver for the settings dialog under Wine: finds the running dialog and acts on it with the
 // messages a user's clicks produce, reports its controls and message boxes.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +23,10 @@ struct Selection {
     HWND list;
 };
 
-static const DWORD kPollMilliseconds = 20;                                   // pause between two looks
+static const DWORD kPollMilliseconds = 20; // pause between two looks
 
 // The seven value statics in the order the dialog fills them in.
-static const int kValueStatics[] = {IDC_QUALITY_VALUE,    IDC_ZOOM_VALUE,        IDC_LIFETIME_VALUE,
+static const int kValueStatics[] = {IDC_QUALITY_VALUE, IDC_ZOOM_VALUE, IDC_LIFETIME_VALUE,
                                     IDC_BRIGHTNESS_VALUE, IDC_DEFORMATION_VALUE, IDC_NOT_REPLAY_VALUE,
                                     IDC_MORPHING_VALUE};
 

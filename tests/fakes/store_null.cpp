@@ -21,8 +21,8 @@ static int storedKeyCount = 0;                      // keys in use
 
 // What tests inspect.
 NullStoreWrite nullStoreWrites[kNullStoreLogLimit]; // writes in order
-int nullStoreWriteCount = 0;                    // writes since the reset
-int nullStoreOpenHandles = 0;                   // handles not closed yet
+int nullStoreWriteCount = 0;                        // writes since the reset
+int nullStoreOpenHandles = 0;                       // handles not closed yet
 
 // Equal ignoring ASCII case.
 static bool sameName(const char* a, const char* b)

@@ -30,12 +30,12 @@ struct NullStoreWrite {
 };
 
 extern NullStoreWrite nullStoreWrites[kNullStoreLogLimit]; // every write in order, the first kNullStoreLogLimit kept
-extern int nullStoreWriteCount;                      // writes since the reset, kept or not
-extern int nullStoreOpenHandles;                     // keys opened or created and not closed yet
+extern int nullStoreWriteCount;                            // writes since the reset, kept or not
+extern int nullStoreOpenHandles;                           // keys opened or created and not closed yet
 
 void nullStoreReset(); // empties the store, the log and the handle count
 void nullStorePut(const char* path, const char* name, const void* bytes, uint32_t length,
-                    uint32_t type = kNullStoreTypeString); // plants a value, making its key if needed
-void nullStoreDeny(const char* path); // makes the key exist but refuse opening and creation
+                  uint32_t type = kNullStoreTypeString);                 // plants a value, making its key if needed
+void nullStoreDeny(const char* path);                                    // makes the key exist but refuse opening and creation
 const NullStoreValue* nullStoreFind(const char* path, const char* name); // the stored value, or null
-bool nullStoreHasKey(const char* path); // whether the key exists
+bool nullStoreHasKey(const char* path);                                  // whether the key exists

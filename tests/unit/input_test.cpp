@@ -61,8 +61,7 @@ struct Point {
 // The position word of a motion notification: x in the low 16 bits, y in the high 16 bits.
 uint32_t packPosition(Point p)
 {
-    return static_cast<uint32_t>(static_cast<uint16_t>(p.x)) |
-           static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16;
+    return static_cast<uint32_t>(static_cast<uint16_t>(p.x)) | static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16;
 }
 
 class InputRules : public ::testing::Test {
@@ -129,14 +128,14 @@ TEST(PointerRule, MoreThanTwoPixelsPastTheFirstNotification)
         bool far;
     };
     const Case cases[] = {
-        {0, 0, 100, 100, 1, false},   // the first notification only records
+        {0, 0, 100, 100, 1, false}, // the first notification only records
         {0, 0, 100, 100, 0, false},
-        {5, 5, 7, 3, 2, false},       // two pixels either way on both axes
+        {5, 5, 7, 3, 2, false}, // two pixels either way on both axes
         {5, 5, 8, 5, 2, true},
         {5, 5, 2, 5, 2, true},
         {5, 5, 5, 8, 2, true},
         {5, 5, 5, 2, 2, true},
-        {-1, 0, 2, 0, 2, true},       // across the origin
+        {-1, 0, 2, 0, 2, true},         // across the origin
         {-32768, 0, 32767, 0, 2, true}, // the ends of the 16-bit range, with no wrap
         {0, 32767, 0, -32768, 2, true},
         {40, 40, 40, 40, 2, false},

@@ -216,7 +216,13 @@ TEST_F(KeyFile, SaveKeepsOtherContent)
 }
 
 // How a file at the key file's path is made that is there but cannot be loaded.
-enum Unloadable { BadText, SymlinkLoop, Fifo, Folder, Unreadable };
+enum Unloadable {
+    BadText,
+    SymlinkLoop,
+    Fifo,
+    Folder,
+    Unreadable
+};
 
 struct RefusedCase {
     const char* name;

@@ -255,9 +255,17 @@ TEST(SaverOptions, HelpListsEveryOption)
 {
     const std::string usage = saverUsage();
     const std::vector<std::vector<const char*>> options = {
-        {"--root"},        {"--window-id", "5"}, {"--window", "--geometry", "9x9"}, {"--display", ":1"},
-        {"--delay", "1"},  {"--fps"},            {"--start-time", "1", "--clock-rate", "1"},
-        {"--frames", "1"}, {"--save"},           {"--version"},                     {"--help"},
+        {"--root"},
+        {"--window-id", "5"},
+        {"--window", "--geometry", "9x9"},
+        {"--display", ":1"},
+        {"--delay", "1"},
+        {"--fps"},
+        {"--start-time", "1", "--clock-rate", "1"},
+        {"--frames", "1"},
+        {"--save"},
+        {"--version"},
+        {"--help"},
     };
     for (const std::vector<const char*>& arguments : options) {
         SaverOptions parsed;

@@ -43,7 +43,7 @@ std::vector<Pixel> referenceFrame(const IfsFigure& figure, bool depth32)
     std::vector<Pixel> pixels(static_cast<size_t>(drawArea.pixelCount), 0);
     const int points = 200 * saverSettings.quality.value;
     const int base = depth32 ? static_cast<uint8_t>(saverSettings.brightness.value)
-                          : static_cast<uint8_t>(saverSettings.brightness.value / 8);
+                             : static_cast<uint8_t>(saverSettings.brightness.value / 8);
     float x, y;
     settlePoint(figure, x, y);
     seedRandom(0);

@@ -25,8 +25,8 @@ struct Shown {
     uint64_t hash;
 };
 
-std::vector<Shown> shown;  // frames of the current run
-int32_t uploads;           // uploads so far, the screen clear included
+std::vector<Shown> shown; // frames of the current run
+int32_t uploads;          // uploads so far, the screen clear included
 
 uint64_t hashBytes(const void* data, int32_t count)
 {

@@ -140,8 +140,12 @@ TEST(SettingTable, NumbersAsStored)
         int32_t kept;
     };
     const Case cases[] = {
-        {"Quality", 70000, 70000 - 65536}, {"Res", -1, -1},        {"Zoom", 65536 + 90, 90},
-        {"on3D", 256, 1},                  {"onColor", -5, 1},     {"onColor", 0, 0},
+        {"Quality", 70000, 70000 - 65536},
+        {"Res", -1, -1},
+        {"Zoom", 65536 + 90, 90},
+        {"on3D", 256, 1},
+        {"onColor", -5, 1},
+        {"onColor", 0, 0},
         {"PriorityThread", 32768, -32768},
     };
     for (const Case& c : cases) {

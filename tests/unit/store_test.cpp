@@ -39,17 +39,27 @@ const ParseCase kParses[] = {
     {"0042", 4, 42},
     {"-0", 2, 0},
     {" -12", 4, -12},
-    {"1\0" "23", 4, 1},
-    {"\0" "55", 3, 0},
-    {" \0" "55", 4, 0},
+    {"1\0"
+     "23",
+     4, 1},
+    {"\0"
+     "55",
+     3, 0},
+    {" \0"
+     "55",
+     4, 0},
     {"P\0\0\0", 4, 0},
     {"- 5", 3, 0},
     {"+-5", 3, 0},
     {"--5", 3, 0},
     {"+", 1, 0},
     {"4 2", 3, 4},
-    {"\x1c" "5", 2, 0},
-    {"\xa0" "5", 2, 0},
+    {"\x1c"
+     "5",
+     2, 0},
+    {"\xa0"
+     "5",
+     2, 0},
     {"12", 1, 1},
 };
 
@@ -76,9 +86,17 @@ struct FormatCase {
 };
 
 const FormatCase kFormats[] = {
-    {0, "0"},         {5, "5"},           {80, "80"},         {250, "250"},
-    {-1, "-1"},       {-999, "-999"},     {1000, "1000"},     {32767, "32767"},
-    {-32768, "-32768"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"},
+    {0, "0"},
+    {5, "5"},
+    {80, "80"},
+    {250, "250"},
+    {-1, "-1"},
+    {-999, "-999"},
+    {1000, "1000"},
+    {32767, "32767"},
+    {-32768, "-32768"},
+    {2147483647, "2147483647"},
+    {-2147483647 - 1, "-2147483648"},
 };
 
 TEST(SettingText, Format)
@@ -110,24 +128,44 @@ TEST(SettingText, FormatStaysInsideItsBuffer)
 // --- Load and save -------------------------------------------------------------------------------
 
 const char* const kValueNames[] = {
-    "LifeTimeOneFig", "CountStepMorphing", "Zoom", "Quality", "Brightness", "CountNotReplay",
-    "IntensityDeformation", "PriorityThread", "Res", "on3D", "onColor",
+    "LifeTimeOneFig",
+    "CountStepMorphing",
+    "Zoom",
+    "Quality",
+    "Brightness",
+    "CountNotReplay",
+    "IntensityDeformation",
+    "PriorityThread",
+    "Res",
+    "on3D",
+    "onColor",
 };
 
 // The record field that a value name stands for.
 int fieldOf(const SaverSettings& s, const std::string& name)
 {
-    if (name == "LifeTimeOneFig") return s.lifeTimeOneFig.value;
-    if (name == "CountStepMorphing") return s.countStepMorphing.value;
-    if (name == "Zoom") return s.zoom.value;
-    if (name == "Quality") return s.quality.value;
-    if (name == "Brightness") return s.brightness.value;
-    if (name == "CountNotReplay") return s.countNotReplay.value;
-    if (name == "IntensityDeformation") return s.intensityDeformation.value;
-    if (name == "PriorityThread") return s.priorityThread;
-    if (name == "Res") return s.res;
-    if (name == "on3D") return s.on3D;
-    if (name == "onColor") return s.onColor;
+    if (name == "LifeTimeOneFig")
+        return s.lifeTimeOneFig.value;
+    if (name == "CountStepMorphing")
+        return s.countStepMorphing.value;
+    if (name == "Zoom")
+        return s.zoom.value;
+    if (name == "Quality")
+        return s.quality.value;
+    if (name == "Brightness")
+        return s.brightness.value;
+    if (name == "CountNotReplay")
+        return s.countNotReplay.value;
+    if (name == "IntensityDeformation")
+        return s.intensityDeformation.value;
+    if (name == "PriorityThread")
+        return s.priorityThread;
+    if (name == "Res")
+        return s.res;
+    if (name == "on3D")
+        return s.on3D;
+    if (name == "onColor")
+        return s.onColor;
     ADD_FAILURE() << "no field for " << name;
     return 0;
 }
@@ -449,9 +487,15 @@ struct RoundTripCase {
 
 // Through res, whose default 0 shows a value that did not read back.
 const RoundTripCase kRoundTrips[] = {
-    {-1, "-1", 3, true},     {0, "0", 2, true},          {8, "8", 2, true},
-    {9999, "9999", 5, true}, {-999, "-999", 5, true},    {10000, "10000", 6, false},
-    {-1000, "-1000", 6, false}, {32767, "32767", 6, false}, {-32768, "-32768", 7, false},
+    {-1, "-1", 3, true},
+    {0, "0", 2, true},
+    {8, "8", 2, true},
+    {9999, "9999", 5, true},
+    {-999, "-999", 5, true},
+    {10000, "10000", 6, false},
+    {-1000, "-1000", 6, false},
+    {32767, "32767", 6, false},
+    {-32768, "-32768", 7, false},
 };
 
 TEST_F(Store, ResRoundTrip)

@@ -39,7 +39,7 @@ std::vector<Element> readDescription()
     GMarkupParseContext* context = g_markup_parse_context_new(&parser, G_MARKUP_DEFAULT_FLAGS, &elements, nullptr);
     GError* error = nullptr;
     const bool parsed = g_markup_parse_context_parse(context, text, static_cast<gssize>(length), &error)
-        && g_markup_parse_context_end_parse(context, &error);
+                        && g_markup_parse_context_end_parse(context, &error);
     EXPECT_TRUE(parsed) << (error ? error->message : "");
     if (error)
         g_error_free(error);

@@ -3,6 +3,6 @@
 
 #include <cstddef>
 
-void printOut(const char* format, ...);                // a formatted line part, written as writeOut does
-void printWide(const wchar_t* text, int length);       // UTF-16 text as UTF-8 in double quotes
-int failWith(const char* message);                     // "PROGRAM.exe: message" on standard error; returns 1
+void printOut(const char* format, ...);          // a formatted line part, written as writeOut does
+void printWide(const wchar_t* text, int length); // UTF-16 text as UTF-8 in double quotes
+int failWith(const char* message);               // "PROGRAM.exe: message" on standard error; returns 1

@@ -7,4 +7,4 @@
 #include <windows.h>
 
 BITMAPINFO topDownFormat(int width, int height, int bitsPerPixel); // an uncompressed top-down DIB of that size
-uint32_t frameValue(uint32_t pixel, int bitsPerPixel); // an 8-8-8 pixel read back, in a frame's format
+uint32_t frameValue(uint32_t pixel, int bitsPerPixel);             // an 8-8-8 pixel read back, in a frame's format

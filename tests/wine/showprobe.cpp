@@ -28,9 +28,9 @@
 #include "tools/probe_screen_win32.h"
 
 static const char kWindowClass[] = "TaluvexShowProbe"; // the probe's own window class
-constexpr int kBandRows = 16;   // the rows of a band, the unit a showing may bring up to date at a time
-constexpr int kClearFlips = 2;  // the flips of the render loop's screen clear, before the first frame
-constexpr int kRandomFrames = 24; // frames of random bands on each side of the run of identical frames
+constexpr int kBandRows = 16;                          // the rows of a band, the unit a showing may bring up to date at a time
+constexpr int kClearFlips = 2;                         // the flips of the render loop's screen clear, before the first frame
+constexpr int kRandomFrames = 24;                      // frames of random bands on each side of the run of identical frames
 
 // The case: the display mode and the drawing area centred in it.
 static int screenWidth, screenHeight, depth;
@@ -282,8 +282,8 @@ static bool captureShows(const Frame* frame, const char* when)
         for (int x = 0; x < screenWidth; x++) {
             const bool inside = x >= areaLeft && x < areaLeft + areaWidth && y >= areaTop && y < areaTop + areaHeight;
             const uint32_t wanted = inside && frame
-                ? frame->pixels[static_cast<size_t>(y - areaTop) * areaWidth + (x - areaLeft)] & comparedBits()
-                : 0;
+                                        ? frame->pixels[static_cast<size_t>(y - areaTop) * areaWidth + (x - areaLeft)] & comparedBits()
+                                        : 0;
             const uint32_t seen = comparable(capturePixels[static_cast<size_t>(y) * screenWidth + x]);
             if (seen != wanted && wrong++ == 0) {
                 std::printf("FAIL %s: pixel %d, %d is %0*lx, wanted %0*lx", when, x, y, digits,
@@ -365,7 +365,8 @@ int main(int argc, char** argv)
     // is not shown, and the next one must be shown exactly again.
     const bool lost = std::strcmp(mode, "lost") == 0;
     const bool refused = std::strcmp(mode, "refused") == 0;
-    const size_t skipped = lost ? made.steadyAt : refused ? made.narrowAfterWide : script.size();
+    const size_t skipped = lost ? made.steadyAt : refused ? made.narrowAfterWide
+                                                          : script.size();
 
     char name[64];
     std::snprintf(name, sizeof name, "%dx%dx%d area %dx%d", screenWidth, screenHeight, depth, areaWidth, areaHeight);

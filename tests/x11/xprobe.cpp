@@ -211,7 +211,7 @@ static int overlay(Display* display, const char* id)
                     for (int dot = 0; dot < kFpsGlyphWidth && fits; dot++) {
                         bool lit = false;
                         fits = readDot(image, 0, scale, white, left + dot, top + row, lit)
-                            && lit == fpsGlyphDot(*c, dot, row);
+                               && lit == fpsGlyphDot(*c, dot, row);
                     }
                 }
                 found = fits ? *c : 0;

@@ -10,8 +10,8 @@
 //   TALUVEX_DDRAW_REFUSE=N   the N-th flip fails with kFlipRefused and flips nothing
 //   TALUVEX_DDRAW_LOG=PATH   where the log lines go
 #define CINTERFACE
-#include <windows.h>
 #include <ddraw.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 typedef HRESULT(WINAPI* CreateFunction)(GUID*, IDirectDraw**, IUnknown*);
 
 constexpr HRESULT kStepFailure = MAKE_HRESULT(1, 0x876, 0xF00); // step n fails with this plus n
-constexpr HRESULT kFlipRefused = MAKE_HRESULT(1, 0x876, 0xF10);  // what a refused flip returns
+constexpr HRESULT kFlipRefused = MAKE_HRESULT(1, 0x876, 0xF10); // what a refused flip returns
 
 // The faults asked for, read once.
 static int failingStep; // 1..5, 0 for none
