@@ -33,6 +33,7 @@ static StreamFormat streamFormat;      // how the stream on standard output is w
 static bool streamBegun;               // the stream's header is out
 static bool wholeScreens;              // frames are the whole screen, not the drawing area
 static int animationDepth;             // bits per pixel of the frames
+static int64_t animationRate;          // frames per simulated second, the stream's frame rate
 static bool animationFailed;           // a frame could not be written
 static bool showProgress;              // a progress line goes to the terminal
 
@@ -310,9 +311,9 @@ static void streamAnimationFrame(const void* pixels, int width, int height)
         std::fprintf(stderr, "%staluvex-render: raw frames, read them with ffmpeg -f rawvideo -pix_fmt %s"
                              " -video_size %dx%d -framerate %lld -i -\n",
                      lineBreak, rawStreamPixelFormat(animationDepth), width, height,
-                     static_cast<long long>(simulatedRate));
+                     static_cast<long long>(animationRate));
     const bool begun = streamBegun
-                       || videoStreamBegin(streamFormat, width, height, animationDepth, simulatedRate);
+                       || videoStreamBegin(streamFormat, width, height, animationDepth, animationRate);
     streamBegun = true;
     if (!begun || !videoStreamFrame(pixels)) {
         std::fprintf(stderr, "%staluvex-render: cannot write the frames to standard output\n", lineBreak);
@@ -519,6 +520,7 @@ static int renderAnimation(int argc, char** argv)
 
     animationFrames = frames;
     animationDepth = static_cast<int>(depth);
+    animationRate = fps;
     showProgress = frames >= 100 && errorIsTerminal();
     setUpRun({{static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(depth)}, start, fps, frames});
     nullPresentOnUpload = animationUpload;
