@@ -1,8 +1,8 @@
 // The exclusive full-screen display on DirectDraw: a flip chain of a visible surface and one back buffer.
 #pragma once
 
-#include <ddraw.h>
 #include <windows.h>
+#include <ddraw.h>
 
 extern IDirectDrawSurface* backBuffer; // the back buffer of the chain; stale once closed
 extern long chainUpsets;               // grows whenever a blit or flip fails or the chain is restored

@@ -1,6 +1,6 @@
 // The headless presentation backend: bitmaps are tokens, uploads go to the hook, nothing waits.
-#include "display/present_null.h"
 #include "display/present.h"
+#include "display/present_null.h"
 
 // What tools and tests read and set.
 int32_t nullPresentFlips = 0;                                       // flips so far

@@ -1,8 +1,8 @@
 // The render loop's presentation on Windows: device-compatible bitmaps, the back-buffer blit, the flip,
 // the per-frame sleep and the close request that ends the render thread. A frame is mostly black, so
 // uploads and blits cover only the columns of each band of rows that can differ from what is there.
-#include "display/present_win32.h"
 #include "display/present.h"
+#include "display/present_win32.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,8 +3,8 @@
 // per-frame sleep paces the frames while it reads the backend's own events (exposures, completions)
 // from a connection of its own. A frame is mostly black, so uploads and puts cover only the columns
 // of each band of rows that can differ from black.
-#include "display/present_x11.h"
 #include "display/present.h"
+#include "display/present_x11.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>

@@ -12,10 +12,9 @@ struct VideoMode {
 
 // The fixed modes, res 1 to 8, written once: MODE(width, height, bits) for each, in order. The mode
 // list and the names the settings dialog shows are both made from it.
-#define TALUVEX_FIXED_VIDEO_MODES(MODE)    \
-    MODE(320, 240, 32)                     \
-    MODE(640, 480, 32)                     \
-    MODE(800, 600, 32) MODE(1024, 768, 32) \
+#define TALUVEX_FIXED_VIDEO_MODES(MODE)                       \
+    MODE(320, 240, 32)                                        \
+    MODE(640, 480, 32) MODE(800, 600, 32) MODE(1024, 768, 32) \
         MODE(320, 240, 16) MODE(640, 480, 16) MODE(800, 600, 16) MODE(1024, 768, 16)
 #define TALUVEX_VIDEO_MODE_ENTRY(width, height, bits) {width, height, bits},
 #define TALUVEX_VIDEO_MODE_NAME(width, height, bits) #width " x " #height " x " #bits,

@@ -1,6 +1,6 @@
 // The browser's display: its one mode is the page's canvas; the browser never changes the display mode.
-#include "display/video_web.h"
 #include "display/video.h"
+#include "display/video_web.h"
 
 VideoMode webCanvasMode = {0, 0, 32}; // the canvas in device pixels, set by the page before each run
 

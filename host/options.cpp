@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "engine/ranges.h"
 #include "resources/product.h"

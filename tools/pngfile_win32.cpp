@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <wincodec.h>
 #include <windows.h>
+#include <wincodec.h>
 
 // The codec objects of one write, released in reverse order of their making.
 struct PngWriter {

@@ -1,7 +1,7 @@
 // Test driver for the settings dialog under Wine: finds the running dialog and acts on it with the
 // messages a user's clicks produce, reports its controls and message boxes.
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 //   TALUVEX_DDRAW_REFUSE=N   the N-th flip fails with kFlipRefused and flips nothing
 //   TALUVEX_DDRAW_LOG=PATH   where the log lines go
 #define CINTERFACE
-#include <ddraw.h>
 #include <windows.h>
+#include <ddraw.h>
 
 #include <cstdio>
 #include <cstdlib>
