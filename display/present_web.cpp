@@ -15,12 +15,15 @@ struct WebBitmap {
 };
 
 // The page's side of the seam, set up by its script on the module.
+// The JavaScript inside keeps its own form, which the formatter would break.
+// clang-format off
 EM_JS(void, pagePutPixels, (const void* rgba, int width, int height, int x, int y), {
     Module.taluvexPutPixels(rgba, width, height, x, y);
 });
 EM_JS(void, pageForgetPixels, (const void* rgba), { Module.taluvexForgetPixels(rgba); });
 EM_ASYNC_JS(void, pageNextFrame, (), { await Module.taluvexNextFrame(); });
 EM_JS(void, pageRunEnded, (), { Module.taluvexRunEnded(); });
+// clang-format on
 
 // 0x00RRGGBB to the bytes R, G, B, 255 as one little-endian word.
 static void convertPixels(uint32_t* rgba, const uint32_t* pixels, size_t count)

@@ -6,10 +6,12 @@
 
 // The storage's side: -1 when the item is missing or the storage refuses, else the item's length in
 // UTF-8 bytes, with as much of it as fits copied into text (zero-terminated when room is left).
+// The JavaScript inside keeps its own form, which the formatter would break.
+// clang-format off
 EM_JS(int, pageReadItem, (const char* name, char* text, int capacity), {
     try {
         const value = localStorage.getItem(UTF8ToString(name));
-        if (value == = null)
+        if (value === null)
             return -1;
         const bytes = new TextEncoder().encode(value);
         HEAPU8.set(bytes.subarray(0, capacity), text);
@@ -29,11 +31,12 @@ EM_JS(void, pageWriteItem, (const char* name, const char* text), {
 });
 EM_JS(int, pageStorageOpens, (), {
     try {
-        return typeof localStorage == = "object" && localStorage != = null ? 1 : 0;
+        return typeof localStorage === "object" && localStorage !== null ? 1 : 0;
     } catch (e) {
         return 0;
     }
 });
+// clang-format on
 
 static char storageToken; // what every open key points at
 
