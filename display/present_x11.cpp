@@ -2,7 +2,9 @@
 // the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
 // per-frame sleep paces the frames while it reads the backend's own events (exposures, completions)
 // from a connection of its own. A frame is mostly black, so uploads and puts cover only the columns
-// of each band of rows that can differ from black.
+// of each band of rows that can differ from black. At a pixel size above 1 the images hold the
+// frames' pixels as blocks, expanded only where an upload copies, and the margins around the blocks
+// are filled black whenever the window may show anything there.
 #include "display/present.h"
 #include "display/present_x11.h"
 
@@ -32,6 +34,10 @@ static std::vector<uint16_t> pixelMap; // 16-bit visuals whose masks are not 5-6
 // Shared memory, while the server takes it.
 static bool sharedMemory = false; // the server accepts MIT-SHM segments
 static int completionType = 0;    // event type of ShmCompletion
+
+// The pixel size.
+ShownScreen presentShown = {1, 0, 0, 0, 0, 0, 0}; // what presentScale set
+static bool marginsUnknown = true;                 // the margins around the blocks may show anything
 
 // Pacing.
 int64_t presentDelay = 16667;                       // microseconds
@@ -145,11 +151,42 @@ int presentAttach(Display* connection, Window target, std::string& error)
     XSelectInput(display, window, attributes.your_event_mask | ExposureMask);
     XGCValues values;
     values.graphics_exposures = False;
-    context = XCreateGC(display, window, GCGraphicsExposures, &values);
+    values.foreground = 0;
+    context = XCreateGC(display, window, GCGraphicsExposures | GCForeground, &values);
+    marginsUnknown = true;
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
     frameStart = -1;
     return plotterBits;
+}
+
+void presentScale(const ShownScreen& shown)
+{
+    presentShown = shown;
+    marginsUnknown = true;
+}
+
+// Black over what the blocks leave of the screen shown: strips narrower than one block on each side.
+static void fillMargins()
+{
+    marginsUnknown = false;
+    const ShownScreen& s = presentShown;
+    const int right = s.left + s.frameWidth * s.size, bottom = s.top + s.frameHeight * s.size;
+    const XRectangle strips[4] = {
+        {0, 0, static_cast<unsigned short>(s.width), static_cast<unsigned short>(s.top)},
+        {0, static_cast<short>(bottom), static_cast<unsigned short>(s.width), static_cast<unsigned short>(s.height - bottom)},
+        {0, static_cast<short>(s.top), static_cast<unsigned short>(s.left), static_cast<unsigned short>(bottom - s.top)},
+        {static_cast<short>(right), static_cast<short>(s.top), static_cast<unsigned short>(s.width - right),
+         static_cast<unsigned short>(bottom - s.top)},
+    };
+    XRectangle filled[4];
+    int count = 0;
+    for (const XRectangle& strip : strips) {
+        if (strip.width > 0 && strip.height > 0)
+            filled[count++] = strip;
+    }
+    if (count > 0)
+        XFillRectangles(display, window, context, filled, count);
 }
 
 void presentDetach()
@@ -233,6 +270,7 @@ static X11Bitmap* makePlainBitmap(int width, int height)
 static void takeEvent(XEvent& event)
 {
     if (event.type == Expose && event.xexpose.window == window) {
+        marginsUnknown = true;
         for (X11Bitmap* bitmap : liveBitmaps)
             changesTargetUnknown(bitmap->changes);
     } else if (event.type == completionType) {
@@ -268,10 +306,12 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    X11Bitmap* bitmap = sharedMemory ? makeSharedBitmap(width, height) : nullptr;
+    // The image holds the bitmap's pixels as blocks of the pixel size; its record counts pixels.
+    const int size = presentShown.size;
+    X11Bitmap* bitmap = sharedMemory ? makeSharedBitmap(width * size, height * size) : nullptr;
     if (!bitmap) {
         sharedMemory = false;
-        bitmap = makePlainBitmap(width, height);
+        bitmap = makePlainBitmap(width * size, height * size);
     }
     if (!bitmap)
         return nullptr;
@@ -303,6 +343,32 @@ static void copyColumns(char* target, const char* from, ColumnSpan span, int pix
         out[x] = pixelMap[in[x]];
 }
 
+// Rows and columns of one part of a frame into the image as blocks of the pixel size: each pixel
+// repeated across its block's first row, mapped as copyColumns maps it, that row copied below.
+template <typename Pixel>
+static void expandPart(XImage* image, const char* source, size_t rowBytes, const BandRect& part)
+{
+    const int size = presentShown.size;
+    const size_t blockRowBytes = static_cast<size_t>(part.right - part.left) * size * sizeof(Pixel);
+    for (int row = part.top; row < part.bottom; row++) {
+        const Pixel* in = reinterpret_cast<const Pixel*>(source + static_cast<size_t>(row) * rowBytes);
+        char* first = image->data + static_cast<size_t>(row) * size * image->bytes_per_line
+                      + static_cast<size_t>(part.left) * size * sizeof(Pixel);
+        Pixel* out = reinterpret_cast<Pixel*>(first);
+        for (int x = part.left; x < part.right; x++) {
+            Pixel pixel = in[x];
+            if constexpr (sizeof(Pixel) == 2) {
+                if (!pixelMap.empty())
+                    pixel = pixelMap[pixel];
+            }
+            for (int k = 0; k < size; k++)
+                *out++ = pixel;
+        }
+        for (int k = 1; k < size; k++)
+            std::memcpy(first + static_cast<size_t>(k) * image->bytes_per_line, first, blockRowBytes);
+    }
+}
+
 void presentUpload(void* handle, int32_t byteCount, const void* pixels)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
@@ -311,17 +377,18 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     waitIdle(bitmap);
     XImage* image = bitmap->image;
     const int pixelBytes = plotterBits / 8;
-    const size_t rowBytes = static_cast<size_t>(image->width) * pixelBytes;
-    const int rows = byteCount / static_cast<int64_t>(rowBytes) < image->height
+    const int width = bitmap->changes.width, height = bitmap->changes.height;
+    const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+    const int rows = byteCount / static_cast<int64_t>(rowBytes) < height
                          ? static_cast<int>(byteCount / static_cast<int64_t>(rowBytes))
-                         : image->height;
+                         : height;
     const char* source = static_cast<const char*>(pixels);
     // A short upload leaves the rows below it as they were, which may be anything: copy whole rows
     // and put the whole bitmap next.
-    const BandRect shortPart = {0, 0, image->width, rows};
+    const BandRect shortPart = {0, 0, width, rows};
     int count = 1;
     const BandRect* parts = &shortPart;
-    if (rows < image->height) {
+    if (rows < height) {
         changesUnknown(bitmap->changes, shortPart);
         changesTargetUnknown(bitmap->changes);
     } else {
@@ -330,6 +397,13 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
         parts = bitmap->changes.parts;
     }
     for (int i = 0; i < count; i++) {
+        if (presentShown.size > 1) {
+            if (pixelBytes == 4)
+                expandPart<uint32_t>(image, source, rowBytes, parts[i]);
+            else
+                expandPart<uint16_t>(image, source, rowBytes, parts[i]);
+            continue;
+        }
         const ColumnSpan columns = {parts[i].left, parts[i].right};
         for (int row = parts[i].top; row < parts[i].bottom; row++)
             copyColumns(image->data + static_cast<size_t>(row) * image->bytes_per_line,
@@ -337,16 +411,20 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     }
 }
 
-// Puts columns and rows of the bitmap onto the window at its place; the last shared put of a blit
-// asks for the completion that frees the image.
+// Puts columns and rows of the bitmap onto the window at its place, as blocks of the pixel size
+// from where the blocks begin; the last shared put of a blit asks for the completion that frees the
+// image.
 static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int width, int height, bool last)
 {
-    const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    const int size = presentShown.size;
+    const int fromX = left * size, fromY = top * size;
+    const int toX = presentShown.left + (x + left) * size, toY = presentShown.top + (y + top) * size;
+    const unsigned w = static_cast<unsigned>(width * size), h = static_cast<unsigned>(height * size);
     if (bitmap->shared) {
-        XShmPutImage(display, window, context, bitmap->image, left, top, x + left, y + top, w, h, last);
+        XShmPutImage(display, window, context, bitmap->image, fromX, fromY, toX, toY, w, h, last);
         bitmap->pending = last;
     } else {
-        XPutImage(display, window, context, bitmap->image, left, top, x + left, y + top, w, h);
+        XPutImage(display, window, context, bitmap->image, fromX, fromY, toX, toY, w, h);
     }
 }
 
@@ -356,6 +434,8 @@ void presentBlit(void* handle, int x, int y, int width, int height)
     if (!bitmap)
         return;
     waitIdle(bitmap);
+    if (marginsUnknown)
+        fillMargins();
     // The window shows the upload before: only the changed spans, within the blit's size, are put.
     const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
     for (int i = 0; i < count; i++) {

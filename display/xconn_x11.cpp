@@ -1,10 +1,13 @@
 // Owns the process's X error handler and the error trap: a trap belongs to the thread that sets it
 // and records only its own connection's errors, so the host's thread and the render thread each trap
-// theirs without taking errors from the other.
+// theirs without taking errors from the other. It also reads the display's Xft.dpi.
 #include "display/xconn_x11.h"
 
+#include <X11/Xresource.h>
 #include <poll.h>
 #include <time.h>
+
+#include <cstdlib>
 
 // The handler, installed once.
 static bool handlerInstalled = false;            // XSetErrorHandler has been given dispatchError
@@ -69,4 +72,26 @@ bool xconnWait(Display* display, int wakeFd, int64_t timeout)
     struct timespec span = {static_cast<time_t>(timeout / 1000000), static_cast<long>(timeout % 1000000) * 1000};
     const int count = ppoll(watched, wakeFd >= 0 ? 2 : 1, timeout < 0 ? nullptr : &span, nullptr);
     return count > 0 && wakeFd >= 0 && (watched[1].revents & POLLIN);
+}
+
+// The resource string is the one the connection read when it opened, as every X client reads it.
+double xconnDotsPerInch(Display* display)
+{
+    const char* resources = XResourceManagerString(display);
+    if (!resources)
+        return 0.0;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    char* type = nullptr;
+    XrmValue value = {0, nullptr};
+    double dpi = 0.0;
+    if (database && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        char* end = nullptr;
+        const double parsed = std::strtod(value.addr, &end);
+        if (end != value.addr && parsed > 0.0)
+            dpi = parsed;
+    }
+    if (database)
+        XrmDestroyDatabase(database);
+    return dpi;
 }

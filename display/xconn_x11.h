@@ -1,6 +1,6 @@
 // What the saver's X host and its X backend share: connections that each belong to one thread, the
-// process's one X error handler, and the error trap, which records one connection's errors for the
-// thread that uses it.
+// process's one X error handler, the error trap, which records one connection's errors for the
+// thread that uses it, and the display's scale from its resource database.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -11,4 +11,5 @@ Display* xconnOpen(const char* name);                          // a connection t
 void xconnReportErrors(XErrorHandler untrapped);               // installs the process's X error handler: errors outside a trap go to untrapped
 void xconnTrapErrors(Display* display);                        // from here, this thread's errors on the connection are recorded instead of reported
 int xconnUntrapErrors(Display* display);                       // syncs, ends the trap; the first error code recorded or 0
+double xconnDotsPerInch(Display* display);                     // Xft.dpi of the resource database the server holds (xrdb's), 0 when it has none or no number
 bool xconnWait(Display* display, int wakeFd, int64_t timeout); // waits until the connection or wakeFd (if >= 0) is readable or timeout microseconds pass (< 0: no limit); true when wakeFd is

@@ -5,7 +5,6 @@
 #include "host/fps_x11.h"
 
 #include "display/present_x11.h"
-#include "display/video.h"
 #include "engine/render.h"
 #include "host/fps.h"
 
@@ -40,7 +39,7 @@ static void paintBox()
 static void drawOverlay(int64_t now, int64_t waited)
 {
     bool repaint = fpsNoteFlip(now, framesShown, waited);
-    const int scale = fpsScale(videoMode.height);
+    const int scale = fpsScale(presentShown.height);
     if (scale != boxScale) {
         if (box)
             XFreePixmap(display, box);
@@ -53,7 +52,7 @@ static void drawOverlay(int64_t now, int64_t waited)
         paintBox();
     const int height = fpsBoxHeight() * boxScale;
     XCopyArea(display, box, window, context, 0, 0, static_cast<unsigned>(fpsBoxWidth() * boxScale),
-              static_cast<unsigned>(height), 0, videoMode.height - height);
+              static_cast<unsigned>(height), 0, presentShown.height - height);
 }
 
 bool fpsAttach(Display* connection, Window target)

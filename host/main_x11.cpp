@@ -1,5 +1,5 @@
-// The native saver's process entry on X: the command line, the settings' three layers, the signals,
-// the display, and the event pump. The render loop runs on a thread of its own with a connection of
+// The native saver's process entry on X: the command line, the settings' three layers, the pixel
+// size, the signals, the display, and the event pump. The render loop runs on a thread of its own with a connection of
 // its own, as the Windows build runs it; this thread reads the window's events and stops the loop on
 // them, and sets it up again whenever the window's size changes.
 #include <X11/Xlib.h>
@@ -24,6 +24,7 @@
 #include "host/window_x11.h"
 #include "resources/product.h"
 #include "settings/keyfile.h"
+#include "settings/pixelsize.h"
 #include "settings/settings.h"
 
 // How the run ends, written by whichever thread meets it.
@@ -165,11 +166,12 @@ static int fail(int status, const char* what, const std::string& detail)
 }
 
 // Runs the render loop on the window until input, a close, a signal, the frame budget or an error
-// ends it; a change of the window's size sets the loop up again at the new size. The budget counts
+// ends it; a change of the window's size sets the loop up again at the new size. The frames are
+// drawn for the screen the pixel size makes of the window. The budget counts
 // the frames shown in all, and the simulated clock goes on from the whole second it had reached, so
 // a resize neither lengthens a recording nor plays its opening again. False when the render thread
 // could not be started.
-static bool runOnWindow(int bitsPerPixel, const SaverOptions& options)
+static bool runOnWindow(int bitsPerPixel, int pixelSize, const SaverOptions& options)
 {
     int64_t shown = 0;
     while (true) {
@@ -177,8 +179,10 @@ static bool runOnWindow(int bitsPerPixel, const SaverOptions& options)
         int width = 0, height = 0;
         if (!windowSize(width, height))
             return true;
-        const VideoMode screen = {static_cast<int16_t>(width < INT16_MAX ? width : INT16_MAX),
-                                  static_cast<int16_t>(height < INT16_MAX ? height : INT16_MAX),
+        const ShownScreen blocks = shownScreen(width, height, pixelSize);
+        presentScale(blocks);
+        const VideoMode screen = {static_cast<int16_t>(blocks.frameWidth < INT16_MAX ? blocks.frameWidth : INT16_MAX),
+                                  static_cast<int16_t>(blocks.frameHeight < INT16_MAX ? blocks.frameHeight : INT16_MAX),
                                   static_cast<int16_t>(bitsPerPixel)};
         const int64_t start = options.simulatedRate > 0 ? options.startTime + shown / options.simulatedRate : 0;
         setUpRun({screen, start, options.simulatedRate, options.frames > 0 ? options.frames - shown : 0});
@@ -213,11 +217,14 @@ int main(int argc, char** argv)
     const std::string path = keyFilePath();
     if (options.save && !keyFileLoadable(path.c_str(), error))
         return fail(1, "cannot save the settings: ", error);
+    int32_t pixelSize = kPixelSizeAutomatic;
     if (readsKeyFile(options, daemonWindow != 0))
-        loadKeyFile(path.c_str(), saverSettings, stderr);
+        loadKeyFile(path.c_str(), saverSettings, stderr, &pixelSize);
     applySettingOptions(options, saverSettings);
+    if (options.pixelSize >= 0)
+        pixelSize = options.pixelSize;
     if (options.save) {
-        if (!saveKeyFile(path.c_str(), saverSettings, error))
+        if (!saveKeyFile(path.c_str(), saverSettings, error, &pixelSize))
             return fail(1, "cannot save the settings: ", error);
         return 0;
     }
@@ -249,7 +256,8 @@ int main(int argc, char** argv)
             presentWakeFd = stopPipe[0];
             if (options.showFrameRate)
                 fpsAttach(renderDisplay, saverWindow);
-            if (!runOnWindow(bitsPerPixel, options))
+            const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xconnDotsPerInch(saverDisplay)));
+            if (!runOnWindow(bitsPerPixel, size, options))
                 status = fail(1, "cannot start the render thread", "");
             fpsDetach();
             presentDetach();

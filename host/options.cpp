@@ -13,6 +13,7 @@
 #include "engine/ranges.h"
 #include "resources/product.h"
 #include "settings/keyfile.h"
+#include "settings/pixelsize.h"
 
 static bool parseNumber(const char* text, int base, int64_t minimum, int64_t maximum, int64_t& value)
 {
@@ -100,7 +101,7 @@ static bool refuse(std::string& error, const char* format, const char* first = "
 static bool takesValue(const char* name)
 {
     return !std::strcmp(name, "window-id") || !std::strcmp(name, "geometry") || !std::strcmp(name, "display")
-           || findSettingOption(name)
+           || !std::strcmp(name, kPixelSizeOption) || findSettingOption(name)
            || std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
                           [name](const NumberOption& option) { return !std::strcmp(name, option.name); });
 }
@@ -120,6 +121,14 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     if (!std::strcmp(name, "display")) {
         options.display = value;
         return *value || refuse(error, "--display takes a display name such as :0, not an empty one");
+    }
+    if (!std::strcmp(name, kPixelSizeOption)) {
+        int64_t size = 0;
+        if (!parseNumber(value, 10, kPixelSizeAutomatic, TALUVEX_LARGEST_PIXEL_SIZE, size))
+            return refuse(error, "--%s takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) " or 0 for automatic, not '%s'",
+                          kPixelSizeOption, value);
+        options.pixelSize = static_cast<int32_t>(size);
+        return true;
     }
     for (const NumberOption& option : kNumberOptions) {
         if (!std::strcmp(name, option.name)) {
@@ -217,6 +226,10 @@ std::string saverUsage()
         "Options (one or two dashes; the value as the next argument or after '='):\n"
         "  --display NAME        the X display (default: $DISPLAY)\n"
         "  --delay US            least time between frames in microseconds (default 16667)\n"
+        "  --pixel-size N        device pixels to a side of one frame pixel, 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ": the frames are drawn\n"
+        "                        for a screen N times smaller and each pixel shown as an N x N block,\n"
+        "                        centred; 0 (the default) follows the display's scale, Xft.dpi / 96\n"
+        "                        rounded (at least 1), 1 where Xft.dpi is not set\n"
         "  --fps                 show the frame rate and the load (the share of the time not spent\n"
         "                        waiting for the next frame) in the bottom-left corner\n"
         "  --start-time T --clock-rate F  a simulated clock: T + floor(frames shown / F) seconds\n"

@@ -1,6 +1,6 @@
 // The saver's command line on systems that start it as a program: where it draws, the display, its
-// pacing, simulated clock and frame-rate overlay, a value for every stored setting, the save, help
-// and version requests, and whether the key file has a say.
+// pacing, simulated clock and frame-rate overlay, a value for every stored setting and the pixel
+// size, the save, help and version requests, and whether the key file has a say.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@ struct SaverOptions {
     bool save = false;                        // write the effective settings to the key file and end
     bool help = false;                        // print the usage and end
     bool version = false;                     // print the program's name and version and end
+    int32_t pixelSize = -1;                   // --pixel-size: 0 automatic, 1..8; -1 when not given
     bool settingGiven[kSettingCount] = {};    // which entries of kSettingFields the command line set
     int32_t settingValue[kSettingCount] = {}; // their values
 };

@@ -1,5 +1,5 @@
-// The settings key file: the eleven stored values under one group of a text file in the user's
-// configuration folder, read over the defaults and written back on request.
+// The settings key file: the eleven stored values and the pixel size under one group of a text file
+// in the user's configuration folder, read over the defaults and written back on request.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@ constexpr const char* kKeyFileName = TALUVEX_PROGRAM ".conf"; // inside kKeyFile
 constexpr int64_t kKeyFileMaxBytes = 1 << 20;                 // a larger file is not read
 
 std::string keyFilePath();                                                             // $XDG_CONFIG_HOME/taluvex/taluvex.conf, else ~/.config/taluvex/taluvex.conf
-int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings);            // applies the file's values; returns the warnings written
+int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings,
+                int32_t* pixelSize = nullptr); // applies the file's values, the pixel size too when asked; returns the warnings written
 bool keyFileLoadable(const char* path, std::string& error);                            // false, with the file and why, when it is there but cannot be loaded
-bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error); // writes all eleven values atomically through any link, keeping the file's mode; refuses a file it cannot load
+bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error,
+                 const int32_t* pixelSize = nullptr); // writes all eleven values (and the pixel size when given) atomically through any link, keeping the file's mode; refuses a file it cannot load

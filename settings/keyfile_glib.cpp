@@ -1,5 +1,5 @@
 // The settings key file through GLib's GKeyFile: one group named after the product, one key per
-// stored setting, named as the table names it.
+// stored setting, named as the table names it, and one for the pixel size.
 #include "settings/keyfile.h"
 
 #include <glib.h>
@@ -12,6 +12,9 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
+
+#include "engine/ranges.h"
+#include "settings/pixelsize.h"
 
 constexpr int kMaxLinkHops = 40; // symbolic links followed before a save gives up, as the kernel does
 
@@ -121,7 +124,7 @@ static KeyFileRead readKeyFile(const char* path, GKeyFile*& file, std::string& w
     return KeyFileLoaded;
 }
 
-int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings)
+int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings, int32_t* pixelSize)
 {
     int warned = 0;
     GKeyFile* file = nullptr;
@@ -143,6 +146,17 @@ int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings)
                  outOfRange ? "outside -32768..32767" : "not a whole number");
         }
         g_free(text);
+    }
+    gchar* size = pixelSize ? g_key_file_get_value(file, TALUVEX_NAME, kPixelSizeName, nullptr) : nullptr;
+    if (size) {
+        int32_t number = 0;
+        bool outOfRange = false;
+        if (parseStoredNumber(size, number, outOfRange) && pixelSizeStorable(number))
+            *pixelSize = number;
+        else
+            warn(warnings, warned, "%s: %s: '%s' is not 0 (automatic) or a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE)
+                 "; keeping automatic", path, kPixelSizeName, size);
+        g_free(size);
     }
     g_key_file_free(file);
     return warned;
@@ -225,7 +239,7 @@ bool keyFileLoadable(const char* path, std::string& error)
 
 // What else the file holds (comments, other groups, other keys) is kept; a file that is there but
 // cannot be loaded is left as it is and nothing is written.
-bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error)
+bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error, const int32_t* pixelSize)
 {
     GKeyFile* file = nullptr;
     std::string why;
@@ -239,6 +253,8 @@ bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& e
         const SettingField& field = settingWrittenAt(position);
         g_key_file_set_integer(file, TALUVEX_NAME, field.name, settingNumber(settings, field));
     }
+    if (pixelSize)
+        g_key_file_set_integer(file, TALUVEX_NAME, kPixelSizeName, *pixelSize);
     gsize length = 0;
     gchar* text = g_key_file_to_data(file, &length, nullptr);
     g_key_file_free(file);

@@ -15,6 +15,7 @@
 #include "engine/ranges.h"
 #include "engine/render.h"
 #include "resources/product.h"
+#include "settings/pixelsize.h"
 #include "settings/settings.h"
 #include "tools/framefile.h"
 #include "tools/scratch.h"
@@ -32,6 +33,7 @@ static FrameFormat animationFormat;    // how frame files are written
 static StreamFormat streamFormat;      // how the stream on standard output is written
 static bool streamBegun;               // the stream's header is out
 static bool wholeScreens;              // frames are the whole screen, not the drawing area
+static ShownScreen animationScreen;    // the screen asked for, the pixel size and the frames' smaller screen
 static int animationDepth;             // bits per pixel of the frames
 static int64_t animationRate;          // frames per simulated second, the stream's frame rate
 static bool animationFailed;           // a frame could not be written
@@ -59,6 +61,9 @@ static const char kUsage[] =
                                                                                                                                                                                                                                                      "  --fps F               frames per simulated second, 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE) " (default 60);\n"
                                                                                                                                                                                                                                                                                                                                                 "                        a video of the frames runs at this rate\n"
                                                                                                                                                                                                                                                                                                                                                 "  --frame-list I,J,...  write only these frames (counted from 0)\n"
+                                                                                                                                                                                                                                                                                                                                                "  --pixel-size N        each frame pixel an N x N block, 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) " (default 1): the loop draws\n"
+                                                                                                                                                                                                                                                                                                                                                "                        for a screen of floor(W/N) x floor(H/N), and whole screens\n"
+                                                                                                                                                                                                                                                                                                                                                "                        show its pixels as blocks, centred, as the saver shows them\n"
                                                                                                                                                                                                                                                                                                                                                 "  --whole-screen        write whole screens, the drawing area centred on black\n"
                                                                                                                                                                                                                                                                                                                                                 "  --format png|raw|y4m  frame format (default png into DIR, y4m on standard output)\n"
                                                                                                                                                                                                                                                                                                                                                 "  --out DIR             DIR receives frame-000000.png, frame-000001.png, ...\n"
@@ -337,8 +342,8 @@ static void animationUpload(const void* pixels, int32_t)
     int width = drawArea.width, height = drawArea.height;
     if (wholeScreens) {
         pixels = screenFrameCompose(pixels, width, height, drawLeft, drawTop);
-        width = videoMode.width;
-        height = videoMode.height;
+        width = animationScreen.width;
+        height = animationScreen.height;
     }
     if (!animationDir) {
         streamAnimationFrame(pixels, width, height);
@@ -390,7 +395,7 @@ static int64_t startNow()
 // Makes ready where the frames go: the folder out, or the stream when out is "-", in the format
 // named (null for the default of each), and the whole screen the frames are composed on. Returns -1
 // to go on, else the exit status.
-static int openAnimationOutput(const char* out, const char* formatName, int width, int height, int depth)
+static int openAnimationOutput(const char* out, const char* formatName, int depth)
 {
     const bool streamed = !std::strcmp(out, "-");
     if (!formatName)
@@ -410,7 +415,7 @@ static int openAnimationOutput(const char* out, const char* formatName, int widt
         if (error || !std::filesystem::is_directory(out, error))
             return fail("cannot make the folder '%s'", out);
     }
-    if (wholeScreens && !screenFrameReserve(width, height, depth)) {
+    if (wholeScreens && !screenFrameReserve(animationScreen, depth)) {
         std::fputs("taluvex-render: not enough memory for that screen\n", stderr);
         return 1;
     }
@@ -438,6 +443,7 @@ enum AnimateOption {
     AnimateFrameList,
     AnimateSet,
     AnimateFormat,
+    AnimatePixelSize,
     AnimateWholeScreen,
     AnimateOut,
     AnimateOptionCount
@@ -451,6 +457,7 @@ static const CommandOption kAnimateOptions[AnimateOptionCount] = {
     {"frame-list", true},
     {"set", true},
     {"format", true},
+    {"pixel-size", true},
     {"whole-screen", false},
     {"out", true},
 };
@@ -458,7 +465,7 @@ static const CommandOption kAnimateOptions[AnimateOptionCount] = {
 static int renderAnimation(int argc, char** argv)
 {
     int width = 0, height = 0;
-    int64_t depth = 32, frames = 0, start = 0, fps = 60;
+    int64_t depth = 32, frames = 0, start = 0, fps = 60, pixelSize = 1;
     bool haveStart = false;
     const char* frameList = nullptr;
     const char* out = nullptr;
@@ -498,6 +505,9 @@ static int renderAnimation(int argc, char** argv)
             if (std::strcmp(value, "png") && std::strcmp(value, "raw") && std::strcmp(value, "y4m"))
                 return fail("--format takes png, raw or y4m, not '%s'", value);
             format = value;
+        } else if (option == AnimatePixelSize) {
+            if (!parseInteger(value, 1, TALUVEX_LARGEST_PIXEL_SIZE, pixelSize))
+                return fail("--pixel-size takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ", not '%s'", value);
         } else if (option == AnimateWholeScreen) {
             wholeScreens = true;
         } else if (option == AnimateOut) {
@@ -513,7 +523,8 @@ static int renderAnimation(int argc, char** argv)
     if (frameList && !parseFrameList(frameList, frames))
         return fail("--frame-list takes frame numbers 0..%lld separated by commas, not '%s'",
                     static_cast<long long>(frames - 1), frameList);
-    if (const int status = openAnimationOutput(out, format, width, height, static_cast<int>(depth)); status >= 0)
+    animationScreen = shownScreen(width, height, static_cast<int>(pixelSize));
+    if (const int status = openAnimationOutput(out, format, static_cast<int>(depth)); status >= 0)
         return status;
     if (!haveStart)
         start = startNow();
@@ -522,7 +533,9 @@ static int renderAnimation(int argc, char** argv)
     animationDepth = static_cast<int>(depth);
     animationRate = fps;
     showProgress = frames >= 100 && errorIsTerminal();
-    setUpRun({{static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(depth)}, start, fps, frames});
+    setUpRun({{static_cast<int16_t>(animationScreen.frameWidth), static_cast<int16_t>(animationScreen.frameHeight),
+               static_cast<int16_t>(depth)},
+              start, fps, frames});
     nullPresentOnUpload = animationUpload;
     renderThreadMain(nullptr);
     if (showProgress)

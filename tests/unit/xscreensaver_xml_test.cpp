@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "settings/pixelsize.h"
 #include "settings/settings.h"
 
 namespace {
@@ -163,6 +164,42 @@ TEST(XscreensaverDescription, ShowFrameRateCheckboxPassesTheOverlaySwitch)
     ASSERT_TRUE(parseSaverOptions(3, arguments, options, error)) << error;
     EXPECT_TRUE(options.showFrameRate);
     EXPECT_FALSE(SaverOptions{}.showFrameRate);
+}
+
+// The pixel size's list: automatic first, passing nothing, then 1 to 4, each the size the saver takes.
+TEST(XscreensaverDescription, PixelSizeListPassesEachSize)
+{
+    const std::vector<Element> elements = readDescription();
+    size_t at = 0;
+    while (at < elements.size()
+           && !(elements[at].name == "select" && elements[at].attributes.count("id")
+                && elements[at].attributes.at("id") == kPixelSizeOption))
+        at++;
+    ASSERT_LT(at, elements.size()) << "no list of pixel sizes";
+    const std::vector<int32_t> sizes = {kPixelSizeAutomatic, 1, 2, 3, 4};
+    for (size_t i = 0; i < sizes.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(at + 1 + i, elements.size());
+        const Element& option = elements[at + 1 + i];
+        ASSERT_EQ(option.name, "option");
+        EXPECT_NE(option.attributes.at("_label").find("Pixel size"), std::string::npos);
+        std::vector<const char*> arguments = {"taluvex", "--root"};
+        std::string words;
+        if (option.attributes.count("arg-set"))
+            words = option.attributes.at("arg-set");
+        std::istringstream split(words);
+        std::vector<std::string> parts;
+        for (std::string word; split >> word;)
+            parts.push_back(word);
+        for (const std::string& part : parts)
+            arguments.push_back(part.c_str());
+        SaverOptions options;
+        std::string error;
+        ASSERT_TRUE(parseSaverOptions(static_cast<int>(arguments.size()), arguments.data(), options, error)) << error;
+        // Automatic passes no option at all, so that the saver follows the display's scale.
+        EXPECT_EQ(options.pixelSize, sizes[i] == kPixelSizeAutomatic ? -1 : sizes[i]);
+    }
+    EXPECT_TRUE(at + 1 + sizes.size() >= elements.size() || elements[at + 1 + sizes.size()].name != "option");
 }
 
 } // namespace

@@ -53,7 +53,7 @@ setting_args() {
 
 # Makes a plain window of WxH with the helper; sets WINDOW_ID.
 probe_window() {
-    "$XPROBE" window "$1" >"$LIB_TMP/probe.id" &
+    "$XPROBE" window "$@" >"$LIB_TMP/probe.id" &
     lib_track $!
     wait_until 10 grep -q '^[0-9][0-9]*$' "$LIB_TMP/probe.id" || fail "the helper made no window"
     WINDOW_ID=$(head -n 1 "$LIB_TMP/probe.id")

@@ -45,3 +45,15 @@ foreach(case first primary xinerama root)
   add_test(NAME x11.monitors.${case} COMMAND ${TALUVEX_X11_DIR}/monitors.sh ${CMAKE_BINARY_DIR} ${case})
   set_tests_properties(x11.monitors.${case} PROPERTIES TIMEOUT 120)
 endforeach()
+# The pixel size: placement, depth, the size given (- for none, file: from the key file), Xft.dpi
+# (- for none) and the size that must show.
+foreach(case "window 24 1 - 1" "window 24 2 - 2" "window 24 3 - 3" "window 16 1 - 1" "window 16 2 - 2"
+             "window 16 3 - 3" "full 24 1 - 1" "full 24 2 - 2" "full 24 3 - 3" "full 16 1 - 1" "full 16 2 - 2"
+             "full 16 3 - 3" "window 24 - 96 1" "window 24 - 144 2" "window 24 - 192 2" "window 16 - 288 3"
+             "window 24 1 192 1" "root 24 file:3 192 3" "root 24 - 192 2")
+  string(REPLACE " " "." name "${case}")
+  string(REPLACE ":" "" name "${name}")
+  separate_arguments(arguments UNIX_COMMAND "${case}")
+  add_test(NAME x11.pixel.${name} COMMAND ${TALUVEX_X11_DIR}/pixel.sh ${CMAKE_BINARY_DIR} ${arguments})
+  set_tests_properties(x11.pixel.${name} PROPERTIES TIMEOUT 120)
+endforeach()

@@ -1,13 +1,15 @@
 // The X tests' own helper: makes a plain window for the saver to draw on, compares what a window
 // shows with raw frame files of the renderer, reads the frame-rate overlay back, asks a window to
 // close, and reads the pointer's image.
-//   xprobe window WxH                 maps a black window, prints its id, stays until killed
+//   xprobe window WxH [PIXEL]         maps a window, black or of the pixel value given, prints its id,
+//                                     stays until killed
 //   xprobe compare ID X Y FILE W H [BX BY BW BH]  the window shows FILE's W x H pixels at X, Y and
 //                                     black elsewhere, the box BW x BH at BX, BY not looked at
 //   xprobe overlay ID                 prints the frame-rate overlay's two lines from the bottom-left
 //                                     corner, every pixel of its box checked against them
 //   xprobe area ID X Y W H            the window shows something inside W x H at X, Y and black elsewhere
 //   xprobe match ID X Y W H FILE...   prints the list positions of the files the window shows exactly
+//   xprobe blocks ID N X Y W H FILE...  the same with each of the files' pixels an N x N block
 //   xprobe close ID                   sends the window manager's close request (WM_DELETE_WINDOW)
 //   xprobe cursor                     prints the pointer image's size and its visible pixels
 #include <X11/Xlib.h>
@@ -24,14 +26,14 @@
 
 #include "host/fps.h"
 
-static int makeWindow(Display* display, const char* size)
+static int makeWindow(Display* display, const char* size, const char* background)
 {
     unsigned width = 0, height = 0;
     if (std::sscanf(size, "%ux%u", &width, &height) != 2)
         return 2;
     const int screen = DefaultScreen(display);
     XSetWindowAttributes attributes = {};
-    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.background_pixel = background ? std::strtoul(background, nullptr, 0) : BlackPixel(display, screen);
     attributes.event_mask = StructureNotifyMask;
     Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, CopyFromParent,
                                   InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
@@ -69,8 +71,9 @@ static int frameBytes(int depth)
     return depth >= 24 ? 4 : 2;
 }
 
+// The area is W x H pixels of the expected frame from X, Y, each pixel shown as a scale x scale block.
 static Shown inspect(Display* display, Window window, const int area[4], const uint8_t* expected, bool quiet,
-                     const int* skipped = nullptr)
+                     const int* skipped = nullptr, int scale = 1)
 {
     Shown shown;
     XWindowAttributes attributes;
@@ -89,11 +92,12 @@ static Shown inspect(Display* display, Window window, const int area[4], const u
                 && y < skipped[1] + skipped[3])
                 continue;
             const unsigned long pixel = XGetPixel(image, x, y) & mask;
-            const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+            const bool inside = x >= left && x < left + width * scale && y >= top && y < top + height * scale;
             unsigned long wanted = 0;
             if (inside && expected)
-                wanted = visualPixel(&expected[(static_cast<size_t>(y - top) * width + (x - left)) * bytes],
-                                     attributes.depth);
+                wanted = visualPixel(
+                    &expected[(static_cast<size_t>((y - top) / scale) * width + (x - left) / scale) * bytes],
+                    attributes.depth);
             const bool wrong = inside && !expected ? false : pixel != wanted;
             if (wrong && shown.wrong++ < 5 && !quiet)
                 std::fprintf(stderr, "xprobe: pixel %d,%d shows %06lx, wanted %06lx\n", x, y, pixel, wanted);
@@ -146,19 +150,21 @@ static int area(Display* display, char** argv)
     return shown.wrong == 0 && shown.lit > 0 ? 0 : 1;
 }
 
-// match ID X Y W H FILE...: prints the position in the list of every file the window shows exactly.
-static int match(Display* display, int argc, char** argv)
+// match ID X Y W H FILE...: prints the position in the list of every file the window shows exactly;
+// blocks ID N X Y W H FILE... reads each file's pixel as an N x N block. X is argv[first].
+static int match(Display* display, int argc, char** argv, int first, int scale)
 {
     const Window window = std::strtoul(argv[2], nullptr, 0);
-    const int box[4] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    const int box[4] = {std::atoi(argv[first]), std::atoi(argv[first + 1]), std::atoi(argv[first + 2]),
+                        std::atoi(argv[first + 3])};
     int found = 0;
-    for (int i = 7; i < argc; i++) {
+    for (int i = first + 4; i < argc; i++) {
         std::vector<uint8_t> expected;
         if (!readFrame(argv[i], display, window, box, expected))
             return 2;
-        const Shown shown = inspect(display, window, box, expected.data(), true);
+        const Shown shown = inspect(display, window, box, expected.data(), true, nullptr, scale);
         if (shown.wrong == 0 && shown.lit > 0) {
-            std::printf("%d\n", i - 7);
+            std::printf("%d\n", i - first - 4);
             found++;
         }
     }
@@ -277,8 +283,8 @@ static int cursor(Display* display)
 static int run(Display* display, int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "";
-    if (argc == 3 && !std::strcmp(mode, "window"))
-        return makeWindow(display, argv[2]);
+    if ((argc == 3 || argc == 4) && !std::strcmp(mode, "window"))
+        return makeWindow(display, argv[2], argc == 4 ? argv[3] : nullptr);
     if ((argc == 8 || argc == 12) && !std::strcmp(mode, "compare"))
         return compare(display, argc, argv);
     if (argc == 3 && !std::strcmp(mode, "overlay"))
@@ -286,13 +292,15 @@ static int run(Display* display, int argc, char** argv)
     if (argc == 7 && !std::strcmp(mode, "area"))
         return area(display, argv);
     if (argc >= 8 && !std::strcmp(mode, "match"))
-        return match(display, argc, argv);
+        return match(display, argc, argv, 3, 1);
+    if (argc >= 9 && !std::strcmp(mode, "blocks") && std::atoi(argv[3]) >= 1)
+        return match(display, argc, argv, 4, std::atoi(argv[3]));
     if (argc == 3 && !std::strcmp(mode, "close"))
         return requestClose(display, argv[2]);
     if (argc == 2 && !std::strcmp(mode, "cursor"))
         return cursor(display);
-    std::fputs("usage: xprobe window WxH | compare ID X Y FILE W H [BX BY BW BH] | overlay ID | area ID X Y W H "
-               "| match ID X Y W H FILE... | close ID | cursor\n",
+    std::fputs("usage: xprobe window WxH [PIXEL] | compare ID X Y FILE W H [BX BY BW BH] | overlay ID | area ID X Y W H "
+               "| match ID X Y W H FILE... | blocks ID N X Y W H FILE... | close ID | cursor\n",
                stderr);
     return 2;
 }

@@ -1,0 +1,49 @@
+// Owns the pixel size's rules: its stored range, its automatic value from a scale or a dpi, and the
+// smaller screen with its place on the screen shown.
+#include "settings/pixelsize.h"
+
+#include <cmath>
+
+bool pixelSizeStorable(int32_t number)
+{
+    return number >= kPixelSizeAutomatic && number <= TALUVEX_LARGEST_PIXEL_SIZE;
+}
+
+// A scale of 1.5 (an Xft.dpi of 144, a devicePixelRatio of 1.5) gives 2: its blocks are 4/3 of what
+// the scale asks and those of 1 would be 2/3, so 2 is the nearer by ratio.
+int pixelSizeOfScale(double scale)
+{
+    if (!(scale > 0.0))
+        return 1;
+    const double rounded = std::floor(scale + 0.5);
+    return rounded < 1.0 ? 1 : rounded > TALUVEX_LARGEST_PIXEL_SIZE ? TALUVEX_LARGEST_PIXEL_SIZE : static_cast<int>(rounded);
+}
+
+int pixelSizeOfDpi(double dpi)
+{
+    return pixelSizeOfScale(dpi / kDotsPerScaleStep);
+}
+
+int pixelSizeInEffect(int32_t stored, int automatic)
+{
+    return stored != kPixelSizeAutomatic && pixelSizeStorable(stored) ? static_cast<int>(stored) : automatic;
+}
+
+ShownScreen shownScreen(int width, int height, int size)
+{
+    if (size < 1)
+        size = 1;
+    if (size > TALUVEX_LARGEST_PIXEL_SIZE)
+        size = TALUVEX_LARGEST_PIXEL_SIZE;
+    while (size > 1 && (width / size < 2 || height / size < 2))
+        size--;
+    ShownScreen shown;
+    shown.size = size;
+    shown.width = width;
+    shown.height = height;
+    shown.frameWidth = width / size;
+    shown.frameHeight = height / size;
+    shown.left = (width - shown.frameWidth * size) / 2;
+    shown.top = (height - shown.frameHeight * size) / 2;
+    return shown;
+}
