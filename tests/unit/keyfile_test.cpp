@@ -14,6 +14,7 @@
 #include <string>
 
 #include "settings/keyfile.h"
+#include "settings/pixelsize.h"
 #include "settings/settings.h"
 
 namespace {
@@ -213,6 +214,52 @@ TEST_F(KeyFile, SaveKeepsOtherContent)
     EXPECT_NE(kept.find("\nMyOwn=7\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("Zoom=80"), std::string::npos) << kept;
     EXPECT_NE(kept.find("Quality=55"), std::string::npos) << kept;
+}
+
+// The pixel size beside the eleven: read when asked for, a bad value warned of and left automatic,
+// written by a save that is given it and kept by one that is not.
+TEST_F(KeyFile, PixelSize)
+{
+    struct Case {
+        const char* text;
+        int32_t size;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"[Taluvex]\nZoom=30\n", kPixelSizeAutomatic, 0},
+        {"[Taluvex]\nPixelSize=3\n", 3, 0},
+        {"[Taluvex]\nPixelSize= 8 \n", 8, 0},
+        {"[Taluvex]\nPixelSize=0\n", 0, 0},
+        {"[Taluvex]\nPixelSize=9\n", kPixelSizeAutomatic, 1},
+        {"[Taluvex]\nPixelSize=-1\n", kPixelSizeAutomatic, 1},
+        {"[Taluvex]\nPixelSize=big\n", kPixelSizeAutomatic, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(c.text);
+        SaverSettings settings;
+        int32_t size = kPixelSizeAutomatic;
+        char* buffer = nullptr;
+        size_t length = 0;
+        FILE* stream = open_memstream(&buffer, &length);
+        EXPECT_EQ(loadKeyFile(path.c_str(), settings, stream, &size), c.warnings);
+        std::fclose(stream);
+        const std::string warned(buffer, length);
+        std::free(buffer);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(warned.find("PixelSize") != std::string::npos, c.warnings > 0) << warned;
+        EXPECT_EQ(settings.zoom.value, std::string(c.text).find("Zoom=30") != std::string::npos ? 30 : 80);
+    }
+    write("[Taluvex]\nPixelSize=4\n");
+    SaverSettings settings;
+    std::string error;
+    ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
+    EXPECT_NE(text().find("PixelSize=4\n"), std::string::npos) << text();
+    const int32_t two = 2;
+    ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error, &two)) << error;
+    int32_t read = kPixelSizeAutomatic;
+    EXPECT_EQ(loadKeyFile(path.c_str(), settings, nullptr, &read), 0);
+    EXPECT_EQ(read, 2);
 }
 
 // How a file at the key file's path is made that is there but cannot be loaded.

@@ -208,6 +208,10 @@ TEST(SaverOptions, Refusals)
         {{"--frames", "0"}, "--frames takes"},
         {{"--start-time", "5"}, "--start-time and --clock-rate go together"},
         {{"--clock-rate", "30"}, "go together"},
+        {{"--pixel-size", "9"}, "--pixel-size takes a size 1..8 or 0 for automatic"},
+        {{"--pixel-size", "-1"}, "--pixel-size takes"},
+        {{"--pixel-size", "2x"}, "--pixel-size takes"},
+        {{"--pixel-size"}, "--pixel-size needs a value"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.says);
@@ -216,6 +220,29 @@ TEST(SaverOptions, Refusals)
         EXPECT_FALSE(parse(c.arguments, options, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+// The pixel size in both forms, 0 as automatic; not given, it stays unset so the key file decides.
+TEST(SaverOptions, PixelSize)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        int32_t size;
+    };
+    const Case cases[] = {
+        {{}, -1},
+        {{"--pixel-size", "1"}, 1},
+        {{"-pixel-size=3"}, 3},
+        {{"--pixel-size", "8"}, 8},
+        {{"--root", "--pixel-size", "0"}, 0},
+        {{"--pixel-size", "2", "--pixel-size", "4"}, 4},
+    };
+    for (const Case& c : cases) {
+        SaverOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(options.pixelSize, c.size);
     }
 }
 
@@ -263,6 +290,7 @@ TEST(SaverOptions, HelpListsEveryOption)
         {"--fps"},
         {"--start-time", "1", "--clock-rate", "1"},
         {"--frames", "1"},
+        {"--pixel-size", "2"},
         {"--save"},
         {"--version"},
         {"--help"},

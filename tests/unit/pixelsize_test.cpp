@@ -1,0 +1,80 @@
+// The pixel size's rules: the automatic value from a scale and from Xft.dpi, halves and the ends
+// included, what a stored value means, and the screen a size makes of a screen, remainder and all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "settings/pixelsize.h"
+
+namespace {
+
+TEST(PixelSize, AutomaticFromTheScale)
+{
+    struct Case {
+        double scale;
+        int size;
+    };
+    const Case cases[] = {
+        {1.0, 1}, {1.25, 1}, {1.49, 1}, {1.5, 2}, {1.75, 2}, {2.0, 2}, {2.5, 3}, {3.0, 3}, {7.6, 8}, {8.0, 8},
+        {20.0, 8}, {0.5, 1}, {0.3, 1}, {0.0, 1}, {-2.0, 1}, {std::numeric_limits<double>::quiet_NaN(), 1},
+        {std::numeric_limits<double>::infinity(), 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pixelSizeOfScale(c.scale), c.size) << c.scale;
+}
+
+TEST(PixelSize, AutomaticFromXftDpi)
+{
+    struct Case {
+        double dpi;
+        int size;
+    };
+    const Case cases[] = {{96, 1}, {120, 1}, {143.9, 1}, {144, 2}, {192, 2}, {240, 3}, {288, 3}, {384, 4}, {0, 1}, {48, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(pixelSizeOfDpi(c.dpi), c.size) << c.dpi;
+}
+
+TEST(PixelSize, StoredValues)
+{
+    for (int32_t number = -3; number <= 12; number++) {
+        SCOPED_TRACE(number);
+        const bool storable = number >= 0 && number <= TALUVEX_LARGEST_PIXEL_SIZE;
+        EXPECT_EQ(pixelSizeStorable(number), storable);
+        EXPECT_EQ(pixelSizeInEffect(number, 5), storable && number != kPixelSizeAutomatic ? number : 5);
+    }
+}
+
+TEST(PixelSize, TheScreenItMakes)
+{
+    struct Case {
+        int width, height, size;
+        ShownScreen shown;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1, {1, 1920, 1080, 1920, 1080, 0, 0}},
+        {3840, 2160, 2, {2, 3840, 2160, 1920, 1080, 0, 0}},
+        {643, 485, 3, {3, 643, 485, 214, 161, 0, 1}},
+        {643, 485, 2, {2, 643, 485, 321, 242, 0, 0}},
+        {1000, 749, 3, {3, 1000, 749, 333, 249, 0, 1}},
+        {1005, 750, 4, {4, 1005, 750, 251, 187, 0, 1}},
+        {1007, 750, 8, {8, 1007, 750, 125, 93, 3, 3}},
+        {100, 100, 0, {1, 100, 100, 100, 100, 0, 0}},
+        {100, 100, 12, {8, 100, 100, 12, 12, 2, 2}},
+        {9, 40, 8, {4, 9, 40, 2, 10, 0, 0}},
+        {3, 3, 2, {1, 3, 3, 3, 3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.size);
+        const ShownScreen shown = shownScreen(c.width, c.height, c.size);
+        EXPECT_EQ(shown.size, c.shown.size);
+        EXPECT_EQ(shown.width, c.shown.width);
+        EXPECT_EQ(shown.height, c.shown.height);
+        EXPECT_EQ(shown.frameWidth, c.shown.frameWidth);
+        EXPECT_EQ(shown.frameHeight, c.shown.frameHeight);
+        EXPECT_EQ(shown.left, c.shown.left);
+        EXPECT_EQ(shown.top, c.shown.top);
+    }
+}
+
+} // namespace
