@@ -2,7 +2,7 @@
 #include "display/video.h"
 #include "display/video_web.h"
 
-VideoMode webCanvasMode = {0, 0, 32}; // the canvas in device pixels, set by the page before each run
+VideoMode webCanvasMode = {0, 0, 32}; // the frames' screen, set by the page's host before each run
 
 void displayDesktopMode(void*, VideoMode& mode)
 {

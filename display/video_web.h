@@ -3,4 +3,4 @@
 
 #include "display/video.h"
 
-extern VideoMode webCanvasMode; // the canvas's width and height in device pixels, 32 bits a pixel
+extern VideoMode webCanvasMode; // the screen the frames are drawn for: the canvas's device pixels over the pixel size, 32 bits a pixel

@@ -1,10 +1,12 @@
 // The browser host: what the page's script calls. It hands the page the table of settings with
-// their labels (the dialog's own, from resources/labels.h), edits the panel's copy of them, starts the render loop on the canvas and passes the
+// their labels (the dialog's own, from resources/labels.h), edits the panel's copy of them and of
+// the pixel size, starts the render loop on the canvas at the pixel size in effect and passes the
 // saver's input on to the portable input rules.
 #include <emscripten.h>
 
 #include <cstdint>
 
+#include "display/present_web.h"
 #include "display/video.h"
 #include "display/video_web.h"
 #include "engine/ranges.h"
@@ -12,6 +14,7 @@
 #include "host/input.h"
 #include "resources/labels.h"
 #include "settings/dialog.h"
+#include "settings/pixelsize.h"
 #include "settings/settings.h"
 #include "settings/store.h"
 
@@ -39,7 +42,8 @@ static const WebLabel kWebLabels[] = {
     {nullptr, &SaverSettings::onColor, TALUVEX_LABEL_COLOUR, TALUVEX_LABEL_COLOUR_EN},
 };
 
-static SaverSettings panelSettings; // what the panel shows and stores; a run starts from a copy
+static SaverSettings panelSettings;                // what the panel shows and stores; a run starts from a copy
+static int32_t panelPixelSize = kPixelSizeAutomatic; // the pixel size the panel shows and stores: 0 automatic, 1..8
 
 static const SettingField* fieldAt(int index)
 {
@@ -160,20 +164,82 @@ EMSCRIPTEN_KEEPALIVE int webStepSetting(int index, int up)
     return (panelSettings.*field->spin).value;
 }
 
-// The stored settings over the defaults, into the panel.
+// The stored settings over the defaults, into the panel; the pixel size stored beside them, read as
+// they are read, is automatic when missing or outside 0..8.
 EMSCRIPTEN_KEEPALIVE void webLoadSettings()
 {
     saverSettings = SaverSettings{};
     loadSettings();
     panelSettings = saverSettings;
+    panelPixelSize = kPixelSizeAutomatic;
+    void* key = storeOpenKey(kSettingsKey);
+    uint8_t data[kSettingReadCapacity];
+    uint32_t size = kSettingReadCapacity;
+    if (key && storeQueryValue(key, kPixelSizeName, data, &size)) {
+        const int32_t stored = parseSettingText(data, size);
+        panelPixelSize = pixelSizeStorable(stored) ? stored : kPixelSizeAutomatic;
+    }
+    if (key)
+        storeCloseKey(key);
 }
 
-// One run of the render loop on a canvas of width x height device pixels; frames of 0 runs until
-// input or the page ends it, a rate of 0 reads the calendar. Returns when the run has ended.
-EMSCRIPTEN_KEEPALIVE void webRun(int width, int height, double start, int rate, int frames)
+// The pixel size's row of the panel: its label, the label of its automatic choice, the largest size.
+EMSCRIPTEN_KEEPALIVE const char* webPixelSizeLabel(int english, int automatic)
+{
+    if (automatic)
+        return english ? TALUVEX_LABEL_PIXEL_SIZE_AUTOMATIC_EN : TALUVEX_LABEL_PIXEL_SIZE_AUTOMATIC;
+    return english ? TALUVEX_LABEL_PIXEL_SIZE_EN : TALUVEX_LABEL_PIXEL_SIZE;
+}
+
+EMSCRIPTEN_KEEPALIVE int webPixelSizeLargest()
+{
+    return TALUVEX_LARGEST_PIXEL_SIZE;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* webPixelSizeName()
+{
+    return kPixelSizeName;
+}
+
+EMSCRIPTEN_KEEPALIVE int webPixelSizeValue()
+{
+    return panelPixelSize;
+}
+
+// Sets the panel's pixel size (0 automatic) and stores it; anything else is not taken.
+EMSCRIPTEN_KEEPALIVE void webSetPixelSize(int size)
+{
+    if (!pixelSizeStorable(size))
+        return;
+    panelPixelSize = size;
+    void* key = storeOpenKey(kSettingsKey);
+    if (!key)
+        key = storeCreateKey(kSettingsKey);
+    if (!key)
+        return;
+    char text[16];
+    const int length = formatSettingText(size, text, sizeof text);
+    storeSetValue(key, kPixelSizeName, text, static_cast<uint32_t>(length) + 1);
+    storeCloseKey(key);
+}
+
+// The pixel size a run on a display of that scale (devicePixelRatio) gets: the panel's, or when
+// automatic the scale rounded.
+EMSCRIPTEN_KEEPALIVE int webPixelSizeFor(double scale)
+{
+    return pixelSizeInEffect(panelPixelSize, pixelSizeOfScale(scale));
+}
+
+// One run of the render loop on a canvas of width x height device pixels of a display of that
+// scale, its frames drawn for the screen the pixel size in effect makes of the canvas; frames of 0
+// runs until input or the page ends it, a rate of 0 reads the calendar. Returns when the run has
+// ended.
+EMSCRIPTEN_KEEPALIVE void webRun(int width, int height, double scale, double start, int rate, int frames)
 {
     saverSettings = panelSettings;
-    webCanvasMode = {static_cast<int16_t>(width), static_cast<int16_t>(height), 32};
+    const ShownScreen shown = shownScreen(width, height, webPixelSizeFor(scale));
+    presentScale(shown);
+    webCanvasMode = {static_cast<int16_t>(shown.frameWidth), static_cast<int16_t>(shown.frameHeight), 32};
     setUpRun({webCanvasMode, static_cast<int64_t>(start), rate > 0 ? rate : 0, frames > 0 ? frames : 0});
     forgetPointer();
     renderThreadMain(nullptr);

@@ -23,6 +23,12 @@
 #define TALUVEX_LABEL_COLOUR "Цвет" // the onColor box
 #define TALUVEX_LABEL_COLOUR_EN "Colour"
 
+// The page's pixel size, which the dialog does not have: its label and its automatic choice.
+#define TALUVEX_LABEL_PIXEL_SIZE "Размер пикселя"
+#define TALUVEX_LABEL_PIXEL_SIZE_EN "Pixel size"
+#define TALUVEX_LABEL_PIXEL_SIZE_AUTOMATIC "авто"
+#define TALUVEX_LABEL_PIXEL_SIZE_AUTOMATIC_EN "automatic"
+
 // The dialog's own texts at run time: the mode list's first entry (res 0) and the warning on a mode
 // the system refuses.
 #define TALUVEX_LABEL_DESKTOP_MODE "Текущий видеорежим"

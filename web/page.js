@@ -1,6 +1,7 @@
 // The page around the saver: keeps the canvas at the stage's size in device pixels, runs the render
-// loop in place or as the full-screen saver and brings the in-place view back after it, passes the
-// saver's input on, and builds the settings panel from the engine's own table of settings.
+// loop in place or as the full-screen saver at the pixel size in effect and brings the in-place view
+// back after it, passes the saver's input on, and builds the settings panel from the engine's own
+// table of settings, with the pixel size beside them.
 "use strict";
 
 const stage = document.getElementById("stage");
@@ -40,14 +41,29 @@ function readSimulation(params) {
     };
 }
 
-function putPixels(address, width, height, x, y) {
+// The canvas image over an engine's bitmap, made again when the memory grew or the size changed.
+function putPixelsOf(address, width, height, put) {
     const heap = taluvex.HEAPU8.buffer;
     let image = images.get(address);
     if (!image || image.data.buffer !== heap || image.width !== width || image.height !== height) {
         image = new ImageData(new Uint8ClampedArray(heap, address, width * height * 4), width, height);
         images.set(address, image);
     }
-    context.putImageData(image, x, y);
+    put(image);
+}
+
+function putPixels(address, width, height, x, y) {
+    putPixelsOf(address, width, height, (image) => context.putImageData(image, x, y));
+}
+
+// One part of a bitmap of blocks: its rectangle at left, top, of the image put at x, y.
+function putPart(address, width, height, x, y, left, top, partWidth, partHeight) {
+    putPixelsOf(address, width, height, (image) => context.putImageData(image, x, y, left, top, partWidth, partHeight));
+}
+
+function fillBlack(x, y, width, height) {
+    context.fillStyle = "#000";
+    context.fillRect(x, y, width, height);
 }
 
 // The flip: the engine waits for the browser's next animation frame, or less once its run is over,
@@ -157,8 +173,10 @@ async function startRun(next) {
     taluvexStats.frames = 0;
     taluvexStats.workMs = 0;
     runBegan = frameResumed = performance.now();
-    running = taluvex.ccall("webRun", null, ["number", "number", "number", "number", "number"],
-        [width, height, simulation.start, simulation.fps, simulation.frames], { async: true }).then(runEnded);
+    const ratio = window.devicePixelRatio || 1;
+    canvas.dataset.pixelSize = String(taluvex._webPixelSizeFor(ratio));
+    running = taluvex.ccall("webRun", null, ["number", "number", "number", "number", "number", "number"],
+        [width, height, ratio, simulation.start, simulation.fps, simulation.frames], { async: true }).then(runEnded);
 }
 
 function runEnded() {
@@ -335,9 +353,52 @@ function settingRow(index) {
     return row;
 }
 
+// The pixel size's row: automatic (the display's scale, rounded) or a size, one radio button each,
+// named in both languages; stored at once, used by the next run.
+function pixelSizeRow() {
+    const row = document.createElement("div");
+    row.className = "pixel-size";
+    row.dataset.setting = text(taluvex._webPixelSizeName());
+    const russian = document.createElement("span");
+    russian.lang = "ru";
+    russian.id = "label-pixel-size";
+    russian.textContent = text(taluvex._webPixelSizeLabel(0, 0));
+    const english = document.createElement("span");
+    english.lang = "en";
+    english.id = "english-pixel-size";
+    english.className = "english";
+    english.textContent = text(taluvex._webPixelSizeLabel(1, 0));
+    const choices = document.createElement("span");
+    choices.className = "control";
+    choices.setAttribute("role", "radiogroup");
+    choices.setAttribute("aria-labelledby", `${russian.id} ${english.id}`);
+    const current = taluvex._webPixelSizeValue();
+    for (let size = 0; size <= taluvex._webPixelSizeLargest(); size++) {
+        const shown = size === 0 ? [text(taluvex._webPixelSizeLabel(0, 1)), text(taluvex._webPixelSizeLabel(1, 1))]
+            : [String(size), String(size)];
+        const choice = document.createElement("label");
+        const input = document.createElement("input");
+        input.type = "radio";
+        input.name = "pixel-size";
+        input.value = String(size);
+        input.checked = size === current;
+        input.setAttribute("aria-label", `${russian.textContent}: ${shown[0]} / ${english.textContent}: ${shown[1]}`);
+        input.addEventListener("change", () => {
+            taluvex._webSetPixelSize(size);
+            if (mode === "inplace")
+                runInPlace();
+        });
+        choice.append(input, size === 0 ? shown[0] : shown[1]);
+        choices.append(choice);
+    }
+    row.append(russian, english, choices);
+    return row;
+}
+
 function buildPanel() {
     for (let position = 0, index; (index = taluvex._webPanelEntry(position)) >= 0; position++)
         form.append(settingRow(index));
+    form.append(pixelSizeRow());
 }
 
 // A new size of the stage (the window, its layout or its scale changed) restarts a run in place
@@ -362,6 +423,8 @@ function watchResize() {
 createTaluvex({
     canvas,
     taluvexPutPixels: putPixels,
+    taluvexPutPart: putPart,
+    taluvexFillBlack: fillBlack,
     taluvexForgetPixels: (address) => images.delete(address),
     taluvexNextFrame: nextFrame,
     taluvexRunEnded: () => {},

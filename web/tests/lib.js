@@ -105,8 +105,20 @@ async function runsDone(tab, runs, state = "stopped") {
         && window.innerWidth === w && window.innerHeight === h, { timeout: 60000 }, runs, state, width, height);
 }
 
-// The canvas's pixels as RGBA bytes, with its size.
+// The pixel size a page shows at: a size 1..8 stored under PixelSize, else the display's scale
+// rounded, halves up, at most 8. The last canvas read is drawn at it, and the renderer's screens
+// are made at it unless a case names its own.
+let lastPixelSize = 1;
+async function pixelSizeOf(tab) {
+    const stored = Number(await tab.evaluate(() => localStorage.getItem("PixelSize")));
+    if (Number.isInteger(stored) && stored >= 1 && stored <= 8)
+        return stored;
+    return Math.min(8, Math.max(1, Math.floor(tab.viewport().deviceScaleFactor + 0.5)));
+}
+
+// The canvas's pixels as RGBA bytes, with its size and the pixel size it is drawn at.
 async function canvasPixels(tab) {
+    lastPixelSize = await pixelSizeOf(tab);
     const { width, height, data } = await tab.evaluate(() => {
         const canvas = document.getElementById("screen");
         const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
@@ -116,7 +128,7 @@ async function canvasPixels(tab) {
             binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
         return { width: canvas.width, height: canvas.height, data: btoa(binary) };
     });
-    return { width, height, rgba: Buffer.from(data, "base64") };
+    return { width, height, rgba: Buffer.from(data, "base64"), pixelSize: lastPixelSize };
 }
 
 // What the page shows in device pixels, as RGBA bytes with its size: a screenshot, decoded here (the
@@ -171,19 +183,33 @@ function corner(picture, width, height) {
 
 // The renderer's frame of the drawing area, in raw pixels (0x00RRGGBB little-endian words) and as
 // PNG for its size.
-function rendererFrame(renderer, c, screenWidth, screenHeight, format) {
+function rendererFrame(renderer, c, screenWidth, screenHeight, format, more = []) {
     const out = fs.mkdtempSync(path.join(os.tmpdir(), "taluvex-frame-"));
     const sets = Object.entries(c.settings).flatMap(([name, value]) => ["--set", `${name}=${value}`]);
     execFileSync(renderer, ["animate", "--screen", `${screenWidth}x${screenHeight}`, "--frames", String(c.frames),
         "--start-time", String(c.start), "--fps", String(c.fps), "--frame-list", String(c.frames - 1),
-        "--format", format, ...sets, "--out", out], { stdio: ["ignore", "ignore", "inherit"] });
+        "--format", format, ...more, ...sets, "--out", out], { stdio: ["ignore", "ignore", "inherit"] });
     const bytes = fs.readFileSync(path.join(out, `frame-${String(c.frames - 1).padStart(6, "0")}.${format}`));
     fs.rmSync(out, { recursive: true, force: true });
     return bytes;
 }
 
-// The screen the renderer's frame N-1 makes: black, with the drawing area centred on it.
+// The screen the renderer's frame N-1 makes: black, with the drawing area centred on it; at a pixel
+// size above 1 (the case's, else the last canvas's) the renderer's own whole screen of blocks.
 function rendererScreen(renderer, c, width, height) {
+    const pixelSize = c.pixelSize || lastPixelSize;
+    if (pixelSize > 1) {
+        const raw = rendererFrame(renderer, c, width, height, "raw", ["--pixel-size", String(pixelSize), "--whole-screen"]);
+        assert.equal(raw.length, width * height * 4, "the renderer's whole screen has the canvas's size");
+        const rgba = Buffer.alloc(width * height * 4);
+        for (let i = 0; i < rgba.length; i += 4) {
+            rgba[i] = raw[i + 2];
+            rgba[i + 1] = raw[i + 1];
+            rgba[i + 2] = raw[i];
+            rgba[i + 3] = 255;
+        }
+        return rgba;
+    }
     const raw = rendererFrame(renderer, c, width, height, "raw");
     const png = rendererFrame(renderer, c, width, height, "png");
     const areaWidth = png.readUInt32BE(16);
