@@ -88,8 +88,8 @@ static void uploadScaled(WebBitmap* bitmap, int32_t byteCount, const uint32_t* p
         expandPart(bitmap, pixels, part);
         return;
     }
-    changesScanFrame(bitmap->changes, pixels, static_cast<size_t>(bitmap->width) * 4, 4);
-    const int count = changesToUpload(bitmap->changes, 0);
+    // The engine's record says what changed; an identical frame expands and puts nothing.
+    const int count = changesToUploadFrame(bitmap->changes, pixels, static_cast<size_t>(bitmap->width) * 4, 4, 0);
     for (int i = 0; i < count; i++)
         expandPart(bitmap, pixels, bitmap->changes.parts[i]);
 }

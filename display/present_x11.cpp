@@ -391,6 +391,11 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     if (rows < height) {
         changesUnknown(bitmap->changes, shortPart);
         changesTargetUnknown(bitmap->changes);
+    } else if (presentShown.size > 1) {
+        // Blocks cost the square of the size a pixel: the engine's record says what changed, and an
+        // identical frame expands nothing.
+        count = changesToUploadFrame(bitmap->changes, source, rowBytes, pixelBytes, 0);
+        parts = bitmap->changes.parts;
     } else {
         changesScanFrame(bitmap->changes, source, rowBytes, pixelBytes);
         count = changesToUpload(bitmap->changes, 0);
