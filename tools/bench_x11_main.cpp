@@ -2,7 +2,7 @@
 // screens, with the drawing area at zoom 80 and 100, it times the engine's fresh frame, the X
 // backend's showing of a finished frame (copy into the shared segment, the put, its completion), a
 // plain copy of the frame's bytes as the showing's yardstick, the frame-rate overlay's share of a
-// flip, and the real render loop on the window.
+// flip, and the real render loop on the window, at pixel size 1 and, on the 4K screen, 2.
 // It uses the display $DISPLAY names, or starts an Xvfb of its own with a 24-bit and a 16-bit screen.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +19,7 @@
 #include "display/present_x11.h"
 #include "engine/render.h"
 #include "host/fps_x11.h"
+#include "settings/pixelsize.h"
 #include "tools/bench_screens.h"
 #include "tools/bench_shared.h"
 
@@ -149,8 +150,7 @@ static void BM_Overlay(benchmark::State& state)
     const Window window = openBenchWindow(state, row);
     if (!window)
         return;
-    videoMode = {static_cast<int16_t>(row.screenWidth), static_cast<int16_t>(row.screenHeight),
-                 static_cast<int16_t>(row.depth32 ? 32 : 16)};
+    presentScale(shownScreen(row.screenWidth, row.screenHeight, 1));
     fpsAttach(benchDisplay, window);
     void (*const overlay)(int64_t, int64_t) = presentOnFlip;
     double withSeconds = 0.0, plainSeconds = 0.0;
@@ -198,11 +198,49 @@ static void BM_Saver(benchmark::State& state)
     closeBenchWindow(window);
 }
 
+// The saver at a pixel size: the real render loop on a window of the row's screen, its frames drawn
+// for the screen the size makes and shown as blocks. Its yardstick is BM_Saver on that smaller
+// screen at size 1: what is left over is the block fill and the larger puts.
+static void BM_SaverScaled(benchmark::State& state)
+{
+    const ScreenRow row = screenRow(state);
+    const Window window = openBenchWindow(state, row);
+    if (!window)
+        return;
+    const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, static_cast<int>(state.range(4)));
+    presentScale(shown);
+    const int64_t benchFrames = 600;
+    const RunSetup run = benchAnimation(shown.frameWidth, shown.frameHeight, row.depth32,
+                                        static_cast<int>(state.range(2)), benchFrames);
+    presentDelay = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        setUpRun(run);
+        renderThreadMain(nullptr);
+        XSync(benchDisplay, False);
+    }
+    reportFrame(state, start, static_cast<double>(benchFrames) * state.iterations());
+    endBenchAnimation();
+    presentScale(shownScreen(row.screenWidth, row.screenHeight, 1));
+    closeBenchWindow(window);
+}
+
+// The 4K screen at pixel size 2, both depths, zoom 80 and 100.
+static void scaledSizes(benchmark::internal::Benchmark* bench)
+{
+    for (const int depth : {32, 16}) {
+        for (const int zoom : {80, 100})
+            bench->Args({3840, 2160, zoom, depth, 2});
+    }
+    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+}
+
 BENCHMARK(BM_Draw)->Apply(screenSizes);
 BENCHMARK(BM_CopyFloor)->Apply(screenSizes);
 BENCHMARK(BM_Show)->Apply(screenSizes);
 BENCHMARK(BM_Overlay)->Apply(screenSizes);
 BENCHMARK(BM_Saver)->Apply(screenSizes)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaverScaled)->Apply(scaledSizes);
 
 int main(int argc, char** argv)
 {
