@@ -32,6 +32,7 @@ void changesClose(ChangeTracker& changes);                                      
 void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes); // lit from the frame's own pixels
 void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count);                 // lit from the elements stored in the frame, in the time of count and the bands
 int changesToUpload(ChangeTracker& changes, int partCost);                                          // the parts an upload of the lit frame copies, into parts; drawn and changed follow
+bool changesFitEngine(const ChangeTracker& changes);                                                 // the bitmap is the engine's drawing area, so the engine's element lists index it
 int changesToUploadFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes,
                          int partCost); // changesToUpload of the frame at pixels, lit from the engine's record when it has one, else from a scan; none when the bitmap holds that frame already
 void changesUnknown(ChangeTracker& changes, const BandRect& part);                                  // the bitmap within part may hold anything: the next upload copies its bands whole, whatever the engine says

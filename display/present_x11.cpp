@@ -1,10 +1,13 @@
 // The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
 // the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
 // per-frame sleep paces the frames while it reads the backend's own events (exposures, completions)
-// from a connection of its own. A frame is mostly black, so uploads and puts cover only the columns
-// of each band of rows that can differ from black. At a pixel size above 1 the images hold the
-// frames' pixels as blocks, expanded only where an upload copies, and the margins around the blocks
-// are filled black whenever the window may show anything there.
+// from a connection of its own. A frame is mostly black and changes little: where the engine tells
+// which elements changed, the image is brought up to date element by element and the window gets
+// just the changed pixels, drawn as points grouped by pixel value, or the changed bands as puts
+// where that is cheaper; elsewhere uploads and puts cover the columns of each band of rows that can
+// differ from black. At a pixel size above 1 the images hold the frames' pixels as blocks, changed
+// pixels are filled as blocks, and the margins around the blocks are filled black whenever the
+// window may show anything there.
 #include "display/present.h"
 #include "display/present_x11.h"
 
@@ -21,6 +24,7 @@
 
 #include "display/changes.h"
 #include "display/xconn_x11.h"
+#include "engine/stores.h"
 
 // What the host attached; written before the render loop, only read while it runs.
 static Display* display = nullptr;     // the connection
@@ -49,16 +53,31 @@ static int64_t lastWait = 0;                        // microseconds the last pre
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
 
+// Changed pixels drawn as points: how many a bitmap keeps room for, and what one costs the server
+// against one pixel of a put. Pixel values are grouped through a small open table; a frame holds at
+// most one value per intensity and black, so the groups never run out in practice.
+constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as points
+constexpr int kPointCost = 8;            // pixels of a put that cost the server as much as one point
+constexpr int kGroupSlots = 1024;        // slots of the value table, a power of two
+constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
+
 // One bitmap of the render loop. Invariant: the image holds the last upload, and outside its change
 // record's drawn spans the last upload is black; the window shows, at the last blit's place, the
-// upload before the pending puts, which cover every column that differs from it. A put goes straight
-// to the window, so the record keeps a history of one blit.
+// upload before the pending puts and points, which cover every pixel that differs from it. A put
+// goes straight to the window, so the record keeps a history of one blit.
 struct X11Bitmap {
     XImage* image;
     XShmSegmentInfo segment;
     bool shared;           // image lives in segment
     bool pending;          // a shared put is in flight; the image must not be touched
     ChangeTracker changes; // what the uploads and puts must copy
+    int32_t pointRoom;     // entries of the point lists
+    int32_t pointCount;    // pixels the last upload changed, listed below; -1 when they are not listed
+    XPoint* pointAt;       // column and row of each changed pixel, in the order found
+    uint32_t* pointPixel;  // its new pixel value
+    uint16_t* pointGroup;  // its group of equal values
+    XPoint* groupedPoints; // the points again, placed on the window and grouped by value
+    XRectangle* blocks;    // at a pixel size above 1: the grouped points as the blocks filled on the window
 };
 
 static int64_t monotonicMicroseconds()
@@ -151,8 +170,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
     XSelectInput(display, window, attributes.your_event_mask | ExposureMask);
     XGCValues values;
     values.graphics_exposures = False;
-    values.foreground = 0;
-    context = XCreateGC(display, window, GCGraphicsExposures | GCForeground, &values);
+    context = XCreateGC(display, window, GCGraphicsExposures, &values);
     marginsUnknown = true;
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
@@ -185,8 +203,10 @@ static void fillMargins()
         if (strip.width > 0 && strip.height > 0)
             filled[count++] = strip;
     }
-    if (count > 0)
-        XFillRectangles(display, window, context, filled, count);
+    if (count == 0)
+        return;
+    XSetForeground(display, context, 0);
+    XFillRectangles(display, window, context, filled, count);
 }
 
 void presentDetach()
@@ -316,7 +336,17 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     if (!bitmap)
         return nullptr;
     // Nothing is known of the image yet, so the first upload copies it all.
-    if (!changesOpen(bitmap->changes, width, height, 1)) {
+    const int64_t pixels = int64_t{width} * height;
+    bitmap->pointRoom = static_cast<int32_t>(pixels < kMostPoints ? pixels : kMostPoints);
+    bitmap->pointCount = -1;
+    const size_t room = static_cast<size_t>(bitmap->pointRoom);
+    bitmap->pointAt = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
+    bitmap->pointPixel = static_cast<uint32_t*>(std::malloc(room * sizeof(uint32_t)));
+    bitmap->pointGroup = static_cast<uint16_t*>(std::malloc(room * sizeof(uint16_t)));
+    bitmap->groupedPoints = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
+    bitmap->blocks = size > 1 ? static_cast<XRectangle*>(std::malloc(room * sizeof(XRectangle))) : nullptr;
+    if (!changesOpen(bitmap->changes, width, height, 1) || !bitmap->pointAt || !bitmap->pointPixel
+        || !bitmap->pointGroup || !bitmap->groupedPoints || (size > 1 && !bitmap->blocks)) {
         presentFreeBitmap(bitmap);
         return nullptr;
     }
@@ -369,6 +399,73 @@ static void expandPart(XImage* image, const char* source, size_t rowBytes, const
     }
 }
 
+// The whole block whose top left is at, at a pixel size above 1, in the pixel's value.
+static void fillBlock(XImage* image, char* at, uint32_t pixel, int pixelBytes)
+{
+    const int size = presentShown.size;
+    for (int k = 0; k < size; k++) {
+        char* line = at + static_cast<size_t>(k) * image->bytes_per_line;
+        for (int x = 0; x < size; x++) {
+            if (pixelBytes == 4)
+                reinterpret_cast<uint32_t*>(line)[x] = pixel;
+            else
+                reinterpret_cast<uint16_t*>(line)[x] = static_cast<uint16_t>(pixel);
+        }
+    }
+}
+
+// The visual's pixel of an engine pixel.
+static uint32_t visualPixel(const char* frame, int32_t index, int pixelBytes)
+{
+    if (pixelBytes == 4)
+        return reinterpret_cast<const uint32_t*>(frame)[index];
+    const uint16_t pixel = reinterpret_cast<const uint16_t*>(frame)[index];
+    return pixelMap.empty() ? pixel : pixelMap[pixel];
+}
+
+// Brings the image up to the frame at the listed elements, noting each pixel that changes for the
+// points of the next blit while there is room.
+static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* elements, int32_t count)
+{
+    XImage* image = bitmap->image;
+    const int width = bitmap->changes.width;
+    const double perRow = 1.0 / width;
+    const int pixelBytes = plotterBits / 8;
+    const size_t size = static_cast<size_t>(presentShown.size);
+    int32_t points = bitmap->pointCount;
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t index = elements[i];
+        const uint32_t pixel = visualPixel(frame, index, pixelBytes);
+        const int row = rowOfElement(index, width, perRow);
+        const int column = index - row * width;
+        char* at = image->data + static_cast<size_t>(row) * size * image->bytes_per_line
+                   + static_cast<size_t>(column) * size * pixelBytes;
+        if (pixelBytes == 4) {
+            uint32_t& held = *reinterpret_cast<uint32_t*>(at);
+            if (held == pixel)
+                continue;
+            held = pixel;
+        } else {
+            uint16_t& held = *reinterpret_cast<uint16_t*>(at);
+            if (held == pixel)
+                continue;
+            held = static_cast<uint16_t>(pixel);
+        }
+        if (size > 1)
+            fillBlock(image, at, pixel, pixelBytes);
+        if (points < 0)
+            continue;
+        if (points == bitmap->pointRoom) {
+            points = -1;
+            continue;
+        }
+        bitmap->pointAt[points] = {static_cast<short>(column), static_cast<short>(row)};
+        bitmap->pointPixel[points] = pixel;
+        points++;
+    }
+    bitmap->pointCount = points;
+}
+
 void presentUpload(void* handle, int32_t byteCount, const void* pixels)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
@@ -383,6 +480,9 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
                          ? static_cast<int>(byteCount / static_cast<int64_t>(rowBytes))
                          : height;
     const char* source = static_cast<const char*>(pixels);
+    // Points stand for the changes since the last blit only when one upload came between.
+    const bool blitSince = bitmap->pointCount == -2;
+    bitmap->pointCount = -1;
     // A short upload leaves the rows below it as they were, which may be anything: copy whole rows
     // and put the whole bitmap next.
     const BandRect shortPart = {0, 0, width, rows};
@@ -391,15 +491,25 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     if (rows < height) {
         changesUnknown(bitmap->changes, shortPart);
         changesTargetUnknown(bitmap->changes);
-    } else if (presentShown.size > 1) {
-        // Blocks cost the square of the size a pixel: the engine's record says what changed, and an
-        // identical frame expands nothing.
-        count = changesToUploadFrame(bitmap->changes, source, rowBytes, pixelBytes, 0);
-        parts = bitmap->changes.parts;
     } else {
-        changesScanFrame(bitmap->changes, source, rowBytes, pixelBytes);
-        count = changesToUpload(bitmap->changes, 0);
-        parts = bitmap->changes.parts;
+        ChangeTracker& changes = bitmap->changes;
+        const FrameChanges frame = frameChanges(source, changes.serial);
+        if (frame.known && changesFitEngine(changes)) {
+            // The image holds the frame the record starts from: only the listed elements change.
+            bitmap->pointCount = blitSince ? 0 : -1;
+            if (frame.serial != changes.serial) {
+                changesListLit(changes, frame.stored, frame.storedCount);
+                changesToUpload(changes, 0);
+                takeElements(bitmap, source, frame.cleared, frame.clearedCount);
+                takeElements(bitmap, source, frame.stored, frame.storedCount);
+                changes.serial = frame.serial;
+            }
+            return;
+        }
+        changesScanFrame(changes, source, rowBytes, pixelBytes);
+        changes.serial = frame.serial;
+        count = changesToUpload(changes, 0);
+        parts = changes.parts;
     }
     for (int i = 0; i < count; i++) {
         if (presentShown.size > 1) {
@@ -433,6 +543,91 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
     }
 }
 
+// The grouped points at a pixel size above 1: each a block filled on the window from where the
+// blocks begin, one request of rectangles per pixel value; groupEnd holds where each group ends.
+static void fillBlocks(X11Bitmap* bitmap, int groups, const uint32_t* groupPixel, const int32_t* groupEnd)
+{
+    const int size = presentShown.size;
+    int32_t first = 0;
+    for (int g = 0; g < groups; g++) {
+        for (int32_t i = first; i < groupEnd[g]; i++) {
+            const XPoint at = bitmap->groupedPoints[i];
+            bitmap->blocks[i] = {static_cast<short>(presentShown.left + at.x * size),
+                                 static_cast<short>(presentShown.top + at.y * size), static_cast<unsigned short>(size),
+                                 static_cast<unsigned short>(size)};
+        }
+        XSetForeground(display, context, groupPixel[g]);
+        XFillRectangles(display, window, context, bitmap->blocks + first, groupEnd[g] - first);
+        first = groupEnd[g];
+    }
+}
+
+// Draws the count changed pixels of the bitmap at (x, y) as points, one request of points per pixel value, the
+// values found through an open table; false, with nothing sent, when there are more values than
+// groups.
+static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
+{
+    static int16_t slotGroup[kGroupSlots];  // the group of each slot's value, -1 for a free slot
+    static uint32_t groupPixel[kMostGroups]; // the pixel value of each group
+    static int32_t groupFirst[kMostGroups];  // its count, then where its points start
+    static bool slotsReady = false;          // slotGroup has been made all free once
+    if (!slotsReady) {
+        std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
+        slotsReady = true;
+    }
+    int groups = 0;
+    bool fits = true;
+    for (int32_t i = 0; i < count; i++) {
+        const uint32_t pixel = bitmap->pointPixel[i];
+        unsigned slot = (pixel * 2654435761u) >> 22;
+        while (slotGroup[slot] >= 0 && groupPixel[slotGroup[slot]] != pixel)
+            slot = (slot + 1) & (kGroupSlots - 1);
+        if (slotGroup[slot] < 0) {
+            if (groups == kMostGroups) {
+                fits = false;
+                break;
+            }
+            slotGroup[slot] = static_cast<int16_t>(groups);
+            groupPixel[groups] = pixel;
+            groupFirst[groups] = 0;
+            groups++;
+        }
+        bitmap->pointGroup[i] = static_cast<uint16_t>(slotGroup[slot]);
+        groupFirst[slotGroup[slot]]++;
+    }
+    // The table is made free again through the values it holds.
+    for (int g = 0; g < groups; g++) {
+        unsigned slot = (groupPixel[g] * 2654435761u) >> 22;
+        while (slotGroup[slot] != g)
+            slot = (slot + 1) & (kGroupSlots - 1);
+        slotGroup[slot] = -1;
+    }
+    if (!fits)
+        return false;
+    int32_t position = 0;
+    for (int g = 0; g < groups; g++) {
+        const int32_t inGroup = groupFirst[g];
+        groupFirst[g] = position;
+        position += inGroup;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        const XPoint at = bitmap->pointAt[i];
+        bitmap->groupedPoints[groupFirst[bitmap->pointGroup[i]]++] = {static_cast<short>(at.x + x),
+                                                                      static_cast<short>(at.y + y)};
+    }
+    if (presentShown.size > 1) {
+        fillBlocks(bitmap, groups, groupPixel, groupFirst);
+        return true;
+    }
+    int32_t first = 0;
+    for (int g = 0; g < groups; g++) {
+        XSetForeground(display, context, groupPixel[g]);
+        XDrawPoints(display, window, context, bitmap->groupedPoints + first, groupFirst[g] - first, CoordModeOrigin);
+        first = groupFirst[g];
+    }
+    return true;
+}
+
 void presentBlit(void* handle, int x, int y, int width, int height)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
@@ -441,10 +636,26 @@ void presentBlit(void* handle, int x, int y, int width, int height)
     waitIdle(bitmap);
     if (marginsUnknown)
         fillMargins();
-    // The window shows the upload before: only the changed spans, within the blit's size, are put.
+    // The window shows the upload before: only the changed pixels, within the blit's size, are sent,
+    // as points where they are listed and cost less than the puts of their bands.
+    const ChangeTracker& changes = bitmap->changes;
+    const bool samePlace = changes.wholeBlitsLeft == 0 && x == changes.placeX && y == changes.placeY
+                           && width == changes.placeWidth && height == changes.placeHeight
+                           && width == changes.width && height == changes.height;
+    const int32_t points = bitmap->pointCount;
+    bitmap->pointCount = -2;
     const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
+    if (samePlace && points >= 0) {
+        int64_t putPixels = 0;
+        for (int i = 0; i < count; i++) {
+            const BandRect& part = changes.parts[i];
+            putPixels += int64_t{part.right - part.left} * (part.bottom - part.top);
+        }
+        if (int64_t{points} * kPointCost <= putPixels && drawPoints(bitmap, points, x, y))
+            return;
+    }
     for (int i = 0; i < count; i++) {
-        const BandRect& part = bitmap->changes.parts[i];
+        const BandRect& part = changes.parts[i];
         putPart(bitmap, x, y, part.left, part.top, part.right - part.left, part.bottom - part.top, i == count - 1);
     }
 }
@@ -470,6 +681,11 @@ void presentFreeBitmap(void* handle)
     }
     XDestroyImage(bitmap->image);
     changesClose(bitmap->changes);
+    std::free(bitmap->pointAt);
+    std::free(bitmap->pointPixel);
+    std::free(bitmap->pointGroup);
+    std::free(bitmap->groupedPoints);
+    std::free(bitmap->blocks);
     std::erase(liveBitmaps, bitmap);
     delete bitmap;
 }
