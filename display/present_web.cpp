@@ -98,14 +98,10 @@ static void uploadScaled(WebBitmap* bitmap, int32_t byteCount, const uint32_t* p
 static void fillMargins()
 {
     marginsUnknown = false;
-    const ShownScreen& s = presentShown;
-    const int right = s.left + s.frameWidth * s.size, bottom = s.top + s.frameHeight * s.size;
-    const int strips[4][4] = {{0, 0, s.width, s.top}, {0, bottom, s.width, s.height - bottom},
-                              {0, s.top, s.left, bottom - s.top}, {right, s.top, s.width - right, bottom - s.top}};
-    for (const int* strip : strips) {
-        if (strip[2] > 0 && strip[3] > 0)
-            pageFillBlack(strip[0], strip[1], strip[2], strip[3]);
-    }
+    ScreenStrip strips[4];
+    const int count = shownMargins(presentShown, strips);
+    for (int i = 0; i < count; i++)
+        pageFillBlack(strips[i].x, strips[i].y, strips[i].width, strips[i].height);
 }
 
 static void blitScaled(WebBitmap* bitmap, int x, int y, int width, int height)

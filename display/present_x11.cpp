@@ -188,21 +188,12 @@ void presentScale(const ShownScreen& shown)
 static void fillMargins()
 {
     marginsUnknown = false;
-    const ShownScreen& s = presentShown;
-    const int right = s.left + s.frameWidth * s.size, bottom = s.top + s.frameHeight * s.size;
-    const XRectangle strips[4] = {
-        {0, 0, static_cast<unsigned short>(s.width), static_cast<unsigned short>(s.top)},
-        {0, static_cast<short>(bottom), static_cast<unsigned short>(s.width), static_cast<unsigned short>(s.height - bottom)},
-        {0, static_cast<short>(s.top), static_cast<unsigned short>(s.left), static_cast<unsigned short>(bottom - s.top)},
-        {static_cast<short>(right), static_cast<short>(s.top), static_cast<unsigned short>(s.width - right),
-         static_cast<unsigned short>(bottom - s.top)},
-    };
+    ScreenStrip strips[4];
+    const int count = shownMargins(presentShown, strips);
     XRectangle filled[4];
-    int count = 0;
-    for (const XRectangle& strip : strips) {
-        if (strip.width > 0 && strip.height > 0)
-            filled[count++] = strip;
-    }
+    for (int i = 0; i < count; i++)
+        filled[i] = {static_cast<short>(strips[i].x), static_cast<short>(strips[i].y),
+                     static_cast<unsigned short>(strips[i].width), static_cast<unsigned short>(strips[i].height)};
     if (count == 0)
         return;
     XSetForeground(display, context, 0);

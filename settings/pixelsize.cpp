@@ -47,3 +47,19 @@ ShownScreen shownScreen(int width, int height, int size)
     shown.top = (height - shown.frameHeight * size) / 2;
     return shown;
 }
+
+// Above and below the blocks across the whole width, then left and right of them.
+int shownMargins(const ShownScreen& shown, ScreenStrip strips[4])
+{
+    const int right = shown.left + shown.frameWidth * shown.size, bottom = shown.top + shown.frameHeight * shown.size;
+    const ScreenStrip all[4] = {{0, 0, shown.width, shown.top},
+                                {0, bottom, shown.width, shown.height - bottom},
+                                {0, shown.top, shown.left, bottom - shown.top},
+                                {right, shown.top, shown.width - right, bottom - shown.top}};
+    int count = 0;
+    for (const ScreenStrip& strip : all) {
+        if (strip.width > 0 && strip.height > 0)
+            strips[count++] = strip;
+    }
+    return count;
+}

@@ -77,4 +77,32 @@ TEST(PixelSize, TheScreenItMakes)
     }
 }
 
+// The margins are exactly the pixels no block covers: every pixel of the screen is in one block or
+// in one strip.
+TEST(PixelSize, MarginsAreWhatTheBlocksLeave)
+{
+    const int sizes[][3] = {{643, 485, 3}, {1007, 750, 8}, {1920, 1080, 1}, {1000, 749, 2}, {9, 40, 8}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(testing::Message() << c[0] << "x" << c[1] << " at " << c[2]);
+        const ShownScreen shown = shownScreen(c[0], c[1], c[2]);
+        ScreenStrip strips[4];
+        const int count = shownMargins(shown, strips);
+        long covered = 0;
+        for (int y = 0; y < shown.height; y++) {
+            for (int x = 0; x < shown.width; x++) {
+                int times = x >= shown.left && x < shown.left + shown.frameWidth * shown.size && y >= shown.top
+                            && y < shown.top + shown.frameHeight * shown.size;
+                for (int i = 0; i < count; i++)
+                    times += x >= strips[i].x && x < strips[i].x + strips[i].width && y >= strips[i].y
+                             && y < strips[i].y + strips[i].height;
+                covered += times == 1;
+            }
+        }
+        EXPECT_EQ(covered, long{shown.width} * shown.height);
+        for (int i = 0; i < count; i++)
+            EXPECT_TRUE(strips[i].width > 0 && strips[i].height > 0);
+        EXPECT_EQ(count == 0, shown.width == shown.frameWidth * shown.size && shown.height == shown.frameHeight * shown.size);
+    }
+}
+
 } // namespace
