@@ -340,40 +340,53 @@ static uint32_t visualPixel(const char* frame, int32_t index, int pixelBytes)
 }
 
 // Brings the image up to the frame at the listed elements, noting each pixel that changes for the
-// points of the next blit while there is room.
+// points of the next blit while there is room. The elements lie anywhere in two frames far larger
+// than the caches, so they go in batches: first every address of the batch is worked out and asked
+// for, then the pixels are compared and written, their memory already on its way.
 static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* elements, int32_t count)
 {
+    constexpr int32_t kBatch = 32;
     XImage* image = bitmap->image;
     const int width = image->width;
     const double perRow = 1.0 / width;
     const int pixelBytes = plotterBits / 8;
     int32_t points = bitmap->pointCount;
-    for (int32_t i = 0; i < count; i++) {
-        const int32_t index = elements[i];
-        const uint32_t pixel = visualPixel(frame, index, pixelBytes);
-        const int row = rowOfElement(index, width, perRow);
-        const int column = index - row * width;
-        char* at = image->data + static_cast<size_t>(row) * image->bytes_per_line + static_cast<size_t>(column) * pixelBytes;
-        if (pixelBytes == 4) {
-            uint32_t& held = *reinterpret_cast<uint32_t*>(at);
-            if (held == pixel)
-                continue;
-            held = pixel;
-        } else {
-            uint16_t& held = *reinterpret_cast<uint16_t*>(at);
-            if (held == pixel)
-                continue;
-            held = static_cast<uint16_t>(pixel);
+    XPoint at[kBatch];
+    char* held[kBatch];
+    for (int32_t first = 0; first < count; first += kBatch) {
+        const int32_t batch = count - first < kBatch ? count - first : kBatch;
+        for (int32_t j = 0; j < batch; j++) {
+            const int32_t index = elements[first + j];
+            const int row = rowOfElement(index, width, perRow);
+            const int column = index - row * width;
+            at[j] = {static_cast<short>(column), static_cast<short>(row)};
+            held[j] = image->data + static_cast<size_t>(row) * image->bytes_per_line + static_cast<size_t>(column) * pixelBytes;
+            __builtin_prefetch(frame + static_cast<size_t>(index) * pixelBytes);
+            __builtin_prefetch(held[j], 1);
         }
-        if (points < 0)
-            continue;
-        if (points == bitmap->pointRoom) {
-            points = -1;
-            continue;
+        for (int32_t j = 0; j < batch; j++) {
+            const uint32_t pixel = visualPixel(frame, elements[first + j], pixelBytes);
+            if (pixelBytes == 4) {
+                uint32_t& shown = *reinterpret_cast<uint32_t*>(held[j]);
+                if (shown == pixel)
+                    continue;
+                shown = pixel;
+            } else {
+                uint16_t& shown = *reinterpret_cast<uint16_t*>(held[j]);
+                if (shown == pixel)
+                    continue;
+                shown = static_cast<uint16_t>(pixel);
+            }
+            if (points < 0)
+                continue;
+            if (points == bitmap->pointRoom) {
+                points = -1;
+                continue;
+            }
+            bitmap->pointAt[points] = at[j];
+            bitmap->pointPixel[points] = pixel;
+            points++;
         }
-        bitmap->pointAt[points] = {static_cast<short>(column), static_cast<short>(row)};
-        bitmap->pointPixel[points] = pixel;
-        points++;
     }
     bitmap->pointCount = points;
 }
