@@ -5,7 +5,7 @@
 // which elements changed, the image is brought up to date element by element and the window gets
 // just the changed pixels, drawn as points grouped by pixel value, or the changed bands as puts
 // where that is cheaper; elsewhere uploads and puts cover the columns of each band of rows that can
-// differ from black. At a pixel size above 1 the images hold the frames' pixels as blocks, changed
+// differ from black. At a pixel size above 1 the image holds the frames' pixels as blocks, changed
 // pixels are filled as blocks, and the margins around the blocks are filled black whenever the
 // window may show anything there.
 #include "display/present.h"
@@ -61,10 +61,11 @@ constexpr int kPointCost = 8;            // pixels of a put that cost the server
 constexpr int kGroupSlots = 1024;        // slots of the value table, a power of two
 constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
 
-// One bitmap of the render loop. Invariant: the image holds the last upload, and outside its change
-// record's drawn spans the last upload is black; the window shows, at the last blit's place, the
-// upload before the pending puts and points, which cover every pixel that differs from it. A put
-// goes straight to the window, so the record keeps a history of one blit.
+// One bitmap of the render loop. Invariant: the image holds the last upload except in its stale
+// spans, which are brought up to date from the last upload's frame before anything is put from the
+// image; outside its change record's drawn spans the last upload is black; the window shows, at the
+// last blit's place, the upload before the pending puts and points, which cover every pixel that
+// differs from it. A put goes straight to the window, so the record keeps a history of one blit.
 struct X11Bitmap {
     XImage* image;
     XShmSegmentInfo segment;
@@ -78,6 +79,9 @@ struct X11Bitmap {
     uint16_t* pointGroup;  // its group of equal values
     XPoint* groupedPoints; // the points again, placed on the window and grouped by value
     XRectangle* blocks;    // at a pixel size above 1: the grouped points as the blocks filled on the window
+    ColumnSpan* stale;     // per band, where the image may lag behind the last upload
+    bool anyStale;         // some band is stale
+    const char* lastFrame; // the frame of the last upload that left the image stale
 };
 
 static int64_t monotonicMicroseconds()
@@ -336,8 +340,10 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     bitmap->pointGroup = static_cast<uint16_t*>(std::malloc(room * sizeof(uint16_t)));
     bitmap->groupedPoints = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
     bitmap->blocks = size > 1 ? static_cast<XRectangle*>(std::malloc(room * sizeof(XRectangle))) : nullptr;
+    bitmap->stale = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(bandCount(height)), sizeof(ColumnSpan)));
     if (!changesOpen(bitmap->changes, width, height, 1) || !bitmap->pointAt || !bitmap->pointPixel
-        || !bitmap->pointGroup || !bitmap->groupedPoints || (size > 1 && !bitmap->blocks)) {
+        || !bitmap->pointGroup || !bitmap->groupedPoints || !bitmap->stale
+        || (size > 1 && !bitmap->blocks)) {
         presentFreeBitmap(bitmap);
         return nullptr;
     }
@@ -362,6 +368,48 @@ static void copyColumns(char* target, const char* from, ColumnSpan span, int pix
     uint16_t* out = reinterpret_cast<uint16_t*>(target);
     for (int x = span.first; x < span.end; x++)
         out[x] = pixelMap[in[x]];
+}
+
+// The visual's pixel of an engine pixel.
+static uint32_t visualPixel(const char* frame, int32_t index, int pixelBytes)
+{
+    if (pixelBytes == 4)
+        return reinterpret_cast<const uint32_t*>(frame)[index];
+    const uint16_t pixel = reinterpret_cast<const uint16_t*>(frame)[index];
+    return pixelMap.empty() ? pixel : pixelMap[pixel];
+}
+
+// Notes the listed elements of the frame as the points of the next blit, each with its pixel in the
+// frame, while there is room; with lit false, only those the frame now holds black (the others are
+// stored again, and listed with the stores). The elements lie anywhere in a frame far larger than
+// the caches, so they go in batches: every address of a batch is asked for before it is read.
+static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* elements, int32_t count, bool lit)
+{
+    constexpr int32_t kBatch = 32;
+    const int width = bitmap->changes.width;
+    const double perRow = 1.0 / width;
+    const int pixelBytes = plotterBits / 8;
+    int32_t points = bitmap->pointCount;
+    for (int32_t first = 0; first < count && points >= 0; first += kBatch) {
+        const int32_t batch = count - first < kBatch ? count - first : kBatch;
+        for (int32_t j = 0; j < batch; j++)
+            __builtin_prefetch(frame + static_cast<size_t>(elements[first + j]) * pixelBytes);
+        for (int32_t j = 0; j < batch; j++) {
+            const int32_t index = elements[first + j];
+            const uint32_t pixel = visualPixel(frame, index, pixelBytes);
+            if (!lit && pixel != 0)
+                continue;
+            if (points == bitmap->pointRoom) {
+                points = -1;
+                break;
+            }
+            const int row = rowOfElement(index, width, perRow);
+            bitmap->pointAt[points] = {static_cast<short>(index - row * width), static_cast<short>(row)};
+            bitmap->pointPixel[points] = pixel;
+            points++;
+        }
+    }
+    bitmap->pointCount = points;
 }
 
 // Rows and columns of one part of a frame into the image as blocks of the pixel size: each pixel
@@ -390,71 +438,41 @@ static void expandPart(XImage* image, const char* source, size_t rowBytes, const
     }
 }
 
-// The whole block whose top left is at, at a pixel size above 1, in the pixel's value.
-static void fillBlock(XImage* image, char* at, uint32_t pixel, int pixelBytes)
-{
-    const int size = presentShown.size;
-    for (int k = 0; k < size; k++) {
-        char* line = at + static_cast<size_t>(k) * image->bytes_per_line;
-        for (int x = 0; x < size; x++) {
-            if (pixelBytes == 4)
-                reinterpret_cast<uint32_t*>(line)[x] = pixel;
-            else
-                reinterpret_cast<uint16_t*>(line)[x] = static_cast<uint16_t>(pixel);
-        }
-    }
-}
-
-// The visual's pixel of an engine pixel.
-static uint32_t visualPixel(const char* frame, int32_t index, int pixelBytes)
-{
-    if (pixelBytes == 4)
-        return reinterpret_cast<const uint32_t*>(frame)[index];
-    const uint16_t pixel = reinterpret_cast<const uint16_t*>(frame)[index];
-    return pixelMap.empty() ? pixel : pixelMap[pixel];
-}
-
-// Brings the image up to the frame at the listed elements, noting each pixel that changes for the
-// points of the next blit while there is room.
-static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* elements, int32_t count)
+// Copies a part of the frame into the image, as blocks at a pixel size above 1.
+static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
 {
     XImage* image = bitmap->image;
-    const int width = bitmap->changes.width;
-    const double perRow = 1.0 / width;
     const int pixelBytes = plotterBits / 8;
-    const size_t size = static_cast<size_t>(presentShown.size);
-    int32_t points = bitmap->pointCount;
-    for (int32_t i = 0; i < count; i++) {
-        const int32_t index = elements[i];
-        const uint32_t pixel = visualPixel(frame, index, pixelBytes);
-        const int row = rowOfElement(index, width, perRow);
-        const int column = index - row * width;
-        char* at = image->data + static_cast<size_t>(row) * size * image->bytes_per_line
-                   + static_cast<size_t>(column) * size * pixelBytes;
-        if (pixelBytes == 4) {
-            uint32_t& held = *reinterpret_cast<uint32_t*>(at);
-            if (held == pixel)
-                continue;
-            held = pixel;
-        } else {
-            uint16_t& held = *reinterpret_cast<uint16_t*>(at);
-            if (held == pixel)
-                continue;
-            held = static_cast<uint16_t>(pixel);
-        }
-        if (size > 1)
-            fillBlock(image, at, pixel, pixelBytes);
-        if (points < 0)
-            continue;
-        if (points == bitmap->pointRoom) {
-            points = -1;
-            continue;
-        }
-        bitmap->pointAt[points] = {static_cast<short>(column), static_cast<short>(row)};
-        bitmap->pointPixel[points] = pixel;
-        points++;
+    const size_t rowBytes = static_cast<size_t>(bitmap->changes.width) * pixelBytes;
+    if (presentShown.size > 1) {
+        if (pixelBytes == 4)
+            expandPart<uint32_t>(image, frame, rowBytes, part);
+        else
+            expandPart<uint16_t>(image, frame, rowBytes, part);
+        return;
     }
-    bitmap->pointCount = points;
+    const ColumnSpan columns = {part.left, part.right};
+    for (int row = part.top; row < part.bottom; row++)
+        copyColumns(image->data + static_cast<size_t>(row) * image->bytes_per_line,
+                    frame + static_cast<size_t>(row) * rowBytes, columns, pixelBytes);
+}
+
+// Brings the image's stale spans within rows up to date from the frame; below them the image is
+// left as it is, as a short upload leaves it.
+static void freshen(X11Bitmap* bitmap, const char* frame, int rows)
+{
+    if (!bitmap->anyStale)
+        return;
+    const int height = bitmap->changes.height;
+    for (int band = 0; band < bandCount(height); band++) {
+        ColumnSpan& stale = bitmap->stale[band];
+        const int top = band * kBandRows;
+        const int bottom = top + kBandRows < rows ? top + kBandRows : rows;
+        if (stale.first < stale.end && top < bottom)
+            copyPart(bitmap, frame, {stale.first, top, stale.end, bottom});
+        stale = {0, 0};
+    }
+    bitmap->anyStale = false;
 }
 
 void presentUpload(void* handle, int32_t byteCount, const void* pixels)
@@ -463,7 +481,6 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     if (!bitmap || !pixels || byteCount <= 0)
         return;
     waitIdle(bitmap);
-    XImage* image = bitmap->image;
     const int pixelBytes = plotterBits / 8;
     const int width = bitmap->changes.width, height = bitmap->changes.height;
     const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
@@ -474,47 +491,49 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     // Points stand for the changes since the last blit only when one upload came between.
     const bool blitSince = bitmap->pointCount == -2;
     bitmap->pointCount = -1;
+    ChangeTracker& changes = bitmap->changes;
+    if (rows == height) {
+        const FrameChanges frame = frameChanges(source, changes.serial);
+        if (frame.known && changesFitEngine(changes)) {
+            // The window and the record hold the frame the engine's lists start from: the listed
+            // elements are the points, and the image is left stale where the frame changed, to be
+            // brought up to date only if a put needs it.
+            bitmap->pointCount = blitSince ? 0 : -1;
+            if (frame.serial == changes.serial)
+                return;
+            changesListLit(changes, frame.stored, frame.storedCount);
+            const int count = changesToUpload(changes, 0);
+            for (int i = 0; i < count; i++) {
+                const BandRect& part = changes.parts[i];
+                for (int band = part.top / kBandRows; band * kBandRows < part.bottom; band++)
+                    bitmap->stale[band] = spanHull(bitmap->stale[band], {part.left, part.right});
+            }
+            bitmap->anyStale = bitmap->anyStale || count > 0;
+            bitmap->lastFrame = source;
+            takeElements(bitmap, source, frame.cleared, frame.clearedCount, false);
+            takeElements(bitmap, source, frame.stored, frame.storedCount, true);
+            changes.serial = frame.serial;
+            return;
+        }
+    }
+    freshen(bitmap, source, rows);
     // A short upload leaves the rows below it as they were, which may be anything: copy whole rows
     // and put the whole bitmap next.
     const BandRect shortPart = {0, 0, width, rows};
     int count = 1;
     const BandRect* parts = &shortPart;
     if (rows < height) {
-        changesUnknown(bitmap->changes, shortPart);
-        changesTargetUnknown(bitmap->changes);
+        changesUnknown(changes, shortPart);
+        changesTargetUnknown(changes);
     } else {
-        ChangeTracker& changes = bitmap->changes;
-        const FrameChanges frame = frameChanges(source, changes.serial);
-        if (frame.known && changesFitEngine(changes)) {
-            // The image holds the frame the record starts from: only the listed elements change.
-            bitmap->pointCount = blitSince ? 0 : -1;
-            if (frame.serial != changes.serial) {
-                changesListLit(changes, frame.stored, frame.storedCount);
-                changesToUpload(changes, 0);
-                takeElements(bitmap, source, frame.cleared, frame.clearedCount);
-                takeElements(bitmap, source, frame.stored, frame.storedCount);
-                changes.serial = frame.serial;
-            }
-            return;
-        }
+        const FrameChanges frame = frameChanges(source, 0);
         changesScanFrame(changes, source, rowBytes, pixelBytes);
         changes.serial = frame.serial;
         count = changesToUpload(changes, 0);
         parts = changes.parts;
     }
-    for (int i = 0; i < count; i++) {
-        if (presentShown.size > 1) {
-            if (pixelBytes == 4)
-                expandPart<uint32_t>(image, source, rowBytes, parts[i]);
-            else
-                expandPart<uint16_t>(image, source, rowBytes, parts[i]);
-            continue;
-        }
-        const ColumnSpan columns = {parts[i].left, parts[i].right};
-        for (int row = parts[i].top; row < parts[i].bottom; row++)
-            copyColumns(image->data + static_cast<size_t>(row) * image->bytes_per_line,
-                        source + static_cast<size_t>(row) * rowBytes, columns, pixelBytes);
-    }
+    for (int i = 0; i < count; i++)
+        copyPart(bitmap, source, parts[i]);
 }
 
 // Puts columns and rows of the bitmap onto the window at its place, as blocks of the pixel size
@@ -645,6 +664,7 @@ void presentBlit(void* handle, int x, int y, int width, int height)
         if (int64_t{points} * kPointCost <= putPixels && drawPoints(bitmap, points, x, y))
             return;
     }
+    freshen(bitmap, bitmap->lastFrame, changes.height);
     for (int i = 0; i < count; i++) {
         const BandRect& part = changes.parts[i];
         putPart(bitmap, x, y, part.left, part.top, part.right - part.left, part.bottom - part.top, i == count - 1);
@@ -677,6 +697,7 @@ void presentFreeBitmap(void* handle)
     std::free(bitmap->pointGroup);
     std::free(bitmap->groupedPoints);
     std::free(bitmap->blocks);
+    std::free(bitmap->stale);
     std::erase(liveBitmaps, bitmap);
     delete bitmap;
 }
