@@ -12,13 +12,14 @@ struct WebBitmap {
     int width;
     int height;
     uint32_t* rgba; // width * height pixels, bytes red, green, blue, opaque alpha
+    double uploadMs; // time the uploads since the last blit took, for the page's account of showing
 };
 
 // The page's side of the seam, set up by its script on the module.
 // The JavaScript inside keeps its own form, which the formatter would break.
 // clang-format off
-EM_JS(void, pagePutPixels, (const void* rgba, int width, int height, int x, int y), {
-    Module.taluvexPutPixels(rgba, width, height, x, y);
+EM_JS(void, pagePutPixels, (const void* rgba, int width, int height, int x, int y, double uploadMs), {
+    Module.taluvexPutPixels(rgba, width, height, x, y, uploadMs);
 });
 EM_JS(void, pageForgetPixels, (const void* rgba), { Module.taluvexForgetPixels(rgba); });
 EM_ASYNC_JS(void, pageNextFrame, (), { await Module.taluvexNextFrame(); });
@@ -45,6 +46,7 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     const size_t pixels = static_cast<size_t>(width) * height;
     bitmap->width = width;
     bitmap->height = height;
+    bitmap->uploadMs = 0;
     bitmap->rgba = static_cast<uint32_t*>(std::malloc(pixels * 4));
     if (!bitmap->rgba) {
         std::free(bitmap);
@@ -62,19 +64,22 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     WebBitmap* bitmap = static_cast<WebBitmap*>(handle);
     if (!bitmap || !pixels || byteCount <= 0)
         return;
+    const double began = emscripten_get_now();
     const size_t capacity = static_cast<size_t>(bitmap->width) * bitmap->height;
     const size_t count = static_cast<size_t>(byteCount) / 4;
     convertPixels(bitmap->rgba, static_cast<const uint32_t*>(pixels), count < capacity ? count : capacity);
+    bitmap->uploadMs += emscripten_get_now() - began;
 }
 
 // The canvas is the back buffer and the screen at once: what is put there shows at the next
 // animation frame, which is what the flip waits for.
 void presentBlit(void* handle, int x, int y, int width, int height)
 {
-    const WebBitmap* bitmap = static_cast<const WebBitmap*>(handle);
+    WebBitmap* bitmap = static_cast<WebBitmap*>(handle);
     if (!bitmap || width != bitmap->width || height != bitmap->height)
         return;
-    pagePutPixels(bitmap->rgba, width, height, x, y);
+    pagePutPixels(bitmap->rgba, width, height, x, y, bitmap->uploadMs);
+    bitmap->uploadMs = 0;
 }
 
 void presentFlip()

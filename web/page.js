@@ -19,7 +19,8 @@ let focusBeforeSaver = null;     // and the control that had the keyboard
 const simulation = readSimulation(new URLSearchParams(location.search));
 
 // What the page shows of itself, for whoever drives it.
-const taluvexStats = { runs: 0, frames: 0, workMs: 0, wallMs: 0 };
+// workMs is the engine's time between its flips, showMs the part of it spent showing the frames.
+const taluvexStats = { runs: 0, frames: 0, workMs: 0, showMs: 0, wallMs: 0 };
 let frameResumed = 0; // when the engine got the processor back after its last flip
 let runBegan = 0;     // when the current run started
 
@@ -40,7 +41,8 @@ function readSimulation(params) {
     };
 }
 
-function putPixels(address, width, height, x, y) {
+function putPixels(address, width, height, x, y, uploadMs) {
+    const began = performance.now();
     const heap = taluvex.HEAPU8.buffer;
     let image = images.get(address);
     if (!image || image.data.buffer !== heap || image.width !== width || image.height !== height) {
@@ -48,6 +50,7 @@ function putPixels(address, width, height, x, y) {
         images.set(address, image);
     }
     context.putImageData(image, x, y);
+    taluvexStats.showMs += uploadMs + performance.now() - began;
 }
 
 // The flip: the engine waits for the browser's next animation frame, or less once its run is over,
@@ -156,6 +159,7 @@ async function startRun(next) {
     setMode(next);
     taluvexStats.frames = 0;
     taluvexStats.workMs = 0;
+    taluvexStats.showMs = 0;
     runBegan = frameResumed = performance.now();
     running = taluvex.ccall("webRun", null, ["number", "number", "number", "number", "number"],
         [width, height, simulation.start, simulation.fps, simulation.frames], { async: true }).then(runEnded);
