@@ -111,11 +111,17 @@ async function runsDone(tab, runs, state = "stopped") {
         && window.innerWidth === w && window.innerHeight === h, { timeout: 60000 }, runs, state, width, height);
 }
 
-// The canvas's pixels as RGBA bytes, with its size.
+// The canvas's pixels as RGBA bytes, with its size, whether it is drawn in 2D or with WebGL: copied
+// onto a canvas of the test's own, as the browser copies a canvas it shows.
 async function canvasPixels(tab) {
     const { width, height, data } = await tab.evaluate(() => {
         const canvas = document.getElementById("screen");
-        const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+        const copy = document.createElement("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext("2d", { willReadFrequently: true });
+        context.drawImage(canvas, 0, 0);
+        const image = context.getImageData(0, 0, canvas.width, canvas.height);
         let binary = "";
         const bytes = image.data;
         for (let i = 0; i < bytes.length; i += 0x8000)
