@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/stores.h"
+
 bool changesOpen(ChangeTracker& changes, int width, int height, int history)
 {
     changes = ChangeTracker{};
@@ -54,6 +56,48 @@ void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowByte
     }
 }
 
+// Each element's row comes from a multiplication by the width's reciprocal, put right when it
+// rounds across a row's end: a division per element would cost more than the rest.
+void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count)
+{
+    const int width = changes.width;
+    for (int band = 0; band < changes.bands; band++)
+        changes.lit[band] = {width, 0};
+    const double perRow = width > 0 ? 1.0 / width : 0.0;
+    const int64_t elements = static_cast<int64_t>(width) * changes.height;
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t index = stored[i];
+        if (index < 0 || index >= elements)
+            continue;
+        int row = static_cast<int>(index * perRow);
+        if (static_cast<int64_t>(row) * width > index)
+            row--;
+        else if (static_cast<int64_t>(row + 1) * width <= index)
+            row++;
+        const int column = index - row * width;
+        ColumnSpan& lit = changes.lit[row / kBandRows];
+        lit.first = column < lit.first ? column : lit.first;
+        lit.end = column + 1 > lit.end ? column + 1 : lit.end;
+    }
+    for (int band = 0; band < changes.bands; band++) {
+        if (changes.lit[band].first >= changes.lit[band].end)
+            changes.lit[band] = {0, 0};
+    }
+}
+
+int changesToUploadFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes, int partCost)
+{
+    const FrameChanges frame = frameChanges(pixels, changes.serial);
+    if (frame.known && frame.serial == changes.serial)
+        return 0;
+    if (frame.known)
+        changesListLit(changes, frame.stored, frame.storedCount);
+    else
+        changesScanFrame(changes, pixels, rowBytes, pixelBytes);
+    changes.serial = frame.serial;
+    return changesToUpload(changes, partCost);
+}
+
 int changesToUpload(ChangeTracker& changes, int partCost)
 {
     for (int band = 0; band < changes.bands; band++)
@@ -65,6 +109,7 @@ void changesUnknown(ChangeTracker& changes, const BandRect& part)
 {
     for (int band = part.top / kBandRows; band < changes.bands && band * kBandRows < part.bottom; band++)
         changes.drawn[band] = {0, changes.width};
+    changes.serial = 0;
 }
 
 void changesTargetUnknown(ChangeTracker& changes)

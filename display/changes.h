@@ -1,14 +1,17 @@
 // What a bitmap's copies on the way to the screen may still lack, band by band: the one record of
 // change that every backend copying only parts of a frame keeps. A backend asks it which parts an
-// upload and a blit must copy, and copies just those.
+// upload and a blit must copy, and copies just those. What changed in a frame comes from the engine's
+// record of its stores where it has one, and from a scan of the frame where it has not.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "display/bands.h"
 
-// One bitmap's record. The lit columns of the frame at hand come from a scan of its pixels
-// (changesScanFrame) or from whoever knows them already, written into lit before changesToUpload.
+// One bitmap's record. The lit columns of the frame at hand come from the engine's list of its stores
+// (changesListLit), from a scan of its pixels (changesScanFrame) or from whoever knows them already,
+// written into lit before changesToUpload; changesToUploadFrame picks the first two by itself.
 struct ChangeTracker {
     int width, height;                           // the bitmap's size
     int bands;                                   // bands of rows of the bitmap
@@ -21,13 +24,17 @@ struct ChangeTracker {
     BandRect* parts;                             // the parts at hand, at most one a band
     int placeX, placeY, placeWidth, placeHeight; // where the last blit put the bitmap
     int wholeBlitsLeft;                          // blits still to put the whole bitmap before the target is known
+    uint64_t serial;                             // the engine's serial of the frame the bitmap holds, 0 when unknown
 };
 
 bool changesOpen(ChangeTracker& changes, int width, int height, int history);                       // nothing known yet: the first upload and blits copy it all; false if refused
 void changesClose(ChangeTracker& changes);                                                          // frees what changesOpen made
 void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes); // lit from the frame's own pixels
+void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count);                 // lit from the elements stored in the frame, in the time of count and the bands
 int changesToUpload(ChangeTracker& changes, int partCost);                                          // the parts an upload of the lit frame copies, into parts; drawn and changed follow
-void changesUnknown(ChangeTracker& changes, const BandRect& part);                                  // the bitmap within part may hold anything: the next upload copies its bands whole
+int changesToUploadFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes,
+                         int partCost); // changesToUpload of the frame at pixels, lit from the engine's record when it has one, else from a scan; none when the bitmap holds that frame already
+void changesUnknown(ChangeTracker& changes, const BandRect& part);                                  // the bitmap within part may hold anything: the next upload copies its bands whole, whatever the engine says
 void changesTargetUnknown(ChangeTracker& changes);                                                  // the blit's target may hold anything: the next blits put the whole bitmap
 int changesToBlit(ChangeTracker& changes, int x, int y, int width, int height,
                   int partCost); // the parts a blit of width x height at (x, y) puts, into parts; the history moves on a blit

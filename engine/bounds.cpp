@@ -52,7 +52,7 @@ static void boundsPass(const IfsFigure& figure, Pixel* clearing)
     const int32_t points = plotPointCount();
     const int32_t* listed = nullptr;
     int32_t clears = 0;
-    if (clearing && !storedElements(clearing, listed, clears))
+    if (clearing && !clearingStored(clearing, listed, clears))
         clearStored(clearing);
     float settledX, settledY;
     settlePoint(figure, settledX, settledY);
@@ -85,8 +85,6 @@ static void boundsPass(const IfsFigure& figure, Pixel* clearing)
     }
     for (int32_t i = points; i < clears; i++)
         clearing[listed[i]] = 0;
-    if (clearing)
-        forgetStored(clearing);
     randomState = state;
     plotBounds.minX = leastX;
     plotBounds.minY = leastY;

@@ -1,6 +1,7 @@
-// Owns the store strategies of the plot pass and the list of elements it stored: stores straight
-// into the frame, listed for the clear, or, in a frame much larger than the caches, sorted by block of
-// the frame so that they sweep it once instead of missing the cache at every point.
+// Owns the store strategies of the plot pass, the list of elements it stored and the record of what
+// changed in the frame: stores straight into the frame, listed for the clear, or, in a frame much
+// larger than the caches, sorted by block of the frame so that they sweep it once instead of missing
+// the cache at every point. The lists of the last clear and the last plot together are what changed.
 #include "engine/stores.h"
 
 #include <cstdlib>
@@ -10,13 +11,24 @@
 #include "engine/scale.h"
 #include "engine/shade.h"
 
-// The elements the last plot pass stored, so that clearing touches only them.
+// The elements the last plot pass stored, so that clearing touches only them, and those the last
+// clear zeroed; the two lists trade places at every clear.
 static int32_t* drawnIndex;     // element index of each stored point, listCapacity entries
+static int32_t* clearedIndex;   // element index of each cleared point, listCapacity entries
+static int32_t clearedCount;    // entries of clearedIndex in use
 static uint64_t* sortEntries;   // pixel (high half) and index (low half) of each store, in plot order
 static uint64_t* sortedEntries; // the same entries in block order
 static int32_t listCapacity;    // room reserved by reserveStoreLists
 static int32_t drawnCount;      // entries of drawnIndex in use
 static const void* drawnBuffer; // the buffer they were stored in; null when the list is incomplete
+
+// The change record of one frame buffer: each clear and each plot gives what the buffer holds a new
+// serial, and the two lists tell every element that changed since the serial recordFrom.
+static uint64_t lastSerial;      // the last serial given, process-wide, so that none is given twice
+static const void* recordBuffer; // the buffer the record describes
+static uint64_t recordSerial;    // what it holds now
+static uint64_t recordFrom;      // what it held before the clear and plot that the lists tell; 0 when unknown
+static bool recordBlank;         // the buffer holds no stores since its last clear
 
 constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted
 constexpr int kStoreBlocks = 256;              // blocks of the frame the stores are sorted into
@@ -25,9 +37,10 @@ static int32_t blockFirst[kStoreBlocks];       // counts, then first positions, 
 bool reserveStoreLists(int32_t pointCount)
 {
     drawnIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
+    clearedIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
     sortEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
     sortedEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
-    if (!drawnIndex || !sortEntries || !sortedEntries)
+    if (!drawnIndex || !clearedIndex || !sortEntries || !sortedEntries)
         return false;
     listCapacity = pointCount;
     return true;
@@ -36,14 +49,19 @@ bool reserveStoreLists(int32_t pointCount)
 void releaseStoreLists()
 {
     std::free(drawnIndex);
+    std::free(clearedIndex);
     std::free(sortEntries);
     std::free(sortedEntries);
     drawnIndex = nullptr;
+    clearedIndex = nullptr;
+    clearedCount = 0;
     sortEntries = nullptr;
     sortedEntries = nullptr;
     listCapacity = 0;
     drawnBuffer = nullptr;
     drawnCount = 0;
+    recordBuffer = nullptr;
+    recordFrom = 0;
 }
 
 StoreMode chooseStoreMode(int32_t points)
@@ -53,19 +71,38 @@ StoreMode chooseStoreMode(int32_t points)
     return drawArea.pixelCount >= kSortedStoresFrom ? StoreSorted : StoreListed;
 }
 
-bool storedElements(const void* pixels, const int32_t*& listed, int32_t& count)
+// What the buffer holds from now on is new: changes since what it held are told by the lists when
+// known says so.
+static void newContents(const void* pixels, bool known, bool blank)
+{
+    recordFrom = known && recordBuffer == pixels ? recordSerial : 0;
+    recordBuffer = pixels;
+    recordSerial = ++lastSerial;
+    recordBlank = blank;
+}
+
+bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count)
 {
     if (drawnBuffer != pixels)
         return false;
-    listed = drawnIndex;
-    count = drawnCount;
+    int32_t* const cleared = drawnIndex;
+    drawnIndex = clearedIndex;
+    clearedIndex = cleared;
+    clearedCount = drawnCount;
+    drawnCount = 0;
+    newContents(pixels, true, true);
+    listed = clearedIndex;
+    count = clearedCount;
     return true;
 }
 
-void forgetStored(const void* pixels)
+// The caller zeroed the whole buffer: nothing is stored, and what changed is not known.
+static void forgetStored(const void* pixels)
 {
     drawnBuffer = pixels;
     drawnCount = 0;
+    clearedCount = 0;
+    newContents(pixels, false, true);
 }
 
 template <typename Pixel>
@@ -73,13 +110,34 @@ void clearStored(Pixel* pixels)
 {
     if (pixels == nullptr)
         return;
-    if (drawnBuffer == pixels) {
-        for (int32_t i = 0; i < drawnCount; i++)
-            pixels[drawnIndex[i]] = 0;
-    } else if (drawArea.pixelCount > 0) {
-        std::memset(pixels, 0, sizeof(Pixel) * static_cast<size_t>(drawArea.pixelCount));
+    const int32_t* listed = nullptr;
+    int32_t count = 0;
+    if (clearingStored(pixels, listed, count)) {
+        for (int32_t i = 0; i < count; i++)
+            pixels[listed[i]] = 0;
+        return;
     }
+    if (drawArea.pixelCount > 0)
+        std::memset(pixels, 0, sizeof(Pixel) * static_cast<size_t>(drawArea.pixelCount));
     forgetStored(pixels);
+}
+
+FrameChanges frameChanges(const void* pixels, uint64_t heldSerial)
+{
+    FrameChanges changes = {};
+    if (pixels == nullptr || pixels != recordBuffer)
+        return changes;
+    changes.serial = recordSerial;
+    if (heldSerial == recordSerial) {
+        changes.known = true;
+    } else if (heldSerial != 0 && heldSerial == recordFrom) {
+        changes.known = true;
+        changes.cleared = clearedIndex;
+        changes.clearedCount = clearedCount;
+        changes.stored = drawnIndex;
+        changes.storedCount = recordBlank ? 0 : drawnCount;
+    }
+    return changes;
 }
 
 // A frame element's block: the frame split into at most kStoreBlocks runs of whole elements.
@@ -123,10 +181,19 @@ static void storeSorted(Pixel* pixels, int32_t stored, int shift)
 template <typename Pixel>
 void finishStores(StoreMode mode, Pixel* pixels, int32_t stored)
 {
+    const bool onBlank = pixels != nullptr && recordBuffer == pixels && recordBlank;
     drawnCount = stored;
     drawnBuffer = mode != StoreDirect ? pixels : nullptr;
     if (mode == StoreSorted)
         storeSorted(pixels, stored, blockShift());
+    if (pixels == nullptr)
+        return;
+    // A plot onto the black of a listed clear adds its own list to the clear's; any other leaves
+    // the change unknown.
+    const uint64_t from = recordFrom;
+    newContents(pixels, false, false);
+    if (onBlank && mode != StoreDirect)
+        recordFrom = from;
 }
 
 // Stores the points of one chunk whose index lies in the frame, each as the packed pixel of its

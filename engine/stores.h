@@ -1,5 +1,6 @@
-// How the plot pass leaves its stores in the frame, and the list of elements they touched, which the
-// next clear walks instead of the whole frame.
+// How the plot pass leaves its stores in the frame, the list of elements they touched, which the
+// next clear walks instead of the whole frame, and what changed in the frame: what a backend needs to
+// show only the elements that changed.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,20 @@ struct StoreArea {
     const Pixel* packed; // the pixel of each intensity 0..255
 };
 
+// What changed in a frame buffer since a frame that a backend holds. Every clear and every plot of
+// a buffer gives what it holds a new serial, never given before; a backend keeps the serial of the
+// frame it took in. When known, every element that differs between that frame and the buffer now is
+// in cleared or stored (an element may be in both, or repeat): read its value from the buffer.
+// Valid until the next clear or plot of any buffer.
+struct FrameChanges {
+    uint64_t serial;        // what the buffer holds now; 0 when the engine keeps no record of it
+    bool known;             // the lists tell every change; both empty when nothing changed
+    const int32_t* cleared; // elements the clear zeroed: the stores of the frame before
+    int32_t clearedCount;   // entries of cleared
+    const int32_t* stored;  // elements the plot stored since
+    int32_t storedCount;    // entries of stored
+};
+
 bool reserveStoreLists(int32_t pointCount); // room to list pointCount stores; false if refused
 void releaseStoreLists();                   // frees it; nothing is listed afterwards
 StoreMode chooseStoreMode(int32_t points);  // the mode for a pass of points into the drawing area
@@ -32,5 +47,5 @@ template <typename Pixel>
 void finishStores(StoreMode mode, Pixel* pixels, int32_t stored); // completes a pass of stored listed points: sorted stores go out, the list is pixels'
 template <typename Pixel>
 void clearStored(Pixel* pixels);                                                 // zeroes the elements the last plot stored when they are known, else the whole frame
-bool storedElements(const void* pixels, const int32_t*& listed, int32_t& count); // the list of pixels' stored elements; false when it is not known
-void forgetStored(const void* pixels);                                           // pixels holds no stores any more (the caller cleared them)
+bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count); // the list of pixels' stored elements, which the caller zeroes now; false when it is not known
+FrameChanges frameChanges(const void* pixels, uint64_t heldSerial);             // what changed in pixels since the frame of heldSerial (0: none held); not known when the record cannot tell

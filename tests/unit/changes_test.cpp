@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "display/changes.h"
+#include "engine/plot.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -170,4 +172,114 @@ TEST(Changes, QuietFramesCopyOnlyWhatChanged)
     }
 }
 
+// The lit columns worked out from a list of elements equal those a scan of a frame lit at just
+// those elements finds, the elements at the ends of rows included.
+TEST(Changes, LitFromAListEqualsTheScan)
+{
+    const TrackCase cases[] = {
+        {"one column", 1, 40, 1},
+        {"odd", 37, 41, 1},
+        {"a wide frame", 3840, 40, 1},
+        {"the widest", 32767, 18, 1},
+    };
+    for (const TrackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t state = 5;
+        ChangeTracker listed, scanned;
+        ASSERT_TRUE(changesOpen(listed, c.width, c.height, 1));
+        ASSERT_TRUE(changesOpen(scanned, c.width, c.height, 1));
+        const int32_t elements = c.width * c.height;
+        for (int round = 0; round < 20; round++) {
+            std::vector<uint32_t> frame(static_cast<size_t>(elements), 0);
+            std::vector<int32_t> list;
+            const int count = round == 0 ? 0 : 1 + static_cast<int>(nextNumber(state) % 60);
+            for (int i = 0; i < count; i++) {
+                const int row = static_cast<int>(nextNumber(state) % c.height);
+                const int pick = static_cast<int>(nextNumber(state) % 3);
+                const int column = pick == 0 ? 0 : pick == 1 ? c.width - 1 : static_cast<int>(nextNumber(state) % c.width);
+                list.push_back(row * c.width + column);
+                list.push_back(list.back()); // an element may repeat
+            }
+            for (int32_t index : list)
+                frame[static_cast<size_t>(index)] = 0x10101;
+            changesListLit(listed, list.data(), static_cast<int32_t>(list.size()));
+            changesScanFrame(scanned, frame.data(), static_cast<size_t>(c.width) * 4, 4);
+            for (int band = 0; band < listed.bands; band++) {
+                ASSERT_EQ(listed.lit[band].first, scanned.lit[band].first) << "round " << round << " band " << band;
+                ASSERT_EQ(listed.lit[band].end, scanned.lit[band].end) << "round " << round << " band " << band;
+            }
+        }
+        changesClose(listed);
+        changesClose(scanned);
+    }
+}
+
+// The engine's own frames through the record as a backend sends them: the parts taken from the
+// engine's record of its stores keep the bitmap and the target exact; a frame shown again uploads
+// nothing, and once the target lags behind no other frame, puts nothing either.
+TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
+{
+    const TrackCase cases[] = {
+        {"shown directly", 150, 100, 1},
+        {"behind a flip chain", 150, 100, 2},
+        {"shown directly, sorted stores", 2049, 1025, 1},
+        {"behind a flip chain, sorted stores", 2049, 1025, 2},
+    };
+    saverSettings = SaverSettings();
+    saverSettings.on3D = 1;
+    for (const TrackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawArea = {static_cast<int16_t>(c.width), static_cast<int16_t>(c.height), c.width * c.height};
+        ASSERT_TRUE(plotReserve(plotPointCount()));
+        const size_t elements = static_cast<size_t>(c.width) * c.height;
+        std::vector<uint32_t> frame(elements, 0), image(elements, kJunk);
+        std::vector<uint32_t> buffers[2] = {std::vector<uint32_t>(elements, kJunk), std::vector<uint32_t>(elements, kJunk)};
+        ChangeTracker changes;
+        ASSERT_TRUE(changesOpen(changes, c.width, c.height, c.history));
+        int back = 0;
+        // Each shape twice, as the render loop shows it, and a figure three times running.
+        const int figures[] = {4, 4, 9, 9, 9, 17, 17, 2, 2, 2, 2, 23};
+        int drawnFigure = -1;
+        for (size_t k = 0; k < sizeof(figures) / sizeof(figures[0]); k++) {
+            SCOPED_TRACE(k);
+            const bool repeated = figures[k] == drawnFigure;
+            if (!repeated)
+                drawFigure(kFigureCatalogue[figures[k]], {frame.data(), true}, drawnFigure >= 0);
+            drawnFigure = figures[k];
+            const int uploads = changesToUploadFrame(changes, frame.data(), static_cast<size_t>(c.width) * 4, 4, 64);
+            if (repeated) {
+                EXPECT_EQ(uploads, 0);
+            }
+            const int lost = k == 7 && uploads > 0 ? 0 : -1;
+            for (int i = 0; i < uploads; i++) {
+                if (i == lost)
+                    changesUnknown(changes, changes.parts[i]);
+                else
+                    copyPart(frame.data(), c.width, 0, 0, image.data(), c.width, 0, 0, changes.parts[i]);
+            }
+            if (lost >= 0) {
+                // A part that did not arrive is copied at the next upload, even of the same frame.
+                const int again = changesToUploadFrame(changes, frame.data(), static_cast<size_t>(c.width) * 4, 4, 64);
+                ASSERT_GT(again, 0);
+                for (int i = 0; i < again; i++)
+                    copyPart(frame.data(), c.width, 0, 0, image.data(), c.width, 0, 0, changes.parts[i]);
+            }
+            ASSERT_TRUE(image == frame);
+            const int blits = changesToBlit(changes, 0, 0, c.width, c.height, 64);
+            if (repeated && k >= 2 && figures[k - 2] == figures[k] && lost < 0) {
+                EXPECT_EQ(blits, 0);
+            }
+            for (int i = 0; i < blits; i++)
+                copyPart(image.data(), c.width, 0, 0, buffers[back].data(), c.width, 0, 0, changes.parts[i]);
+            ASSERT_TRUE(buffers[back] == frame);
+            if (c.history > 1)
+                back = 1 - back;
+        }
+        changesClose(changes);
+        plotRelease();
+    }
+    saverSettings = SaverSettings();
+}
+
 } // namespace
+
