@@ -27,24 +27,25 @@ struct WebBitmap {
     int32_t pointCount;     // entries of points in use
     int32_t pointCapacity;  // room in points
     bool whole;             // the changes since the last blit are not all in points
-    int bands;              // bands of rows of the bitmap
-    ColumnSpan* spans;      // per band, the columns of the points
-    BandRect* parts;        // the spans as rectangles, at most one a band
-    int32_t* lastStored;    // the elements the frame of the last upload stored, pointCapacity entries
-    int32_t lastCount;      // entries of lastStored in use
-    bool lastKnown;         // whether every lit pixel of the mirror is in lastStored
+    int tileColumns;        // tiles of kTileSide x kTileSide pixels across the bitmap
+    int tileRows;           // and down it
+    uint8_t* touched;       // per tile, whether a pixel in it changed since the last blit
+    int32_t* tiles;         // the tiles touched, in the order of their first change
+    int32_t tileCount;      // entries of tiles in use
+    BandRect* rects;        // the runs of touched tiles along a row of tiles, at most one a tile
+    uint64_t serial;        // the engine's serial of the frame the mirror holds, 0 when unknown
     double uploadMs;        // time the uploads since the last blit took, for the page's account of showing
 };
 
 constexpr int32_t kMostPoints = 1 << 18; // changed pixels a bitmap lists between two blits; more are sent whole
-constexpr int kPartCost = 16384;          // pixels a part of its own must save to be worth a put of its own
+constexpr int kTileSide = 16;             // side of the squares by which a 2D canvas takes the changes
 
 // The page's side of the seam, set up by its script on the module.
 // The JavaScript inside keeps its own form, which the formatter would break.
 // clang-format off
 EM_JS(void, pageShowPixels, (const void* rgba, int width, int height, int x, int y, const void* points,
-                             int pointCount, int whole, const void* parts, int partCount, double uploadMs), {
-    Module.taluvexShowPixels(rgba, width, height, x, y, points, pointCount, whole, parts, partCount, uploadMs);
+                             int pointCount, int whole, const void* rects, int rectCount, double showMs), {
+    Module.taluvexShowPixels(rgba, width, height, x, y, points, pointCount, whole, rects, rectCount, showMs);
 });
 EM_JS(void, pageForgetPixels, (const void* rgba), { Module.taluvexForgetPixels(rgba); });
 EM_ASYNC_JS(void, pageNextFrame, (), { await Module.taluvexNextFrame(); });
@@ -67,33 +68,88 @@ static void forgetChanges(WebBitmap* bitmap)
 {
     bitmap->pointCount = 0;
     bitmap->whole = false;
-    for (int band = 0; band < bitmap->bands; band++)
-        bitmap->spans[band] = {0, 0};
+    for (int32_t i = 0; i < bitmap->tileCount; i++)
+        bitmap->touched[bitmap->tiles[i]] = 0;
+    bitmap->tileCount = 0;
 }
 
-// The mirror takes element index of the frame, and the page learns of it.
-static void notePixel(WebBitmap* bitmap, const uint32_t* pixels, int32_t index)
+// The mirror takes the listed elements of the frame; the page learns of each that changes. The
+// bitmap's fields are read once: the stores into the mirror could otherwise change them, as far as
+// the compiler knows, and each would be read again at every element.
+static void noteElements(WebBitmap* bitmap, const uint32_t* pixels, const int32_t* listed, int32_t count)
 {
-    const uint32_t rgba = canvasPixel(pixels[index]);
-    bitmap->rgba[index] = rgba;
-    if (bitmap->pointCount == bitmap->pointCapacity) {
-        bitmap->whole = true;
-        return;
+    uint32_t* const mirror = bitmap->rgba;
+    WebPoint* const points = bitmap->points;
+    uint8_t* const touched = bitmap->touched;
+    int32_t* const tiles = bitmap->tiles;
+    const int width = bitmap->width;
+    const int tileColumns = bitmap->tileColumns;
+    const int32_t capacity = bitmap->pointCapacity;
+    const double perRow = 1.0 / width;
+    int32_t pointCount = bitmap->pointCount;
+    int32_t tileCount = bitmap->tileCount;
+    bool whole = bitmap->whole;
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t index = listed[i];
+        const uint32_t rgba = canvasPixel(pixels[index]);
+        if (mirror[index] == rgba)
+            continue;
+        mirror[index] = rgba;
+        if (pointCount == capacity) {
+            whole = true;
+            continue;
+        }
+        // The row from a product instead of a division, put right where rounding took it one off.
+        int y = static_cast<int>(index * perRow);
+        int x = index - y * width;
+        if (x < 0) {
+            y--;
+            x += width;
+        } else if (x >= width) {
+            y++;
+            x -= width;
+        }
+        points[pointCount++] = {static_cast<uint16_t>(x), static_cast<uint16_t>(y), rgba};
+        const int32_t tile = y / kTileSide * tileColumns + x / kTileSide;
+        if (!touched[tile]) {
+            touched[tile] = 1;
+            tiles[tileCount++] = tile;
+        }
     }
-    const int x = index % bitmap->width;
-    const int y = index / bitmap->width;
-    bitmap->points[bitmap->pointCount++] = {static_cast<uint16_t>(x), static_cast<uint16_t>(y), rgba};
-    ColumnSpan& span = bitmap->spans[y / kBandRows];
-    span = spanHull(span, {x, x + 1});
+    bitmap->pointCount = pointCount;
+    bitmap->tileCount = tileCount;
+    bitmap->whole = whole;
+}
+
+// The touched tiles as rectangles of the bitmap, each run of them along a row of tiles as one,
+// found from the list of tiles alone; returns how many.
+static int touchedRects(WebBitmap* bitmap)
+{
+    int count = 0;
+    const int columns = bitmap->tileColumns;
+    for (int32_t i = 0; i < bitmap->tileCount; i++) {
+        const int32_t first = bitmap->tiles[i];
+        if (first % columns != 0 && bitmap->touched[first - 1])
+            continue;
+        int32_t end = first + 1;
+        while (end % columns != 0 && bitmap->touched[end])
+            end++;
+        const int left = first % columns * kTileSide;
+        const int top = first / columns * kTileSide;
+        const int right = end % columns == 0 ? bitmap->width : (end % columns) * kTileSide;
+        const int bottom = top + kTileSide < bitmap->height ? top + kTileSide : bitmap->height;
+        bitmap->rects[count++] = {left, top, right, bottom};
+    }
+    return count;
 }
 
 static void freeBitmap(WebBitmap* bitmap)
 {
     std::free(bitmap->rgba);
     std::free(bitmap->points);
-    std::free(bitmap->spans);
-    std::free(bitmap->parts);
-    std::free(bitmap->lastStored);
+    std::free(bitmap->touched);
+    std::free(bitmap->tiles);
+    std::free(bitmap->rects);
     std::free(bitmap);
 }
 
@@ -109,13 +165,15 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     bitmap->width = width;
     bitmap->height = height;
     bitmap->pointCapacity = pixels < static_cast<size_t>(kMostPoints) ? static_cast<int32_t>(pixels) : kMostPoints;
-    bitmap->bands = bandCount(height);
+    bitmap->tileColumns = (width + kTileSide - 1) / kTileSide;
+    bitmap->tileRows = (height + kTileSide - 1) / kTileSide;
+    const size_t tiles = static_cast<size_t>(bitmap->tileColumns) * bitmap->tileRows;
     bitmap->rgba = static_cast<uint32_t*>(std::malloc(pixels * 4));
     bitmap->points = static_cast<WebPoint*>(std::malloc(sizeof(WebPoint) * bitmap->pointCapacity));
-    bitmap->spans = static_cast<ColumnSpan*>(std::malloc(sizeof(ColumnSpan) * bitmap->bands));
-    bitmap->parts = static_cast<BandRect*>(std::malloc(sizeof(BandRect) * bitmap->bands));
-    bitmap->lastStored = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * bitmap->pointCapacity));
-    if (!bitmap->rgba || !bitmap->points || !bitmap->spans || !bitmap->parts || !bitmap->lastStored) {
+    bitmap->touched = static_cast<uint8_t*>(std::calloc(tiles, 1));
+    bitmap->tiles = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * tiles));
+    bitmap->rects = static_cast<BandRect*>(std::malloc(sizeof(BandRect) * tiles));
+    if (!bitmap->rgba || !bitmap->points || !bitmap->touched || !bitmap->tiles || !bitmap->rects) {
         freeBitmap(bitmap);
         return nullptr;
     }
@@ -128,8 +186,8 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     return bitmap;
 }
 
-// A frame whose stores are listed changes the mirror only where the last frame or this one stored;
-// any other frame is copied whole.
+// A frame the engine's record tells from the one the mirror holds changes the mirror only where it
+// cleared or stored; an identical frame changes nothing; any other frame is copied whole.
 void presentUpload(void* handle, int32_t byteCount, const void* pixels)
 {
     WebBitmap* bitmap = static_cast<WebBitmap*>(handle);
@@ -139,22 +197,16 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     const uint32_t* frame = static_cast<const uint32_t*>(pixels);
     const int32_t capacity = bitmap->width * bitmap->height;
     const int32_t count = byteCount / 4 < capacity ? byteCount / 4 : capacity;
-    const int32_t* listed = nullptr;
-    int32_t stored = 0;
-    const bool known = storedElements(pixels, listed, stored) && count == capacity && stored <= bitmap->pointCapacity;
-    if (known && bitmap->lastKnown) {
-        for (int32_t i = 0; i < bitmap->lastCount; i++)
-            notePixel(bitmap, frame, bitmap->lastStored[i]);
-        for (int32_t i = 0; i < stored; i++)
-            notePixel(bitmap, frame, listed[i]);
+    const FrameChanges changes = frameChanges(pixels, bitmap->serial);
+    if (changes.known && count == capacity) {
+        noteElements(bitmap, frame, changes.cleared, changes.clearedCount);
+        noteElements(bitmap, frame, changes.stored, changes.storedCount);
+        bitmap->serial = changes.serial;
     } else {
         convertPixels(bitmap->rgba, frame, static_cast<size_t>(count));
         bitmap->whole = true;
+        bitmap->serial = count == capacity ? changes.serial : 0;
     }
-    bitmap->lastKnown = known;
-    bitmap->lastCount = known ? stored : 0;
-    if (known)
-        std::memcpy(bitmap->lastStored, listed, sizeof(int32_t) * static_cast<size_t>(stored));
     bitmap->uploadMs += emscripten_get_now() - began;
 }
 
@@ -166,10 +218,10 @@ void presentBlit(void* handle, int x, int y, int width, int height)
     if (!bitmap || width != bitmap->width || height != bitmap->height)
         return;
     const double began = emscripten_get_now();
-    const int parts = bitmap->whole ? 0 : joinBands(bitmap->spans, bitmap->bands, height, width, kPartCost, bitmap->parts);
+    const int rects = bitmap->whole ? 0 : touchedRects(bitmap);
     const double showMs = bitmap->uploadMs + emscripten_get_now() - began;
     pageShowPixels(bitmap->rgba, width, height, x, y, bitmap->points, bitmap->pointCount, bitmap->whole,
-                   bitmap->parts, parts, showMs);
+                   bitmap->rects, rects, showMs);
     forgetChanges(bitmap);
     bitmap->uploadMs = 0;
 }

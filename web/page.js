@@ -48,7 +48,7 @@ function readSimulation(params) {
 // The canvas drawn with WebGL 2: a changed pixel is a point of one pixel drawn into a drawing buffer
 // that keeps what was drawn before; a whole picture is a texture drawn over its rectangle. Pixels
 // go through unchanged: no blending, no dithering, no smoothing, colours of 8 bits as they are.
-function webglScreen() {
+function webglDrawing() {
     const gl = canvas.getContext("webgl2", { alpha: false, antialias: false, depth: false, stencil: false,
         premultipliedAlpha: false, preserveDrawingBuffer: true, powerPreference: "low-power" });
     if (!gl)
@@ -145,6 +145,9 @@ function webglScreen() {
                 picture.texture = gl.createTexture();
                 gl.bindTexture(gl.TEXTURE_2D, picture.texture);
                 gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8UI, width, height);
+                // A texture of whole numbers is read only where it is not filtered.
+                gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+                gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
                 textureSize = `${width}x${height}`;
             }
             gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA_INTEGER, gl.UNSIGNED_BYTE, bytes, offset);
@@ -185,10 +188,14 @@ function webglScreen() {
     };
 }
 
-// The canvas drawn in 2D, where WebGL 2 is not to be had: the changed rectangles of the mirror put
-// from the engine's memory.
-function twoDScreen() {
-    const context = canvas.getContext("2d");
+// The canvas drawn in 2D: the squares of the mirror that hold a changed pixel put from the engine's
+// memory, a run of them along a row at a time. The canvas is desynchronized: the browser shows it
+// from the buffer it is drawn in, without a copy of the whole canvas at each frame on the page's
+// thread.
+function twoDDrawing() {
+    const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
+    if (!context)
+        return null;
     const images = new Map(); // canvas images over the engine's bitmaps, by address
     const imageAt = (heap, address, width, height) => {
         let image = images.get(address);
@@ -220,8 +227,11 @@ function twoDScreen() {
     };
 }
 
-const screen = webglScreen() || twoDScreen();
-document.body.dataset.canvas = screen.kind;
+// The canvas is drawn in 2D, which costs the least in the browsers measured, or with WebGL 2 where
+// 2D is not to be had; canvas=webgl2 or canvas=2d in the address asks for one.
+const drawing = new URLSearchParams(location.search).get("canvas") === "webgl2"
+    ? webglDrawing() || twoDDrawing() : twoDDrawing() || webglDrawing();
+document.body.dataset.canvas = drawing.kind;
 
 // A frame of the engine on the canvas: where the canvas holds the bitmap's last frame at its place,
 // only what changed since; anywhere else the whole bitmap.
@@ -230,16 +240,16 @@ function showPixels(address, width, height, x, y, points, count, whole, rects, r
     const heap = taluvex.HEAPU8;
     const held = onCanvas && onCanvas.address === address && onCanvas.x === x && onCanvas.y === y
         && onCanvas.width === width && onCanvas.height === height;
-    if (screen.lost()) {
+    if (drawing.lost()) {
         onCanvas = null;
     } else if (whole || !held) {
-        screen.putWhole(heap, address, width, height, x, y);
+        drawing.putWhole(heap, address, width, height, x, y);
         onCanvas = { address, width, height, x, y };
-    } else if (screen.kind === "webgl2") {
+    } else if (drawing.kind === "webgl2") {
         if (count > 0)
-            screen.putPoints(heap, points, count, x, y);
+            drawing.putPoints(heap, points, count, x, y);
     } else {
-        screen.putRects(heap.buffer, address, width, height, x, y, new Int32Array(heap.buffer, rects, rectCount * 4), rectCount);
+        drawing.putRects(heap.buffer, address, width, height, x, y, new Int32Array(heap.buffer, rects, rectCount * 4), rectCount);
     }
     taluvexStats.showMs += engineMs + performance.now() - began;
 }
@@ -247,8 +257,8 @@ function showPixels(address, width, height, x, y, points, count, whole, rects, r
 function forgetPixels(address) {
     if (onCanvas && onCanvas.address === address)
         onCanvas = null;
-    if (screen.forget)
-        screen.forget(address);
+    if (drawing.forget)
+        drawing.forget(address);
 }
 
 // A lost WebGL canvas holds nothing; once it is back, the next frame puts its bitmap whole, and a
@@ -259,9 +269,9 @@ canvas.addEventListener("webglcontextlost", (event) => {
 });
 canvas.addEventListener("webglcontextrestored", () => {
     onCanvas = null;
-    if (!screen.restore())
+    if (!drawing.restore())
         return;
-    screen.clear();
+    drawing.clear();
     if (stillOnCanvas)
         putStill(stillOnCanvas);
 });
@@ -342,20 +352,20 @@ function sized(width, height) {
 // draws its area on the screen.
 async function showStill(image) {
     sizeCanvas(await measureStage());
-    screen.clear();
+    drawing.clear();
     if (image)
         putStill(image);
 }
 
 function putStill(image) {
     const bytes = new Uint8Array(image.data.buffer, image.data.byteOffset, image.data.length);
-    screen.putWhole(bytes, 0, image.width, image.height, Math.trunc((canvas.width - image.width) / 2),
+    drawing.putWhole(bytes, 0, image.width, image.height, Math.trunc((canvas.width - image.width) / 2),
         Math.trunc((canvas.height - image.height) / 2));
     stillOnCanvas = image;
 }
 
 function stillPicture() {
-    return screen.read();
+    return drawing.read();
 }
 
 function serially(step) {

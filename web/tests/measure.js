@@ -50,6 +50,7 @@ async function sample(tab, session, pid) {
 }
 
 main(async (folder, args) => {
+    const canvasKind = args.includes("--webgl2") ? "webgl2" : "2d";
     const webgl = !args.includes("--no-webgl");
     const storage = {};
     const sizes = [];
@@ -66,7 +67,7 @@ main(async (folder, args) => {
         const [width, height] = size.split("x").map(Number);
         // The panel is hidden so that the stage, and with it the canvas, is the whole viewport; the
         // new size starts the run again, and that run is measured.
-        const tab = await browser.page({ width, height, storage, query: `start=1700000000&fps=30&frames=${kFrames}` });
+        const tab = await browser.page({ width, height, storage, query: `start=1700000000&fps=30&frames=${kFrames}&canvas=${canvasKind}` });
         const session = await tab.createCDPSession();
         await session.send("Performance.enable");
         await tab.addStyleTag({ content: "#panel { display: none; }" });
