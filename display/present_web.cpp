@@ -22,23 +22,23 @@ struct WebPoint {
 struct WebBitmap {
     int width;
     int height;
-    uint32_t* rgba;         // width * height pixels, bytes red, green, blue, opaque alpha
-    WebPoint* points;       // the pixels changed since the last blit, some perhaps twice
-    int32_t pointCount;     // entries of points in use
-    int32_t pointCapacity;  // room in points
-    bool whole;             // the changes since the last blit are not all in points
-    int tileColumns;        // tiles of kTileSide x kTileSide pixels across the bitmap
-    int tileRows;           // and down it
-    uint8_t* touched;       // per tile, whether a pixel in it changed since the last blit
-    int32_t* tiles;         // the tiles touched, in the order of their first change
-    int32_t tileCount;      // entries of tiles in use
-    BandRect* rects;        // the runs of touched tiles along a row of tiles, at most one a tile
-    uint64_t serial;        // the engine's serial of the frame the mirror holds, 0 when unknown
-    double uploadMs;        // time the uploads since the last blit took, for the page's account of showing
+    uint32_t* rgba;        // width * height pixels, bytes red, green, blue, opaque alpha
+    WebPoint* points;      // the pixels that can differ since the last blit, some perhaps twice
+    int32_t pointCount;    // entries of points in use
+    int32_t pointCapacity; // room in points
+    bool whole;            // the changes since the last blit are not all in points
+    int tileColumns;       // tiles of kTileSide x kTileSide pixels across the bitmap
+    int tileRows;          // and down it
+    uint8_t* touched;      // per tile, whether a pixel in it changed since the last blit
+    int32_t* tiles;        // the tiles touched, in the order of their first change
+    int32_t tileCount;     // entries of tiles in use
+    BandRect* rects;       // the runs of touched tiles along a row of tiles, at most one a tile
+    uint64_t serial;       // the engine's serial of the frame the mirror holds, 0 when unknown
+    double uploadMs;       // time the uploads since the last blit took, for the page's account of showing
 };
 
-constexpr int32_t kMostPoints = 1 << 18; // changed pixels a bitmap lists between two blits; more are sent whole
-constexpr int kTileSide = 16;             // side of the squares by which a 2D canvas takes the changes
+constexpr int32_t kMostPoints = 1 << 18; // pixels a bitmap lists between two blits, twice a pass at the highest quality; more are sent whole
+constexpr int kTileSide = 16;            // side of the squares by which a 2D canvas takes the changes
 
 // The page's side of the seam, set up by its script on the module.
 // The JavaScript inside keeps its own form, which the formatter would break.
@@ -73,9 +73,11 @@ static void forgetChanges(WebBitmap* bitmap)
     bitmap->tileCount = 0;
 }
 
-// The mirror takes the listed elements of the frame; the page learns of each that changes. The
-// bitmap's fields are read once: the stores into the mirror could otherwise change them, as far as
-// the compiler knows, and each would be read again at every element.
+// The mirror takes the listed elements of the frame, and the page learns of each. They are not
+// compared with what the mirror held: that read, a miss of the cache at almost every element, costs
+// more than showing the few that did not change. The bitmap's fields are read once: the stores into
+// the mirror could otherwise change them, as far as the compiler knows, and each would be read again
+// at every element.
 static void noteElements(WebBitmap* bitmap, const uint32_t* pixels, const int32_t* listed, int32_t count)
 {
     uint32_t* const mirror = bitmap->rgba;
@@ -92,8 +94,6 @@ static void noteElements(WebBitmap* bitmap, const uint32_t* pixels, const int32_
     for (int32_t i = 0; i < count; i++) {
         const int32_t index = listed[i];
         const uint32_t rgba = canvasPixel(pixels[index]);
-        if (mirror[index] == rgba)
-            continue;
         mirror[index] = rgba;
         if (pointCount == capacity) {
             whole = true;
@@ -164,7 +164,7 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     const size_t pixels = static_cast<size_t>(width) * height;
     bitmap->width = width;
     bitmap->height = height;
-    bitmap->pointCapacity = pixels < static_cast<size_t>(kMostPoints) ? static_cast<int32_t>(pixels) : kMostPoints;
+    bitmap->pointCapacity = kMostPoints;
     bitmap->tileColumns = (width + kTileSide - 1) / kTileSide;
     bitmap->tileRows = (height + kTileSide - 1) / kTileSide;
     const size_t tiles = static_cast<size_t>(bitmap->tileColumns) * bitmap->tileRows;
