@@ -43,6 +43,12 @@ int presentWakeFd = -1;                             // the host's stop: readable
 static int64_t frameStart = -1;                     // monotonic microseconds when the current frame began
 void (*presentOnFlip)(int64_t now, int64_t waited); // the host's overlay, drawn over each frame
 static int64_t lastWait = 0;                        // microseconds the last presentSleep took
+int64_t presentSentBytes = 0;                       // what the frames handed the server so far
+
+// The bytes of the requests beside their pixels and points, as the protocol sizes them.
+constexpr int kPutRequestBytes = 40;     // one image put, shared or not
+constexpr int kPointsRequestBytes = 12;  // a request of points, its points apart
+constexpr int kForegroundRequestBytes = 16; // the change of the drawing pixel before a group of points
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -51,7 +57,7 @@ static std::vector<struct X11Bitmap*> liveBitmaps;
 // against one pixel of a put. Pixel values are grouped through a small open table; a frame holds at
 // most one value per intensity and black, so the groups never run out in practice.
 constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as points
-constexpr int kPointCost = 8;            // pixels of a put that cost the server as much as one point
+constexpr int kPointCost = 24;           // pixels of a put that cost the server as much as one point
 constexpr int kGroupSlots = 1024;        // slots of the value table, a power of two
 constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
 
@@ -352,7 +358,7 @@ static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* el
 {
     constexpr int32_t kBatch = 32;
     const int width = bitmap->image->width;
-    const double perRow = 1.0 / width;
+    const uint64_t reciprocal = rowReciprocal(width);
     const int pixelBytes = plotterBits / 8;
     int32_t points = bitmap->pointCount;
     for (int32_t first = 0; first < count && points >= 0; first += kBatch) {
@@ -368,7 +374,7 @@ static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* el
                 points = -1;
                 break;
             }
-            const int row = rowOfElement(index, width, perRow);
+            const int row = rowOfElement(index, reciprocal);
             bitmap->pointAt[points] = {static_cast<short>(index - row * width), static_cast<short>(row)};
             bitmap->pointPixel[points] = pixel;
             points++;
@@ -473,6 +479,7 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
 static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int width, int height, bool last)
 {
     const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    presentSentBytes += kPutRequestBytes + int64_t{width} * height * (plotterBits / 8);
     if (bitmap->shared) {
         XShmPutImage(display, window, context, bitmap->image, left, top, x + left, y + top, w, h, last);
         bitmap->pending = last;
@@ -535,6 +542,8 @@ static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
                                                                       static_cast<short>(at.y + y)};
     }
     int32_t first = 0;
+    presentSentBytes += int64_t{count} * static_cast<int64_t>(sizeof(int16_t) * 2)
+                        + int64_t{groups} * (kPointsRequestBytes + kForegroundRequestBytes);
     for (int g = 0; g < groups; g++) {
         XSetForeground(display, context, groupPixel[g]);
         XDrawPoints(display, window, context, bitmap->groupedPoints + first, groupFirst[g] - first, CoordModeOrigin);
