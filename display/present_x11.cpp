@@ -46,8 +46,8 @@ static int64_t lastWait = 0;                        // microseconds the last pre
 int64_t presentSentBytes = 0;                       // what the frames handed the server so far
 
 // The bytes of the requests beside their pixels and points, as the protocol sizes them.
-constexpr int kPutRequestBytes = 40;     // one image put, shared or not
-constexpr int kPointsRequestBytes = 12;  // a request of points, its points apart
+constexpr int kPutRequestBytes = 40;        // one image put, shared or not
+constexpr int kPointsRequestBytes = 12;     // a request of points, its points apart
 constexpr int kForegroundRequestBytes = 16; // the change of the drawing pixel before a group of points
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
@@ -60,6 +60,9 @@ constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as
 constexpr int kPointCost = 24;           // pixels of a put that cost the server as much as one point
 constexpr int kGroupSlots = 1024;        // slots of the value table, a power of two
 constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
+static int16_t slotGroup[kGroupSlots];   // the group of each slot's value, -1 for a free slot between frames
+static uint32_t groupPixel[kMostGroups]; // the pixel value of each group of the frame at hand
+static int32_t groupFirst[kMostGroups];  // its count, then where its points start
 
 // One bitmap of the render loop. Invariant: the image holds the last upload except in its stale
 // spans, which are brought up to date from the last upload's frame before anything is put from the
@@ -174,6 +177,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
     XGCValues values;
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
+    std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
     frameStart = -1;
@@ -488,19 +492,11 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
     }
 }
 
-// Draws the count changed pixels of the bitmap at (x, y) as points, one request of points per pixel value, the
-// values found through an open table; false, with nothing sent, when there are more values than
-// groups.
+// Draws the count changed pixels of the bitmap at (x, y) as points, one request of points per pixel
+// value, the values found through the open table; false, with nothing sent, when there are more
+// values than groups.
 static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
 {
-    static int16_t slotGroup[kGroupSlots];  // the group of each slot's value, -1 for a free slot
-    static uint32_t groupPixel[kMostGroups]; // the pixel value of each group
-    static int32_t groupFirst[kMostGroups];  // its count, then where its points start
-    static bool slotsReady = false;          // slotGroup has been made all free once
-    if (!slotsReady) {
-        std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
-        slotsReady = true;
-    }
     int groups = 0;
     bool fits = true;
     for (int32_t i = 0; i < count; i++) {

@@ -270,4 +270,3 @@ TEST(Bands, RowOfAnElementIsTheQuotient)
         ASSERT_EQ(rowOfElement(last, reciprocal), last / width) << "width " << width;
     }
 }
-
