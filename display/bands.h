@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Columns first..end-1 of a band of rows; empty when first >= end.
 struct ColumnSpan {
@@ -16,6 +17,20 @@ struct BandRect {
 };
 
 constexpr int kBandRows = 16; // rows of a band: one copy per band, each of its rows the band's columns
+
+// The row of a row-major element of a frame, without a division: the element times the rounded-up
+// reciprocal of the width, 2^46 / width + 1, shifted back by 46 bits. For widths below 2^15, elements
+// below 2^31 and rows below 2^17, the reciprocal's error (at most the width) times the element stays
+// under 2^46, so the product never rounds across a row's end, and it fits in 64 bits.
+constexpr int kRowShift = 46;
+inline uint64_t rowReciprocal(int width)
+{
+    return width > 0 ? (uint64_t{1} << kRowShift) / static_cast<uint64_t>(width) + 1 : 0;
+}
+inline int rowOfElement(int32_t index, uint64_t reciprocal)
+{
+    return static_cast<int>((static_cast<uint64_t>(index) * reciprocal) >> kRowShift);
+}
 
 int bandCount(int rows);                                                                        // bands of kBandRows rows that cover rows rows
 ColumnSpan spanHull(ColumnSpan one, ColumnSpan other);                                          // the smallest span holding both

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/plot.h"
 #include "engine/stores.h"
 
 bool changesOpen(ChangeTracker& changes, int width, int height, int history)
@@ -56,24 +57,18 @@ void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowByte
     }
 }
 
-// Each element's row comes from a multiplication by the width's reciprocal, put right when it
-// rounds across a row's end: a division per element would cost more than the rest.
 void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count)
 {
     const int width = changes.width;
     for (int band = 0; band < changes.bands; band++)
         changes.lit[band] = {width, 0};
-    const double perRow = width > 0 ? 1.0 / width : 0.0;
+    const uint64_t reciprocal = rowReciprocal(width);
     const int64_t elements = static_cast<int64_t>(width) * changes.height;
     for (int32_t i = 0; i < count; i++) {
         const int32_t index = stored[i];
         if (index < 0 || index >= elements)
             continue;
-        int row = static_cast<int>(index * perRow);
-        if (static_cast<int64_t>(row) * width > index)
-            row--;
-        else if (static_cast<int64_t>(row + 1) * width <= index)
-            row++;
+        const int row = rowOfElement(index, reciprocal);
         const int column = index - row * width;
         ColumnSpan& lit = changes.lit[row / kBandRows];
         lit.first = column < lit.first ? column : lit.first;
@@ -85,12 +80,18 @@ void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count
     }
 }
 
+bool changesFitEngine(const ChangeTracker& changes)
+{
+    return changes.width == drawArea.width && changes.height == drawArea.height;
+}
+
 int changesToUploadFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes, int partCost)
 {
     const FrameChanges frame = frameChanges(pixels, changes.serial);
-    if (frame.known && frame.serial == changes.serial)
+    const bool known = frame.known && changesFitEngine(changes);
+    if (known && frame.serial == changes.serial)
         return 0;
-    if (frame.known)
+    if (known)
         changesListLit(changes, frame.stored, frame.storedCount);
     else
         changesScanFrame(changes, pixels, rowBytes, pixelBytes);

@@ -1,6 +1,8 @@
 // The render loop's presentation on Windows: device-compatible bitmaps, the back-buffer blit, the flip,
-// the per-frame sleep and the close request that ends the render thread. A frame is mostly black, so
-// uploads and blits cover only the columns of each band of rows that can differ from what is there.
+// the per-frame sleep and the close request that ends the render thread. A frame is mostly black and
+// changes little, so uploads and blits cover only the columns of each band of rows that can differ
+// from what is there, as the engine's record of its stores tells them; a frame shown again uploads
+// nothing, and blits nothing once the back buffer holds it too.
 #include "display/present.h"
 #include "display/present_win32.h"
 
@@ -141,8 +143,10 @@ void presentUpload(void* bitmap, int32_t byteCount, const void* pixels)
         return;
     }
     const uint8_t* frame = static_cast<const uint8_t*>(pixels);
-    changesScanFrame(target->changes, frame, target->rowBytes, target->format.header.biBitCount / 8);
-    const int count = changesToUpload(target->changes, kPartCost);
+    // The engine's record of the frame says what changed since the bitmap's frame; a frame shown
+    // again copies nothing.
+    const int count = changesToUploadFrame(target->changes, frame, target->rowBytes, target->format.header.biBitCount / 8,
+                                           kPartCost);
     for (int i = 0; i < count; i++) {
         // A part that did not arrive leaves its bands unknown: the next upload copies all of them.
         const BandRect& part = target->changes.parts[i];

@@ -1,8 +1,11 @@
 // The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
 // the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
 // per-frame sleep paces the frames while it reads the backend's own events (exposures, completions)
-// from a connection of its own. A frame is mostly black, so uploads and puts cover only the columns
-// of each band of rows that can differ from black.
+// from a connection of its own. A frame is mostly black and changes little: where the engine tells
+// which elements changed, the image is brought up to date element by element and the window gets
+// just the changed pixels, drawn as points grouped by pixel value, or the changed bands as puts
+// where that is cheaper; elsewhere uploads and puts cover the columns of each band of rows that can
+// differ from black.
 #include "display/present.h"
 #include "display/present_x11.h"
 
@@ -19,6 +22,7 @@
 
 #include "display/changes.h"
 #include "display/xconn_x11.h"
+#include "engine/stores.h"
 
 // What the host attached; written before the render loop, only read while it runs.
 static Display* display = nullptr;     // the connection
@@ -39,20 +43,47 @@ int presentWakeFd = -1;                             // the host's stop: readable
 static int64_t frameStart = -1;                     // monotonic microseconds when the current frame began
 void (*presentOnFlip)(int64_t now, int64_t waited); // the host's overlay, drawn over each frame
 static int64_t lastWait = 0;                        // microseconds the last presentSleep took
+int64_t presentSentBytes = 0;                       // what the frames handed the server so far
+
+// The bytes of the requests beside their pixels and points, as the protocol sizes them.
+constexpr int kPutRequestBytes = 40;        // one image put, shared or not
+constexpr int kPointsRequestBytes = 12;     // a request of points, its points apart
+constexpr int kForegroundRequestBytes = 16; // the change of the drawing pixel before a group of points
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
 
-// One bitmap of the render loop. Invariant: the image holds the last upload, and outside its change
-// record's drawn spans the last upload is black; the window shows, at the last blit's place, the
-// upload before the pending puts, which cover every column that differs from it. A put goes straight
-// to the window, so the record keeps a history of one blit.
+// Changed pixels drawn as points: how many a bitmap keeps room for, and what one costs the server
+// against one pixel of a put. Pixel values are grouped through a small open table; a frame holds at
+// most one value per intensity and black, so the groups never run out in practice.
+constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as points
+constexpr int kPointCost = 24;           // pixels of a put that cost the server as much as one point
+constexpr int kGroupSlots = 1024;        // slots of the value table, a power of two
+constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
+static int16_t slotGroup[kGroupSlots];   // the group of each slot's value, -1 for a free slot between frames
+static uint32_t groupPixel[kMostGroups]; // the pixel value of each group of the frame at hand
+static int32_t groupFirst[kMostGroups];  // its count, then where its points start
+
+// One bitmap of the render loop. Invariant: the image holds the last upload except in its stale
+// spans, which are brought up to date from the last upload's frame before anything is put from the
+// image; outside its change record's drawn spans the last upload is black; the window shows, at the
+// last blit's place, the upload before the pending puts and points, which cover every pixel that
+// differs from it. A put goes straight to the window, so the record keeps a history of one blit.
 struct X11Bitmap {
     XImage* image;
     XShmSegmentInfo segment;
     bool shared;           // image lives in segment
     bool pending;          // a shared put is in flight; the image must not be touched
     ChangeTracker changes; // what the uploads and puts must copy
+    int32_t pointRoom;     // entries of the point lists
+    int32_t pointCount;    // pixels the last upload changed, listed below; -1 when they are not listed
+    XPoint* pointAt;       // column and row of each changed pixel, in the order found
+    uint32_t* pointPixel;  // its new pixel value
+    uint16_t* pointGroup;  // its group of equal values
+    XPoint* groupedPoints; // the points again, placed on the window and grouped by value
+    ColumnSpan* stale;     // per band, where the image may lag behind the last upload
+    bool anyStale;         // some band is stale
+    const char* lastFrame; // the frame of the last upload that left the image stale
 };
 
 static int64_t monotonicMicroseconds()
@@ -146,6 +177,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
     XGCValues values;
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
+    std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
     frameStart = -1;
@@ -276,7 +308,17 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     if (!bitmap)
         return nullptr;
     // Nothing is known of the image yet, so the first upload copies it all.
-    if (!changesOpen(bitmap->changes, width, height, 1)) {
+    const int64_t pixels = int64_t{width} * height;
+    bitmap->pointRoom = static_cast<int32_t>(pixels < kMostPoints ? pixels : kMostPoints);
+    bitmap->pointCount = -1;
+    const size_t room = static_cast<size_t>(bitmap->pointRoom);
+    bitmap->pointAt = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
+    bitmap->pointPixel = static_cast<uint32_t*>(std::malloc(room * sizeof(uint32_t)));
+    bitmap->pointGroup = static_cast<uint16_t*>(std::malloc(room * sizeof(uint16_t)));
+    bitmap->groupedPoints = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
+    bitmap->stale = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(bandCount(height)), sizeof(ColumnSpan)));
+    if (!changesOpen(bitmap->changes, width, height, 1) || !bitmap->pointAt || !bitmap->pointPixel
+        || !bitmap->pointGroup || !bitmap->groupedPoints || !bitmap->stale) {
         presentFreeBitmap(bitmap);
         return nullptr;
     }
@@ -303,6 +345,78 @@ static void copyColumns(char* target, const char* from, ColumnSpan span, int pix
         out[x] = pixelMap[in[x]];
 }
 
+// The visual's pixel of an engine pixel.
+static uint32_t visualPixel(const char* frame, int32_t index, int pixelBytes)
+{
+    if (pixelBytes == 4)
+        return reinterpret_cast<const uint32_t*>(frame)[index];
+    const uint16_t pixel = reinterpret_cast<const uint16_t*>(frame)[index];
+    return pixelMap.empty() ? pixel : pixelMap[pixel];
+}
+
+// Notes the listed elements of the frame as the points of the next blit, each with its pixel in the
+// frame, while there is room; with lit false, only those the frame now holds black (the others are
+// stored again, and listed with the stores). The elements lie anywhere in a frame far larger than
+// the caches, so they go in batches: every address of a batch is asked for before it is read.
+static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* elements, int32_t count, bool lit)
+{
+    constexpr int32_t kBatch = 32;
+    const int width = bitmap->image->width;
+    const uint64_t reciprocal = rowReciprocal(width);
+    const int pixelBytes = plotterBits / 8;
+    int32_t points = bitmap->pointCount;
+    for (int32_t first = 0; first < count && points >= 0; first += kBatch) {
+        const int32_t batch = count - first < kBatch ? count - first : kBatch;
+        for (int32_t j = 0; j < batch; j++)
+            __builtin_prefetch(frame + static_cast<size_t>(elements[first + j]) * pixelBytes);
+        for (int32_t j = 0; j < batch; j++) {
+            const int32_t index = elements[first + j];
+            const uint32_t pixel = visualPixel(frame, index, pixelBytes);
+            if (!lit && pixel != 0)
+                continue;
+            if (points == bitmap->pointRoom) {
+                points = -1;
+                break;
+            }
+            const int row = rowOfElement(index, reciprocal);
+            bitmap->pointAt[points] = {static_cast<short>(index - row * width), static_cast<short>(row)};
+            bitmap->pointPixel[points] = pixel;
+            points++;
+        }
+    }
+    bitmap->pointCount = points;
+}
+
+// Copies a part of the frame into the image.
+static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
+{
+    XImage* image = bitmap->image;
+    const int pixelBytes = plotterBits / 8;
+    const size_t rowBytes = static_cast<size_t>(image->width) * pixelBytes;
+    const ColumnSpan columns = {part.left, part.right};
+    for (int row = part.top; row < part.bottom; row++)
+        copyColumns(image->data + static_cast<size_t>(row) * image->bytes_per_line,
+                    frame + static_cast<size_t>(row) * rowBytes, columns, pixelBytes);
+}
+
+// Brings the image's stale spans within rows up to date from the frame; below them the image is
+// left as it is, as a short upload leaves it.
+static void freshen(X11Bitmap* bitmap, const char* frame, int rows)
+{
+    if (!bitmap->anyStale)
+        return;
+    const int height = bitmap->image->height;
+    for (int band = 0; band < bandCount(height); band++) {
+        ColumnSpan& stale = bitmap->stale[band];
+        const int top = band * kBandRows;
+        const int bottom = top + kBandRows < rows ? top + kBandRows : rows;
+        if (stale.first < stale.end && top < bottom)
+            copyPart(bitmap, frame, {stale.first, top, stale.end, bottom});
+        stale = {0, 0};
+    }
+    bitmap->anyStale = false;
+}
+
 void presentUpload(void* handle, int32_t byteCount, const void* pixels)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
@@ -316,25 +430,52 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
                          ? static_cast<int>(byteCount / static_cast<int64_t>(rowBytes))
                          : image->height;
     const char* source = static_cast<const char*>(pixels);
+    // Points stand for the changes since the last blit only when one upload came between.
+    const bool blitSince = bitmap->pointCount == -2;
+    bitmap->pointCount = -1;
+    ChangeTracker& changes = bitmap->changes;
+    if (rows == image->height) {
+        const FrameChanges frame = frameChanges(source, changes.serial);
+        if (frame.known && changesFitEngine(changes)) {
+            // The window and the record hold the frame the engine's lists start from: the listed
+            // elements are the points, and the image is left stale where the frame changed, to be
+            // brought up to date only if a put needs it.
+            bitmap->pointCount = blitSince ? 0 : -1;
+            if (frame.serial == changes.serial)
+                return;
+            changesListLit(changes, frame.stored, frame.storedCount);
+            const int count = changesToUpload(changes, 0);
+            for (int i = 0; i < count; i++) {
+                const BandRect& part = changes.parts[i];
+                for (int band = part.top / kBandRows; band * kBandRows < part.bottom; band++)
+                    bitmap->stale[band] = spanHull(bitmap->stale[band], {part.left, part.right});
+            }
+            bitmap->anyStale = bitmap->anyStale || count > 0;
+            bitmap->lastFrame = source;
+            takeElements(bitmap, source, frame.cleared, frame.clearedCount, false);
+            takeElements(bitmap, source, frame.stored, frame.storedCount, true);
+            changes.serial = frame.serial;
+            return;
+        }
+    }
+    freshen(bitmap, source, rows);
     // A short upload leaves the rows below it as they were, which may be anything: copy whole rows
     // and put the whole bitmap next.
     const BandRect shortPart = {0, 0, image->width, rows};
     int count = 1;
     const BandRect* parts = &shortPart;
     if (rows < image->height) {
-        changesUnknown(bitmap->changes, shortPart);
-        changesTargetUnknown(bitmap->changes);
+        changesUnknown(changes, shortPart);
+        changesTargetUnknown(changes);
     } else {
-        changesScanFrame(bitmap->changes, source, rowBytes, pixelBytes);
-        count = changesToUpload(bitmap->changes, 0);
-        parts = bitmap->changes.parts;
+        const FrameChanges frame = frameChanges(source, 0);
+        changesScanFrame(changes, source, rowBytes, pixelBytes);
+        changes.serial = frame.serial;
+        count = changesToUpload(changes, 0);
+        parts = changes.parts;
     }
-    for (int i = 0; i < count; i++) {
-        const ColumnSpan columns = {parts[i].left, parts[i].right};
-        for (int row = parts[i].top; row < parts[i].bottom; row++)
-            copyColumns(image->data + static_cast<size_t>(row) * image->bytes_per_line,
-                        source + static_cast<size_t>(row) * rowBytes, columns, pixelBytes);
-    }
+    for (int i = 0; i < count; i++)
+        copyPart(bitmap, source, parts[i]);
 }
 
 // Puts columns and rows of the bitmap onto the window at its place; the last shared put of a blit
@@ -342,6 +483,7 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
 static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int width, int height, bool last)
 {
     const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    presentSentBytes += kPutRequestBytes + int64_t{width} * height * (plotterBits / 8);
     if (bitmap->shared) {
         XShmPutImage(display, window, context, bitmap->image, left, top, x + left, y + top, w, h, last);
         bitmap->pending = last;
@@ -350,16 +492,89 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
     }
 }
 
+// Draws the count changed pixels of the bitmap at (x, y) as points, one request of points per pixel
+// value, the values found through the open table; false, with nothing sent, when there are more
+// values than groups.
+static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
+{
+    int groups = 0;
+    bool fits = true;
+    for (int32_t i = 0; i < count; i++) {
+        const uint32_t pixel = bitmap->pointPixel[i];
+        unsigned slot = (pixel * 2654435761u) >> 22;
+        while (slotGroup[slot] >= 0 && groupPixel[slotGroup[slot]] != pixel)
+            slot = (slot + 1) & (kGroupSlots - 1);
+        if (slotGroup[slot] < 0) {
+            if (groups == kMostGroups) {
+                fits = false;
+                break;
+            }
+            slotGroup[slot] = static_cast<int16_t>(groups);
+            groupPixel[groups] = pixel;
+            groupFirst[groups] = 0;
+            groups++;
+        }
+        bitmap->pointGroup[i] = static_cast<uint16_t>(slotGroup[slot]);
+        groupFirst[slotGroup[slot]]++;
+    }
+    // The table is made free again through the values it holds.
+    for (int g = 0; g < groups; g++) {
+        unsigned slot = (groupPixel[g] * 2654435761u) >> 22;
+        while (slotGroup[slot] != g)
+            slot = (slot + 1) & (kGroupSlots - 1);
+        slotGroup[slot] = -1;
+    }
+    if (!fits)
+        return false;
+    int32_t position = 0;
+    for (int g = 0; g < groups; g++) {
+        const int32_t inGroup = groupFirst[g];
+        groupFirst[g] = position;
+        position += inGroup;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        const XPoint at = bitmap->pointAt[i];
+        bitmap->groupedPoints[groupFirst[bitmap->pointGroup[i]]++] = {static_cast<short>(at.x + x),
+                                                                      static_cast<short>(at.y + y)};
+    }
+    int32_t first = 0;
+    presentSentBytes += int64_t{count} * static_cast<int64_t>(sizeof(int16_t) * 2)
+                        + int64_t{groups} * (kPointsRequestBytes + kForegroundRequestBytes);
+    for (int g = 0; g < groups; g++) {
+        XSetForeground(display, context, groupPixel[g]);
+        XDrawPoints(display, window, context, bitmap->groupedPoints + first, groupFirst[g] - first, CoordModeOrigin);
+        first = groupFirst[g];
+    }
+    return true;
+}
+
 void presentBlit(void* handle, int x, int y, int width, int height)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
     if (!bitmap)
         return;
     waitIdle(bitmap);
-    // The window shows the upload before: only the changed spans, within the blit's size, are put.
+    // The window shows the upload before: only the changed pixels, within the blit's size, are sent,
+    // as points where they are listed and cost less than the puts of their bands.
+    const ChangeTracker& changes = bitmap->changes;
+    const bool samePlace = changes.wholeBlitsLeft == 0 && x == changes.placeX && y == changes.placeY
+                           && width == changes.placeWidth && height == changes.placeHeight
+                           && width == bitmap->image->width && height == bitmap->image->height;
+    const int32_t points = bitmap->pointCount;
+    bitmap->pointCount = -2;
     const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
+    if (samePlace && points >= 0) {
+        int64_t putPixels = 0;
+        for (int i = 0; i < count; i++) {
+            const BandRect& part = changes.parts[i];
+            putPixels += int64_t{part.right - part.left} * (part.bottom - part.top);
+        }
+        if (int64_t{points} * kPointCost <= putPixels && drawPoints(bitmap, points, x, y))
+            return;
+    }
+    freshen(bitmap, bitmap->lastFrame, bitmap->image->height);
     for (int i = 0; i < count; i++) {
-        const BandRect& part = bitmap->changes.parts[i];
+        const BandRect& part = changes.parts[i];
         putPart(bitmap, x, y, part.left, part.top, part.right - part.left, part.bottom - part.top, i == count - 1);
     }
 }
@@ -385,6 +600,11 @@ void presentFreeBitmap(void* handle)
     }
     XDestroyImage(bitmap->image);
     changesClose(bitmap->changes);
+    std::free(bitmap->pointAt);
+    std::free(bitmap->pointPixel);
+    std::free(bitmap->pointGroup);
+    std::free(bitmap->groupedPoints);
+    std::free(bitmap->stale);
     std::erase(liveBitmaps, bitmap);
     delete bitmap;
 }

@@ -4,7 +4,9 @@
 // flip), and after each flip reads the whole screen back: the frame inside the area, black outside.
 // The frames are made to catch a showing that brings too little up to date, band by band of rows:
 // the chain swaps its two buffers on a flip, so the back buffer holds the frame before last (which
-// the probe checks once, as the script's power rests on it).
+// the probe checks once, as the script's power rests on it). The script ends on frames the engine
+// draws, some of them shown again without being drawn again, as the render loop shows them, so that
+// the showing takes what changed from the engine's record of its stores.
 // Usage: showprobe WIDTH HEIGHT BITS AREA_WIDTH AREA_HEIGHT [lossflip | lost | refuseflip | refused]
 //   lossflip    prints the number of the flip that should find the chain lost (the test ddraw.dll's
 //               TALUVEX_DDRAW_LOSE), the second of a run of identical frames, and shows nothing
@@ -24,6 +26,7 @@
 
 #include "display/fullscreen_win32.h"
 #include "display/present.h"
+#include "engine/plot.h"
 #include "tests/wine/readback_win32.h"
 #include "tools/probe_screen_win32.h"
 
@@ -45,6 +48,8 @@ static uint32_t* capturePixels;
 struct Frame {
     std::string name;             // what the frame is there to catch, for the failure's line
     std::vector<uint32_t> pixels; // the area's pixels in the frame's own format, top row first
+    int figure = -1;              // the catalogue figure the engine draws for it, -1 for a made frame
+    bool drawn = false;           // the engine draws it; else the engine's frame before is shown again
 };
 
 // The frames in the order shown, and two places in it the checks need.
@@ -206,7 +211,43 @@ static Script frameScript()
     script.push_back(spanFrame("the right edge", everyBand(w - 3, w)));
     script.push_back(spanFrame("the right edge again", everyBand(w - 3, w)));
     script.push_back(spanFrame("black at the end", everyBand(0, 0)));
+    // The engine's frames: each shape shown twice or three times, drawn once.
+    const int figures[] = {3, 3, 3, 8, 8, 19, 0, 0, 0, 25};
+    for (size_t k = 0; k < sizeof(figures) / sizeof(figures[0]); k++) {
+        const bool drawn = k == 0 || figures[k] != figures[k - 1];
+        script.push_back({drawn ? "the engine's frame" : "the engine's frame again", {}, figures[k], drawn});
+    }
+    script.push_back(spanFrame("black after the engine's frames", everyBand(0, 0)));
     return made;
+}
+
+// The engine's frame buffer, drawn as the render loop draws it.
+static std::vector<uint8_t> engineFrame;
+static bool engineDrawn = false; // the engine has drawn into it, so the next drawing clears its stores
+
+// Draws the frame's figure into the engine's buffer unless it shows the frame before again, and
+// notes the pixels to compare.
+static void drawEngineFrame(Frame& frame)
+{
+    if (engineFrame.empty()) {
+        drawArea = {static_cast<int16_t>(areaWidth), static_cast<int16_t>(areaHeight), areaWidth * areaHeight};
+        engineFrame.assign(static_cast<size_t>(areaWidth) * areaHeight * (depth / 8), 0);
+        plotReserve(plotPointCount());
+    }
+    if (frame.drawn) {
+        drawFigure(kFigureCatalogue[frame.figure], {engineFrame.data(), depth == 32}, engineDrawn);
+        engineDrawn = true;
+    }
+    frame.pixels.assign(static_cast<size_t>(areaWidth) * areaHeight, 0);
+    for (size_t i = 0; i < frame.pixels.size(); i++) {
+        if (depth == 16) {
+            uint16_t value;
+            std::memcpy(&value, &engineFrame[i * 2], 2);
+            frame.pixels[i] = value;
+        } else {
+            std::memcpy(&frame.pixels[i], &engineFrame[i * 4], 4);
+        }
+    }
 }
 
 // The frame as the render loop hands it over: packed rows of 4 or 2 bytes a pixel.
@@ -353,8 +394,8 @@ int main(int argc, char** argv)
     }
     areaLeft = (screenWidth - areaWidth) / 2;
     areaTop = (screenHeight - areaHeight) / 2;
-    const Script made = frameScript();
-    const std::vector<Frame>& script = made.frames;
+    Script made = frameScript();
+    std::vector<Frame>& script = made.frames;
     if (std::strcmp(mode, "lossflip") == 0 || std::strcmp(mode, "refuseflip") == 0) {
         const size_t frame = mode[0] == 'l' ? made.steadyAt : made.narrowAfterWide;
         std::printf("%ld\n", kClearFlips + 1 + static_cast<long>(frame));
@@ -399,8 +440,13 @@ int main(int argc, char** argv)
     std::snprintf(when, sizeof when, "%s after the clear", name);
     bool passed = screenShows(nullptr, when);
     for (size_t i = 0; i < script.size(); i++) {
-        const std::vector<uint8_t> bytes = frameBytes(script[i]);
-        presentUpload(bitmap, static_cast<int32_t>(bytes.size()), bytes.data());
+        if (script[i].figure >= 0) {
+            drawEngineFrame(script[i]);
+            presentUpload(bitmap, static_cast<int32_t>(engineFrame.size()), engineFrame.data());
+        } else {
+            const std::vector<uint8_t> bytes = frameBytes(script[i]);
+            presentUpload(bitmap, static_cast<int32_t>(bytes.size()), bytes.data());
+        }
         presentBlit(bitmap, areaLeft, areaTop, areaWidth, areaHeight);
         presentFlip();
         pumpMessages();
