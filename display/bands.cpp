@@ -10,16 +10,6 @@ int bandCount(int rows)
     return rows > 0 ? (rows + kBandRows - 1) / kBandRows : 0;
 }
 
-int rowOfElement(int64_t index, int width, double perRow)
-{
-    int row = static_cast<int>(static_cast<double>(index) * perRow);
-    if (static_cast<int64_t>(row) * width > index)
-        row--;
-    else if (static_cast<int64_t>(row + 1) * width <= index)
-        row++;
-    return row;
-}
-
 ColumnSpan spanHull(ColumnSpan one, ColumnSpan other)
 {
     if (one.first >= one.end)

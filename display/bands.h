@@ -18,8 +18,21 @@ struct BandRect {
 
 constexpr int kBandRows = 16; // rows of a band: one copy per band, each of its rows the band's columns
 
+// The row of a row-major element of a frame, without a division: the element times the rounded-up
+// reciprocal of the width, 2^46 / width + 1, shifted back by 46 bits. For widths below 2^15, elements
+// below 2^31 and rows below 2^17, the reciprocal's error (at most the width) times the element stays
+// under 2^46, so the product never rounds across a row's end, and it fits in 64 bits.
+constexpr int kRowShift = 46;
+inline uint64_t rowReciprocal(int width)
+{
+    return width > 0 ? (uint64_t{1} << kRowShift) / static_cast<uint64_t>(width) + 1 : 0;
+}
+inline int rowOfElement(int32_t index, uint64_t reciprocal)
+{
+    return static_cast<int>((static_cast<uint64_t>(index) * reciprocal) >> kRowShift);
+}
+
 int bandCount(int rows);                                                                        // bands of kBandRows rows that cover rows rows
-int rowOfElement(int64_t index, int width, double perRow);                                      // the row of a row-major element, perRow being 1.0 / width: a multiplication, put right where it rounds across a row's end
 ColumnSpan spanHull(ColumnSpan one, ColumnSpan other);                                          // the smallest span holding both
 ColumnSpan litColumns(const void* rows, size_t rowBytes, int count, int width, int pixelBytes); // columns of count rows with a byte that is not zero
 ColumnSpan spanToCopy(ColumnSpan lit, ColumnSpan& drawn, ColumnSpan& changed);                  // a band's columns to copy: lit now or in drawn; drawn becomes lit, changed gains the copy

@@ -62,13 +62,13 @@ void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count
     const int width = changes.width;
     for (int band = 0; band < changes.bands; band++)
         changes.lit[band] = {width, 0};
-    const double perRow = width > 0 ? 1.0 / width : 0.0;
+    const uint64_t reciprocal = rowReciprocal(width);
     const int64_t elements = static_cast<int64_t>(width) * changes.height;
     for (int32_t i = 0; i < count; i++) {
         const int32_t index = stored[i];
         if (index < 0 || index >= elements)
             continue;
-        const int row = rowOfElement(index, width, perRow);
+        const int row = rowOfElement(index, reciprocal);
         const int column = index - row * width;
         ColumnSpan& lit = changes.lit[row / kBandRows];
         lit.first = column < lit.first ? column : lit.first;

@@ -30,12 +30,12 @@ struct ChangeTracker {
 bool changesOpen(ChangeTracker& changes, int width, int height, int history);                       // nothing known yet: the first upload and blits copy it all; false if refused
 void changesClose(ChangeTracker& changes);                                                          // frees what changesOpen made
 void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes); // lit from the frame's own pixels
-void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count);                 // lit from the elements stored in the frame, in the time of count and the bands
+void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count);                  // lit from the elements stored in the frame, in the time of count and the bands
 int changesToUpload(ChangeTracker& changes, int partCost);                                          // the parts an upload of the lit frame copies, into parts; drawn and changed follow
-bool changesFitEngine(const ChangeTracker& changes);                                                 // the bitmap is the engine's drawing area, so the engine's element lists index it
+bool changesFitEngine(const ChangeTracker& changes);                                                // the bitmap is the engine's drawing area, so the engine's element lists index it
 int changesToUploadFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes,
-                         int partCost); // changesToUpload of the frame at pixels, lit from the engine's record when it has one, else from a scan; none when the bitmap holds that frame already
-void changesUnknown(ChangeTracker& changes, const BandRect& part);                                  // the bitmap within part may hold anything: the next upload copies its bands whole, whatever the engine says
-void changesTargetUnknown(ChangeTracker& changes);                                                  // the blit's target may hold anything: the next blits put the whole bitmap
+                         int partCost);                            // changesToUpload of the frame at pixels, lit from the engine's record when it has one, else from a scan; none when the bitmap holds that frame already
+void changesUnknown(ChangeTracker& changes, const BandRect& part); // the bitmap within part may hold anything: the next upload copies its bands whole, whatever the engine says
+void changesTargetUnknown(ChangeTracker& changes);                 // the blit's target may hold anything: the next blits put the whole bitmap
 int changesToBlit(ChangeTracker& changes, int x, int y, int width, int height,
                   int partCost); // the parts a blit of width x height at (x, y) puts, into parts; the history moves on a blit

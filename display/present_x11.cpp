@@ -41,7 +41,7 @@ static int completionType = 0;    // event type of ShmCompletion
 
 // The pixel size.
 ShownScreen presentShown = {1, 0, 0, 0, 0, 0, 0}; // what presentScale set
-static bool marginsUnknown = true;                 // the margins around the blocks may show anything
+static bool marginsUnknown = true;                // the margins around the blocks may show anything
 
 // Pacing.
 int64_t presentDelay = 16667;                       // microseconds
@@ -49,6 +49,13 @@ int presentWakeFd = -1;                             // the host's stop: readable
 static int64_t frameStart = -1;                     // monotonic microseconds when the current frame began
 void (*presentOnFlip)(int64_t now, int64_t waited); // the host's overlay, drawn over each frame
 static int64_t lastWait = 0;                        // microseconds the last presentSleep took
+int64_t presentSentBytes = 0;                       // what the frames handed the server so far
+
+// The bytes of the requests beside their pixels and points, as the protocol sizes them.
+constexpr int kPutRequestBytes = 40;        // one image put, shared or not
+constexpr int kPointsRequestBytes = 12;     // a request of points or of blocks, these apart
+constexpr int kForegroundRequestBytes = 16; // the change of the drawing pixel before a group of points
+constexpr int kBlockBytes = 8;              // one filled block in a request of rectangles
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -57,9 +64,12 @@ static std::vector<struct X11Bitmap*> liveBitmaps;
 // against one pixel of a put. Pixel values are grouped through a small open table; a frame holds at
 // most one value per intensity and black, so the groups never run out in practice.
 constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as points
-constexpr int kPointCost = 8;            // pixels of a put that cost the server as much as one point
+constexpr int kPointCost = 24;           // pixels of a put that cost the server as much as one point
 constexpr int kGroupSlots = 1024;        // slots of the value table, a power of two
 constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
+static int16_t slotGroup[kGroupSlots];   // the group of each slot's value, -1 for a free slot between frames
+static uint32_t groupPixel[kMostGroups]; // the pixel value of each group of the frame at hand
+static int32_t groupFirst[kMostGroups];  // its count, then where its points start
 
 // One bitmap of the render loop. Invariant: the image holds the last upload except in its stale
 // spans, which are brought up to date from the last upload's frame before anything is put from the
@@ -176,6 +186,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
     marginsUnknown = true;
+    std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
     frameStart = -1;
@@ -387,7 +398,7 @@ static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* el
 {
     constexpr int32_t kBatch = 32;
     const int width = bitmap->changes.width;
-    const double perRow = 1.0 / width;
+    const uint64_t reciprocal = rowReciprocal(width);
     const int pixelBytes = plotterBits / 8;
     int32_t points = bitmap->pointCount;
     for (int32_t first = 0; first < count && points >= 0; first += kBatch) {
@@ -403,7 +414,7 @@ static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* el
                 points = -1;
                 break;
             }
-            const int row = rowOfElement(index, width, perRow);
+            const int row = rowOfElement(index, reciprocal);
             bitmap->pointAt[points] = {static_cast<short>(index - row * width), static_cast<short>(row)};
             bitmap->pointPixel[points] = pixel;
             points++;
@@ -545,6 +556,7 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
     const int fromX = left * size, fromY = top * size;
     const int toX = presentShown.left + (x + left) * size, toY = presentShown.top + (y + top) * size;
     const unsigned w = static_cast<unsigned>(width * size), h = static_cast<unsigned>(height * size);
+    presentSentBytes += kPutRequestBytes + int64_t{w} * h * (plotterBits / 8);
     if (bitmap->shared) {
         XShmPutImage(display, window, context, bitmap->image, fromX, fromY, toX, toY, w, h, last);
         bitmap->pending = last;
@@ -555,7 +567,7 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
 
 // The grouped points at a pixel size above 1: each a block filled on the window from where the
 // blocks begin, one request of rectangles per pixel value; groupEnd holds where each group ends.
-static void fillBlocks(X11Bitmap* bitmap, int groups, const uint32_t* groupPixel, const int32_t* groupEnd)
+static void fillBlocks(X11Bitmap* bitmap, int groups, const int32_t* groupEnd)
 {
     const int size = presentShown.size;
     int32_t first = 0;
@@ -568,23 +580,16 @@ static void fillBlocks(X11Bitmap* bitmap, int groups, const uint32_t* groupPixel
         }
         XSetForeground(display, context, groupPixel[g]);
         XFillRectangles(display, window, context, bitmap->blocks + first, groupEnd[g] - first);
+        presentSentBytes += int64_t{groupEnd[g] - first} * kBlockBytes + kPointsRequestBytes + kForegroundRequestBytes;
         first = groupEnd[g];
     }
 }
 
-// Draws the count changed pixels of the bitmap at (x, y) as points, one request of points per pixel value, the
-// values found through an open table; false, with nothing sent, when there are more values than
-// groups.
+// Draws the count changed pixels of the bitmap at (x, y) as points, one request of points per pixel
+// value, the values found through the open table; false, with nothing sent, when there are more
+// values than groups.
 static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
 {
-    static int16_t slotGroup[kGroupSlots];  // the group of each slot's value, -1 for a free slot
-    static uint32_t groupPixel[kMostGroups]; // the pixel value of each group
-    static int32_t groupFirst[kMostGroups];  // its count, then where its points start
-    static bool slotsReady = false;          // slotGroup has been made all free once
-    if (!slotsReady) {
-        std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
-        slotsReady = true;
-    }
     int groups = 0;
     bool fits = true;
     for (int32_t i = 0; i < count; i++) {
@@ -626,10 +631,12 @@ static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
                                                                       static_cast<short>(at.y + y)};
     }
     if (presentShown.size > 1) {
-        fillBlocks(bitmap, groups, groupPixel, groupFirst);
+        fillBlocks(bitmap, groups, groupFirst);
         return true;
     }
     int32_t first = 0;
+    presentSentBytes += int64_t{count} * static_cast<int64_t>(sizeof(int16_t) * 2)
+                        + int64_t{groups} * (kPointsRequestBytes + kForegroundRequestBytes);
     for (int g = 0; g < groups; g++) {
         XSetForeground(display, context, groupPixel[g]);
         XDrawPoints(display, window, context, bitmap->groupedPoints + first, groupFirst[g] - first, CoordModeOrigin);

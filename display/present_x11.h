@@ -11,6 +11,7 @@
 
 extern int64_t presentDelay;                               // least microseconds from one frame's start to the next
 extern int presentWakeFd;                                  // a descriptor that becomes readable when the run is to end, so the pacing sleep returns at once; -1 for none
+extern int64_t presentSentBytes;                           // bytes of pixels, points and their requests handed to the server for frames so far, shared puts counted by the pixels the server copies
 extern void (*presentOnFlip)(int64_t now, int64_t waited); // called at each flip before the flush with the monotonic microseconds and those the last pacing wait took; set by the host for an overlay
 
 extern ShownScreen presentShown;                           // the screen shown and its pixel size, as presentScale last set it; size 1 until then

@@ -48,4 +48,4 @@ void finishStores(StoreMode mode, Pixel* pixels, int32_t stored); // completes a
 template <typename Pixel>
 void clearStored(Pixel* pixels);                                                 // zeroes the elements the last plot stored when they are known, else the whole frame
 bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count); // the list of pixels' stored elements, which the caller zeroes now; false when it is not known
-FrameChanges frameChanges(const void* pixels, uint64_t heldSerial);             // what changed in pixels since the frame of heldSerial (0: none held); not known when the record cannot tell
+FrameChanges frameChanges(const void* pixels, uint64_t heldSerial);              // what changed in pixels since the frame of heldSerial (0: none held); not known when the record cannot tell

@@ -44,6 +44,19 @@ void screenSizes(benchmark::internal::Benchmark* bench)
     bench->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
+void showSizes(benchmark::internal::Benchmark* bench)
+{
+    for (const int depth : {32, 16}) {
+        for (const int quality : {40, 300}) {
+            for (const int zoom : {80, 100}) {
+                bench->Args({1920, 1080, zoom, depth, quality});
+                bench->Args({3840, 2160, zoom, depth, quality});
+            }
+        }
+    }
+    bench->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
 // The engine's share: a fresh frame of the drawing area as the render loop draws it.
 void BM_Draw(benchmark::State& state)
 {

@@ -1,9 +1,10 @@
 // taluvex-bench-probe.exe: the Windows backend's showing of a finished frame, driven from outside.
 // Takes the display full screen in the mode given on the command line, makes the render loop's
 // bitmap of the drawing area at the given zoom, and on each "frame N" line of standard input draws
-// and shows N frames of a morph as the render loop does (upload, blit onto the back buffer, flip),
-// then prints "done" with the microseconds the batch spent in each of the three; the drawing is not
-// counted. Prints "ready" once the display is open; any other line or the end of input ends it.
+// and shows N frames of a morph at the given quality as the render loop does (upload, blit onto the
+// back buffer, flip), then prints "done" with the microseconds the batch spent in each of the three
+// and in the drawing. Prints "ready" once the display is open; any other line or the end of input
+// ends it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "display/present.h"
 #include "engine/plot.h"
 #include "engine/ranges.h"
+#include "settings/settings.h"
 #include "tools/bench_frames.h"
 #include "tools/probe_screen_win32.h"
 
@@ -22,15 +24,15 @@ static const char kWindowClass[] = "TaluvexBenchProbe"; // the probe's own windo
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: taluvex-bench-probe WIDTH HEIGHT ZOOM BITS\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: taluvex-bench-probe WIDTH HEIGHT ZOOM BITS QUALITY\n");
         return 2;
     }
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]), zoom = std::atoi(argv[3]);
-    const int bits = std::atoi(argv[4]);
+    const int bits = std::atoi(argv[4]), quality = std::atoi(argv[5]);
     if (width <= 0 || width > TALUVEX_LARGEST_SIDE || height <= 0 || height > TALUVEX_LARGEST_SIDE || zoom < 1 || zoom > 100
-        || (bits != 16 && bits != 32)) {
-        std::fprintf(stderr, "taluvex-bench-probe: bad mode %s %s %s %s\n", argv[1], argv[2], argv[3], argv[4]);
+        || (bits != 16 && bits != 32) || quality < 1 || quality > 300) {
+        std::fprintf(stderr, "taluvex-bench-probe: bad mode %s %s %s %s %s\n", argv[1], argv[2], argv[3], argv[4], argv[5]);
         return 2;
     }
     const int areaWidth = width * zoom / 100, areaHeight = height * zoom / 100;
@@ -46,6 +48,7 @@ int main(int argc, char** argv)
     void* pixels = bits == 32 ? static_cast<void*>(frame32.data()) : static_cast<void*>(frame16.data());
     const std::vector<IfsFigure> figures = morphFigures();
     void* bitmap = plotReserve(benchPoints()) ? presentMakeBitmap(areaWidth, areaHeight, bits, pixels) : nullptr;
+    saverSettings.quality.value = static_cast<int16_t>(quality);
     if (!bitmap) {
         closeFullScreen();
         std::printf("error: no bitmap\n");
@@ -64,11 +67,14 @@ int main(int argc, char** argv)
     char line[64];
     long count = 0;
     while (std::fgets(line, sizeof line, stdin) && std::sscanf(line, "frame %ld", &count) == 1 && count >= 0) {
-        LONGLONG spent[3] = {0, 0, 0}; // ticks in the upload, the blit and the flip
+        LONGLONG spent[4] = {0, 0, 0, 0}; // ticks in the upload, the blit, the flip and the drawing
         LARGE_INTEGER marks[4];
         for (long i = 0; i < count; i++) {
+            LARGE_INTEGER drawStart;
+            QueryPerformanceCounter(&drawStart);
             drawFigure(figures[shown], {pixels, bits == 32}, true);
             QueryPerformanceCounter(&marks[0]);
+            spent[3] += marks[0].QuadPart - drawStart.QuadPart;
             presentUpload(bitmap, bytes, pixels);
             QueryPerformanceCounter(&marks[1]);
             presentBlit(bitmap, left, top, areaWidth, areaHeight);
@@ -81,8 +87,8 @@ int main(int argc, char** argv)
             shown = (shown + 1) % figures.size();
         }
         pumpMessages();
-        std::printf("done %.1f %.1f %.1f\n", spent[0] * tickMicroseconds, spent[1] * tickMicroseconds,
-                    spent[2] * tickMicroseconds);
+        std::printf("done %.1f %.1f %.1f %.1f\n", spent[0] * tickMicroseconds, spent[1] * tickMicroseconds,
+                    spent[2] * tickMicroseconds, spent[3] * tickMicroseconds);
         std::fflush(stdout);
     }
     presentFreeBitmap(bitmap);

@@ -132,7 +132,7 @@ static std::string readReply(const Probe& probe, int timeoutMs)
     return line;
 }
 
-static Probe startProbe(const ScreenRow& row, int zoom)
+static Probe startProbe(const ScreenRow& row, int zoom, int quality)
 {
     int commands[2], replies[2];
     if (pipe(commands) != 0)
@@ -144,6 +144,7 @@ static Probe startProbe(const ScreenRow& row, int zoom)
     }
     const std::string width = std::to_string(row.screenWidth), height = std::to_string(row.screenHeight);
     const std::string zoomText = std::to_string(zoom), bits = row.depth32 ? "32" : "16";
+    const std::string qualityText = std::to_string(quality);
     const pid_t child = fork();
     if (child == 0) {
         dup2(commands[0], STDIN_FILENO);
@@ -156,7 +157,7 @@ static Probe startProbe(const ScreenRow& row, int zoom)
         close(replies[0]);
         close(replies[1]);
         execlp("wine", "wine", kProbePath, width.c_str(), height.c_str(), zoomText.c_str(), bits.c_str(),
-               static_cast<char*>(nullptr));
+               qualityText.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(commands[0]);
@@ -184,8 +185,9 @@ static void stopProbe(Probe& probe)
 }
 
 // Asks for a batch of frames and waits for the reply; seconds it took, or a negative number when the
-// probe did not answer. The microseconds the probe spent in upload, blit and flip are added to parts.
-static double runBatch(const Probe& probe, long frames, double parts[3])
+// probe did not answer. The microseconds the probe spent in upload, blit, flip and drawing are added
+// to parts.
+static double runBatch(const Probe& probe, long frames, double parts[4])
 {
     const std::string command = "frame " + std::to_string(frames) + "\n";
     const auto start = std::chrono::steady_clock::now();
@@ -193,19 +195,21 @@ static double runBatch(const Probe& probe, long frames, double parts[3])
         return -1.0;
     const std::string reply = readReply(probe, 120000);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double upload = 0.0, blit = 0.0, flip = 0.0;
-    if (std::sscanf(reply.c_str(), "done %lf %lf %lf", &upload, &blit, &flip) != 3)
+    double upload = 0.0, blit = 0.0, flip = 0.0, draw = 0.0;
+    if (std::sscanf(reply.c_str(), "done %lf %lf %lf %lf", &upload, &blit, &flip, &draw) != 4)
         return -1.0;
     parts[0] += upload;
     parts[1] += blit;
     parts[2] += flip;
+    parts[3] += draw;
     return seconds;
 }
 
-// The Windows backend's share: each batch shows the same finished frame again and again, as the
-// render loop hands it over (upload, blit, flip). The batch is sized so that the pipe's round trip,
-// measured first with empty batches, is under 1% of it; trip_pct gives the share it had, and
-// upload_us, blit_us and flip_us the probe's own split of frame_us.
+// The Windows backend's share: each batch draws and shows frames of a morph at the row's quality, as
+// the render loop hands them over (upload, blit, flip). The batch is sized so that the pipe's round
+// trip, measured first with empty batches, is under 1% of it; trip_pct gives the share it had, and
+// draw_us, upload_us, blit_us and flip_us the probe's own split of frame_us, show_us the last three
+// together.
 static void BM_WineShow(benchmark::State& state)
 {
     if (!wineReady) {
@@ -217,20 +221,20 @@ static void BM_WineShow(benchmark::State& state)
         state.SkipWithError("no Xvfb and wineserver of this size");
         return;
     }
-    Probe probe = startProbe(row, static_cast<int>(state.range(2)));
+    Probe probe = startProbe(row, static_cast<int>(state.range(2)), static_cast<int>(state.range(4)));
     const std::string greeting = probe.process ? readReply(probe, 30000) : std::string();
     if (greeting != "ready") {
         stopProbe(probe);
         state.SkipWithError(greeting.empty() ? "the probe did not start under Wine" : greeting.c_str());
         return;
     }
-    double parts[3] = {0.0, 0.0, 0.0};
+    double parts[4] = {0.0, 0.0, 0.0, 0.0};
     double trip = 1.0;
     for (int i = 0; i < 5; i++)
         trip = std::fmin(trip, runBatch(probe, 0, parts));
     runBatch(probe, 5, parts);
     const double estimate = runBatch(probe, 10, parts) / 10.0;
-    parts[0] = parts[1] = parts[2] = 0.0;
+    parts[0] = parts[1] = parts[2] = parts[3] = 0.0;
     if (trip < 0.0 || estimate <= 0.0) {
         stopProbe(probe);
         state.SkipWithError("the probe stopped answering");
@@ -252,12 +256,14 @@ static void BM_WineShow(benchmark::State& state)
     state.counters["upload_us"] = parts[0] / frames;
     state.counters["blit_us"] = parts[1] / frames;
     state.counters["flip_us"] = parts[2] / frames;
+    state.counters["draw_us"] = parts[3] / frames;
+    state.counters["show_us"] = (parts[0] + parts[1] + parts[2]) / frames;
     state.counters["batch"] = static_cast<double>(batch);
     state.counters["trip_pct"] = trip / (seconds / static_cast<double>(state.iterations())) * 100.0;
 }
 
 BENCHMARK(BM_Draw)->Apply(screenSizes);
-BENCHMARK(BM_WineShow)->Apply(screenSizes);
+BENCHMARK(BM_WineShow)->Apply(showSizes);
 
 int main(int argc, char** argv)
 {

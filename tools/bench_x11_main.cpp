@@ -1,14 +1,17 @@
 // taluvex-bench-x11: which part of a frame on X is drawing and which is showing. At full-HD and 4K
 // screens, with the drawing area at zoom 80 and 100, it times the engine's fresh frame, the X
-// backend's showing of a finished frame (copy into the shared segment, the put, its completion), a
-// plain copy of the frame's bytes as the showing's yardstick, the frame-rate overlay's share of a
-// flip, and the real render loop on the window, at pixel size 1 and, on the 4K screen, 2.
+// backend's showing of a frame of a morph (the changed pixels sent, the server done) at quality 40
+// and 300 beside its drawing and beside the bytes that truly changed, a plain copy of the frame's
+// bytes, the frame-rate overlay's share of a flip, and the real render loop on the window, at pixel
+// size 1 and, on the 4K screen, 2.
 // It uses the display $DISPLAY names, or starts an Xvfb of its own with a 24-bit and a 16-bit screen.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include "engine/render.h"
 #include "host/fps_x11.h"
 #include "settings/pixelsize.h"
+#include "settings/settings.h"
 #include "tools/bench_screens.h"
 #include "tools/bench_shared.h"
 
@@ -105,10 +109,61 @@ static void BM_CopyFloor(benchmark::State& state)
     reportFrame(state, start, static_cast<double>(state.iterations()));
 }
 
+// The X server's processor time so far, in seconds, when it is the Xvfb started here; else -1.
+static double serverSeconds()
+{
+    if (!xvfbProcess)
+        return -1.0;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(xvfbProcess));
+    FILE* stat = std::fopen(path, "r");
+    if (!stat)
+        return -1.0;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    const char* end = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long user = 0, system = 0;
+    // After the name: state, then eleven fields before the user and system times.
+    if (!end || std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return -1.0;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The processor time of this thread so far, in seconds.
+static double threadSeconds()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The bytes of the elements that differ between two frames: what truly changed on the screen. Runs
+// of equal bytes are passed over a block at a time.
+static int64_t changedBytes(const uint8_t* before, const uint8_t* now, size_t elements, int pixelBytes)
+{
+    constexpr size_t kBlock = 4096;
+    const size_t bytes = elements * static_cast<size_t>(pixelBytes);
+    int64_t changed = 0;
+    for (size_t block = 0; block < bytes; block += kBlock) {
+        const size_t end = block + kBlock < bytes ? block + kBlock : bytes;
+        if (std::memcmp(before + block, now + block, end - block) == 0)
+            continue;
+        for (size_t i = block; i < end; i += static_cast<size_t>(pixelBytes))
+            changed += std::memcmp(before + i, now + i, static_cast<size_t>(pixelBytes)) != 0;
+    }
+    return changed * pixelBytes;
+}
+
 // The backend's share: what the render loop hands the X backend for every frame (upload, blit,
 // flip), until the server has put the frame on the window. Each frame of the morph is drawn first,
-// as the render loop draws it, so the frame buffer is where the loop leaves it; show_us counts only
-// the showing, frame_us both.
+// as the render loop draws it, so the frame buffer and the engine's record of what changed are where
+// the loop leaves them; every frame differs from the one before (a frame shown again costs nothing).
+// draw_us is the drawing, show_us the showing until the server is done (its wall time, the server's
+// work and the round trip included), x_draw the one over the other; show_cpu_us the processor time
+// of the showing in this program, server_us the X server's processor time a frame when the Xvfb is
+// this program's; sent_bytes what was handed to the server a frame, changed_bytes what truly changed
+// on the screen, x_changed the one over the other.
 static void BM_Show(benchmark::State& state)
 {
     const ScreenRow row = screenRow(state);
@@ -117,26 +172,60 @@ static void BM_Show(benchmark::State& state)
         return;
     const std::vector<IfsFigure> figures = morphFigures();
     PlotFrame frame = openBenchFrame(row.areaWidth, row.areaHeight, row.depth32);
-    const int32_t bytes = drawArea.pixelCount * (row.depth32 ? 4 : 2);
+    saverSettings.quality.value = static_cast<int16_t>(state.range(4));
+    const int pixelBytes = row.depth32 ? 4 : 2;
+    const int32_t bytes = drawArea.pixelCount * pixelBytes;
     void* bitmap = presentMakeBitmap(row.areaWidth, row.areaHeight, row.depth32 ? 32 : 16, frame.pixels);
+    std::vector<uint8_t> before(static_cast<size_t>(bytes), 0);
     size_t shown = 0;
-    double showSeconds = 0.0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    double drawSeconds = 0.0, showSeconds = 0.0, showProcessor = 0.0;
+    int64_t sent = 0, changed = 0;
+    // The first frames put the whole area; they are shown before the timing starts.
+    for (int warm = 0; warm < 2; warm++) {
         drawFigure(figures[shown], frame, true);
-        const auto showStart = std::chrono::steady_clock::now();
         presentUpload(bitmap, bytes, frame.pixels);
         presentBlit(bitmap, row.left, row.top, row.areaWidth, row.areaHeight);
         presentFlip();
         XSync(benchDisplay, False);
-        showSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - showStart).count();
         shown = (shown + 1) % figures.size();
     }
-    reportFrame(state, start, static_cast<double>(state.iterations()));
-    state.counters["show_us"] = showSeconds / static_cast<double>(state.iterations()) * 1e6;
+    std::memcpy(before.data(), frame.pixels, before.size());
+    const double serverStart = serverSeconds();
+    for (auto _ : state) {
+        const auto drawStart = std::chrono::steady_clock::now();
+        drawFigure(figures[shown], frame, true);
+        const auto showStart = std::chrono::steady_clock::now();
+        const int64_t sentBefore = presentSentBytes;
+        const double processorStart = threadSeconds();
+        presentUpload(bitmap, bytes, frame.pixels);
+        presentBlit(bitmap, row.left, row.top, row.areaWidth, row.areaHeight);
+        presentFlip();
+        XSync(benchDisplay, False);
+        showProcessor += threadSeconds() - processorStart;
+        const auto showEnd = std::chrono::steady_clock::now();
+        drawSeconds += std::chrono::duration<double>(showStart - drawStart).count();
+        showSeconds += std::chrono::duration<double>(showEnd - showStart).count();
+        sent += presentSentBytes - sentBefore;
+        changed += changedBytes(before.data(), static_cast<const uint8_t*>(frame.pixels),
+                                static_cast<size_t>(drawArea.pixelCount), pixelBytes);
+        std::memcpy(before.data(), frame.pixels, before.size());
+        shown = (shown + 1) % figures.size();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double serverEnd = serverSeconds();
+    state.counters["draw_us"] = drawSeconds / frames * 1e6;
+    state.counters["show_us"] = showSeconds / frames * 1e6;
+    state.counters["x_draw"] = showSeconds / drawSeconds;
+    state.counters["show_cpu_us"] = showProcessor / frames * 1e6;
+    if (serverStart >= 0.0 && serverEnd >= 0.0)
+        state.counters["server_us"] = (serverEnd - serverStart) / frames * 1e6;
+    state.counters["sent_bytes"] = static_cast<double>(sent) / frames;
+    state.counters["changed_bytes"] = static_cast<double>(changed) / frames;
+    state.counters["x_changed"] = changed > 0 ? static_cast<double>(sent) / static_cast<double>(changed) : 0.0;
     state.counters["shm"] = presentSharedMemory() ? 1 : 0;
     presentFreeBitmap(bitmap);
     closeBenchFrame(frame);
+    saverSettings = SaverSettings();
     closeBenchWindow(window);
 }
 
@@ -237,7 +326,7 @@ static void scaledSizes(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(BM_Draw)->Apply(screenSizes);
 BENCHMARK(BM_CopyFloor)->Apply(screenSizes);
-BENCHMARK(BM_Show)->Apply(screenSizes);
+BENCHMARK(BM_Show)->Apply(showSizes);
 BENCHMARK(BM_Overlay)->Apply(screenSizes);
 BENCHMARK(BM_Saver)->Apply(screenSizes)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaverScaled)->Apply(scaledSizes);

@@ -3,17 +3,7 @@
 # file, help and the version are there wherever asked for, every spelling of a setting draws alike,
 # good runs write well-formed files, and an animation repeats byte for byte from its start time.
 set -u
-tool=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {
-  if ! eval "$2"; then
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/lib.sh" "$1"
 
 # Each case: arguments that must be refused. The output path must not exist afterwards.
 refused=(
@@ -237,8 +227,4 @@ check "a run without a start time tells the time it starts at (said: $(cat "$wor
 "$tool" "${clock[@]}" --start-time "${told:-0}" --out "$work/then"
 check "that start time repeats the run" 'diff -r -q "$work/now" "$work/then" >/dev/null'
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+finish

@@ -4,17 +4,7 @@
 # MP4 within the codec's loss; whole screens hold the drawing area centred on black.
 # Usage: video_test.sh TALUVEX_RENDER
 set -u
-tool=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {
-  if ! eval "$2"; then
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/lib.sh" "$1"
 
 command -v ffmpeg >/dev/null || { echo "FAIL: no ffmpeg (scripts/setup.sh installs it)"; exit 1; }
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -150,8 +140,4 @@ status=${PIPESTATUS[0]}
 check "a stream whose reader has gone ends with 1 (got $status)" \
   '[ "$status" -eq 1 ] && [ "$(cat "$work/err.txt")" = "taluvex-render: cannot write the frames to standard output" ]'
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures checks failed"
-  exit 1
-fi
-echo "all checks passed"
+finish

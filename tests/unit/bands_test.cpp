@@ -1,6 +1,7 @@
 // The lit columns of a band of rows and which columns an upload must copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -249,3 +250,23 @@ TEST(Bands, JoinedPartsCoverEverySpan)
 }
 
 } // namespace
+
+// The row of an element without a division equals the quotient at every row's end and start, for
+// the narrowest and the widest frames and the largest element counts.
+TEST(Bands, RowOfAnElementIsTheQuotient)
+{
+    for (const int width : {1, 2, 3, 7, 37, 819, 1536, 3072, 3840, 4093, 32766, 32767}) {
+        const uint64_t reciprocal = rowReciprocal(width);
+        const int64_t rows = std::min<int64_t>(int64_t{1} << 17, (int64_t{1} << 31) / width);
+        for (int64_t row = 0; row < rows; row += row < 64 ? 1 : row / 7 + 1) {
+            for (const int64_t index : {row * width, row * width + width - 1, row * width + width / 2}) {
+                if (index >= (int64_t{1} << 31))
+                    continue;
+                ASSERT_EQ(rowOfElement(static_cast<int32_t>(index), reciprocal), index / width)
+                    << "width " << width << " element " << index;
+            }
+        }
+        const int32_t last = static_cast<int32_t>(std::min<int64_t>(rows * width, (int64_t{1} << 31)) - 1);
+        ASSERT_EQ(rowOfElement(last, reciprocal), last / width) << "width " << width;
+    }
+}

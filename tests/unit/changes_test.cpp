@@ -196,7 +196,8 @@ TEST(Changes, LitFromAListEqualsTheScan)
             for (int i = 0; i < count; i++) {
                 const int row = static_cast<int>(nextNumber(state) % c.height);
                 const int pick = static_cast<int>(nextNumber(state) % 3);
-                const int column = pick == 0 ? 0 : pick == 1 ? c.width - 1 : static_cast<int>(nextNumber(state) % c.width);
+                const int column = pick == 0 ? 0 : pick == 1 ? c.width - 1
+                                                             : static_cast<int>(nextNumber(state) % c.width);
                 list.push_back(row * c.width + column);
                 list.push_back(list.back()); // an element may repeat
             }
@@ -282,4 +283,3 @@ TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
 }
 
 } // namespace
-

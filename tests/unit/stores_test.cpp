@@ -68,8 +68,8 @@ void takeWhole(Mirror<Pixel>& mirror, const Pixel* frame, size_t count)
 struct RecordCase {
     const char* name;
     int width, height, quality;
-    int32_t reserved;   // points the lists have room for
-    bool known;         // the record tells the changes from the second frame on
+    int32_t reserved; // points the lists have room for
+    bool known;       // the record tells the changes from the second frame on
     bool depth32, lighting;
 };
 

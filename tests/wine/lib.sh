@@ -266,10 +266,24 @@ draw_area() {
     echo "$width $height $(( ($1 - width) / 2 )) $(( ($2 - height) / 2 ))"
 }
 
+# Starts an Xorg of the configuration file CONFIG on a free display, tracked for the cleanup, and
+# exports DISPLAY once it answers.
+xorg_launch() {
+    local fifo="$LIB_TMP/displayfd"
+    mkdir -p "$LIB_TMP/xorg.d"
+    : > "$fifo"
+    Xorg -displayfd 5 -config "$1" -configdir "$LIB_TMP/xorg.d" -noreset -nolisten tcp -novtswitch -sharevts \
+        -logfile "$LIB_TMP/xorg.log" 5>"$fifo" >"$LIB_TMP/xorg.out" 2>&1 &
+    LIB_XVFB_PID=$!
+    lib_track "$LIB_XVFB_PID"
+    wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xorg did not start: $(tail -5 "$LIB_TMP/xorg.log")"
+    export DISPLAY=":$(head -n 1 "$fifo")"
+}
+
 # Starts an Xorg of two WIDTH x HEIGHT heads side by side (the dummy driver, joined by Xinerama, which
 # Wine lists as two monitors) on a free display and exports DISPLAY.
 xorg_two_heads_start() {
-    local config="$LIB_TMP/xorg.conf" fifo="$LIB_TMP/displayfd" head
+    local config="$LIB_TMP/xorg.conf" head
     {
         printf 'Section "ServerFlags"\n  Option "AutoAddDevices" "false"\n  Option "Xinerama" "on"\nEndSection\n'
         printf 'Section "Monitor"\n  Identifier "m"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\nEndSection\n'
@@ -281,13 +295,6 @@ xorg_two_heads_start() {
         done
         printf 'Section "ServerLayout"\n  Identifier "l"\n  Screen 0 "s0"\n  Screen 1 "s1" RightOf "s0"\nEndSection\n'
     } > "$config"
-    mkdir -p "$LIB_TMP/xorg.d"
-    : > "$fifo"
-    Xorg -displayfd 5 -config "$config" -configdir "$LIB_TMP/xorg.d" -noreset -nolisten tcp -novtswitch -sharevts \
-        -logfile "$LIB_TMP/xorg.log" 5>"$fifo" >"$LIB_TMP/xorg.out" 2>&1 &
-    LIB_XVFB_PID=$!
-    lib_track "$LIB_XVFB_PID"
-    wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xorg did not start: $(tail -5 "$LIB_TMP/xorg.log")"
-    export DISPLAY=":$(head -n 1 "$fifo")"
+    xorg_launch "$config"
     note "Xorg with two heads of ${1}x${2} on $DISPLAY"
 }

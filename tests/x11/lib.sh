@@ -90,7 +90,7 @@ expect_segments_marked() {
 # the dummy driver's RandR outputs DUMMY0, DUMMY1, ..., with output number PRIMARY (or none) as
 # RandR's primary; exports DISPLAY.
 xorg_heads_start() {
-    local primary=$1 config="$LIB_TMP/xorg.conf" fifo="$LIB_TMP/displayfd" head width=0 height=0 n=0
+    local primary=$1 config="$LIB_TMP/xorg.conf" head width=0 height=0 n=0
     shift
     local layout=() modes=()
     for head in "$@"; do
@@ -108,14 +108,7 @@ xorg_heads_start() {
         printf 'Section "Screen"\n  Identifier "s"\n  Device "d"\n  Monitor "m"\n  DefaultDepth 24\n'
         printf '  SubSection "Display"\n    Depth 24\n    Virtual %s %s\n  EndSubSection\nEndSection\n' "$width" "$height"
     } > "$config"
-    mkdir -p "$LIB_TMP/xorg.d"
-    : > "$fifo"
-    Xorg -displayfd 5 -config "$config" -configdir "$LIB_TMP/xorg.d" -noreset -nolisten tcp -novtswitch -sharevts \
-        -logfile "$LIB_TMP/xorg.log" 5>"$fifo" >"$LIB_TMP/xorg.out" 2>&1 &
-    LIB_XVFB_PID=$!
-    lib_track "$LIB_XVFB_PID"
-    wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xorg did not start: $(tail -5 "$LIB_TMP/xorg.log")"
-    export DISPLAY=":$(head -n 1 "$fifo")"
+    xorg_launch "$config"
     for ((head = 1; head < n; head++)); do
         xrandr --addmode "DUMMY$head" "${modes[head]}" || fail "no mode ${modes[head]} for DUMMY$head"
     done

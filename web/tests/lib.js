@@ -37,9 +37,14 @@ function serve(folder) {
     }));
 }
 
+// What the browser is told about WebGL. Without a GPU, Chromium's WebGL runs on SwiftShader, its
+// processor-only renderer behind ANGLE, which it uses only when asked by name.
+const kWebGL = { on: ["--enable-unsafe-swiftshader"], off: ["--disable-webgl"] };
+
 // One browser and one server for a test file; problems collects what the page must never do. A page
-// opened with { file: true } comes from its file: address instead of the server.
-async function open(folder) {
+// opened with { file: true } comes from its file: address instead of the server. The browser has
+// WebGL unless it is opened with { webgl: false }.
+async function open(folder, { webgl = true } = {}) {
     const site = await serve(path.resolve(folder));
     const fileAddress = pathToFileURL(path.join(path.resolve(folder), "index.html")).href;
     const browser = await puppeteer.launch({
@@ -47,7 +52,8 @@ async function open(folder) {
         headless: true,
         args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
             "--disable-background-networking", "--disable-component-update", "--disable-default-apps",
-            "--disable-sync", "--metrics-recording-only", "--no-default-browser-check"],
+            "--disable-sync", "--metrics-recording-only", "--no-default-browser-check",
+            ...(webgl ? kWebGL.on : kWebGL.off)],
     });
     const problems = [];
     async function page(options = {}) {
@@ -92,7 +98,7 @@ async function open(folder) {
         for (const url of site.requests)
             assert.ok(url.startsWith("/page/"), `request outside the page's folder: ${url}`);
     }
-    return { page, close, problems, requests: site.requests, base: site.base, fileAddress };
+    return { page, close, problems, requests: site.requests, base: site.base, fileAddress, pid: browser.process().pid };
 }
 
 // Waits until the page has finished `runs` runs and is back in its own window, stopped or running
@@ -116,12 +122,19 @@ async function pixelSizeOf(tab) {
     return Math.min(8, Math.max(1, Math.floor(tab.viewport().deviceScaleFactor + 0.5)));
 }
 
-// The canvas's pixels as RGBA bytes, with its size and the pixel size it is drawn at.
+// The canvas's pixels as RGBA bytes, with its size and the pixel size it is drawn at, whether it is
+// drawn in 2D or with WebGL: copied onto a canvas of the test's own, as the browser copies a canvas
+// it shows.
 async function canvasPixels(tab) {
     lastPixelSize = await pixelSizeOf(tab);
     const { width, height, data } = await tab.evaluate(() => {
         const canvas = document.getElementById("screen");
-        const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+        const copy = document.createElement("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext("2d", { willReadFrequently: true });
+        context.drawImage(canvas, 0, 0);
+        const image = context.getImageData(0, 0, canvas.width, canvas.height);
         let binary = "";
         const bytes = image.data;
         for (let i = 0; i < bytes.length; i += 0x8000)

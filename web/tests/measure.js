@@ -1,25 +1,91 @@
-// Frames per second and time per frame of the page in this Chromium, at the canvas sizes given:
-// node measure.js PAGE_DIR [WxH ...]. The time per frame is the engine's own work between two
-// flips; frames per second also counts the waits for the browser's animation frames.
+// What a frame of the page costs in this Chromium, at the canvas sizes given:
+// node measure.js PAGE_DIR [--no-webgl] [--set Name=value]... [WxH ...] (1920x1080 and 3840x2160
+// by default). Per frame: the engine's drawing and its showing of the frame (its own time between two
+// flips, split), and all the work of the page's main thread (its scripts, its canvas, its layout and
+// paint); beside them the frames per second, and the processor time of all the browser's processes
+// as a share of one core. The first frames of the run (the set-up, the first whole frames) are left
+// out.
 "use strict";
 
+const fs = require("node:fs");
 const { open, main } = require("./lib.js");
 
-main(async (folder, sizes) => {
-    const browser = await open(folder);
+const kFrames = 600;     // frames of the run
+const kSkipped = 30;     // frames before the measured ones
+const kTicks = 100;      // clock ticks a second in /proc's times
+
+// User and system time of a process and all its descendants, in seconds.
+function treeSeconds(root) {
+    const stats = new Map();
+    for (const name of fs.readdirSync("/proc")) {
+        if (!/^\d+$/.test(name))
+            continue;
+        try {
+            const text = fs.readFileSync(`/proc/${name}/stat`, "utf8");
+            const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
+            stats.set(Number(name), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+        } catch (gone) {
+            // The process ended while the list was read.
+        }
+    }
+    const within = (pid) => {
+        for (let at = pid, steps = 0; at > 1 && steps < 64; steps++) {
+            if (at === root)
+                return true;
+            at = stats.has(at) ? stats.get(at).parent : 0;
+        }
+        return false;
+    };
+    let ticks = 0;
+    for (const [pid, stat] of stats)
+        ticks += within(pid) ? stat.ticks : 0;
+    return ticks / kTicks;
+}
+
+async function sample(tab, session, pid) {
+    const { metrics } = await session.send("Performance.getMetrics");
+    const tasks = metrics.find((metric) => metric.name === "TaskDuration").value;
+    const stats = await tab.evaluate(() => ({ ...taluvexStats, canvasKind: document.body.dataset.canvas || "2d" }));
+    return { ...stats, tasks, cpu: treeSeconds(pid), at: performance.now() };
+}
+
+main(async (folder, args) => {
+    const canvasKind = args.includes("--webgl2") ? "webgl2" : "2d";
+    const webgl = !args.includes("--no-webgl");
+    const storage = {};
+    const sizes = [];
+    for (let i = 0; i < args.length; i++) {
+        if (args[i] === "--set") {
+            const [name, value] = args[++i].split("=");
+            storage[name] = value;
+        } else if (/^\d+x\d+$/.test(args[i])) {
+            sizes.push(args[i]);
+        }
+    }
+    const browser = await open(folder, { webgl });
     for (const size of sizes.length ? sizes : ["1920x1080", "3840x2160"]) {
         const [width, height] = size.split("x").map(Number);
         // The panel is hidden so that the stage, and with it the canvas, is the whole viewport; the
         // new size starts the run again, and that run is measured.
-        const tab = await browser.page({ width, height, query: "start=1700000000&fps=30&frames=300" });
+        const tab = await browser.page({ width, height, storage, query: `start=1700000000&fps=30&frames=${kFrames}&canvas=${canvasKind}` });
+        const session = await tab.createCDPSession();
+        await session.send("Performance.enable");
         await tab.addStyleTag({ content: "#panel { display: none; }" });
-        await tab.waitForFunction((w, h) => document.body.dataset.state === "stopped" && document.body.dataset.runs === "2"
-            && document.getElementById("screen").width === w && document.getElementById("screen").height === h,
-        { timeout: 600000 }, width, height);
-        const stats = await tab.evaluate(() => ({ ...taluvexStats,
-            canvas: `${document.getElementById("screen").width}x${document.getElementById("screen").height}` }));
-        console.log(`${stats.canvas}: ${stats.frames} frames, ${(stats.frames / stats.wallMs * 1000).toFixed(1)} fps, `
-            + `${(stats.workMs / stats.frames).toFixed(2)} ms of work a frame`);
+        const inRun = (frames) => tab.waitForFunction((w, h, n) => document.body.dataset.runs === "1"
+            && document.getElementById("screen").width === w && document.getElementById("screen").height === h
+            && taluvexStats.frames >= n, { timeout: 600000, polling: 50 }, width, height, frames);
+        await inRun(kSkipped);
+        const first = await sample(tab, session, browser.pid);
+        await inRun(kFrames - 10);
+        const last = await sample(tab, session, browser.pid);
+        const frames = last.frames - first.frames;
+        const perFrame = (ms) => (ms / frames).toFixed(3);
+        const wallMs = last.at - first.at;
+        console.log(`${size} (${last.canvasKind}): ${frames} frames, ${(frames / wallMs * 1000).toFixed(1)} fps; a frame: `
+            + `drawing ${perFrame(last.workMs - last.showMs - first.workMs + first.showMs)} ms, `
+            + `showing ${perFrame(last.showMs - first.showMs)} ms, `
+            + `main thread ${perFrame((last.tasks - first.tasks) * 1000)} ms; `
+            + `browser ${((last.cpu - first.cpu) / wallMs * 100000).toFixed(1)} % of a core`);
         await tab.close();
     }
     await browser.close();

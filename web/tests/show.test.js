@@ -1,0 +1,66 @@
+// Each way the page draws its canvas (2D, and WebGL 2 on the browser's processor-only renderer) shows
+// every change: after runs that clear and light pixels frame after frame, show identical frames,
+// change the figure and its colours, fill the canvas to its edges and lose the WebGL canvas midway,
+// the canvas equals the renderer's last frame pixel for pixel.
+"use strict";
+
+const assert = require("node:assert/strict");
+const { open, runsDone, canvasPixels, rendererScreen, samePixels, main } = require("./lib.js");
+
+const kKinds = ["2d", "webgl2"];
+const kCases = [
+    { what: "the first frame after the whole one", width: 640, height: 400, start: 1700000000, fps: 30, frames: 2,
+        storage: {} },
+    { what: "a frame identical to the one before", width: 640, height: 400, start: 1700000000, fps: 30, frames: 3,
+        storage: {} },
+    { what: "new figures and colours at a high quality", width: 520, height: 380, start: 1234567, fps: 7, frames: 45,
+        storage: { onColor: "1", LifeTimeOneFig: "0", CountStepMorphing: "3", Quality: "300" } },
+    { what: "the whole canvas, its edges in part squares", width: 333, height: 277, start: 99, fps: 5, frames: 30,
+        storage: { Zoom: "100", on3D: "0", CountStepMorphing: "1" } },
+    { what: "more points than the lists hold", width: 400, height: 300, start: 5000, fps: 10, frames: 4,
+        storage: { Quality: "1500", LifeTimeOneFig: "0", CountStepMorphing: "0" } },
+    { what: "a long run of the default morph", width: 700, height: 500, start: 1700000000, fps: 60, frames: 150,
+        storage: {} },
+];
+
+const query = (c, kind) => `start=${c.start}&fps=${c.fps}&frames=${c.frames}&canvas=${kind}`;
+
+async function expectRenderer(tab, renderer, c, what) {
+    const shown = await canvasPixels(tab);
+    const expected = rendererScreen(renderer, { ...c, settings: c.storage }, shown.width, shown.height);
+    assert.ok(samePixels(shown, expected, what) > 100, `${what}: the frame shows a figure`);
+}
+
+main(async (folder, [renderer]) => {
+    assert.ok(renderer, "the renderer's path follows the page's folder");
+    const browser = await open(folder);
+    for (const kind of kKinds) {
+        for (const c of kCases) {
+            const what = `${kind}, ${c.what}`;
+            const tab = await browser.page({ width: c.width, height: c.height, storage: c.storage,
+                query: query(c, kind) });
+            await runsDone(tab, 1);
+            assert.equal(await tab.evaluate(() => document.body.dataset.canvas), kind, `${what}: drawn as asked`);
+            await expectRenderer(tab, renderer, c, what);
+            await tab.close();
+        }
+    }
+
+    // The WebGL canvas lost near the end of a run and given back: the frames after it put the whole
+    // bitmap, not just what changed since the last frame before the loss, which the canvas lost.
+    const c = { start: 1700000000, fps: 30, frames: 60, storage: { onColor: "1" } };
+    const tab = await browser.page({ width: 640, height: 400, storage: c.storage, query: query(c, "webgl2") });
+    await tab.waitForFunction((n) => taluvexStats.frames >= n, { polling: "raf" }, c.frames - 12);
+    const given = await tab.evaluate(() => new Promise((resolve) => {
+        const screen = document.getElementById("screen");
+        const lose = screen.getContext("webgl2").getExtension("WEBGL_lose_context");
+        screen.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
+        screen.addEventListener("webglcontextrestored", () => resolve(taluvexStats.frames), { once: true });
+        lose.loseContext();
+    }));
+    await runsDone(tab, 1);
+    assert.ok(given < c.frames - 1, `frames were shown after the canvas came back (at frame ${given})`);
+    await expectRenderer(tab, renderer, c, "webgl2, the canvas lost and given back");
+    await tab.close();
+    await browser.close();
+});
