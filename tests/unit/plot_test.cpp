@@ -9,25 +9,12 @@
 #include "engine/plot.h"
 #include "engine/random.h"
 #include "settings/settings.h"
+#include "tests/unit/plot_case.h"
 
 namespace {
 
-// Settings, area and factors of one plotting case; restored to the defaults after each test.
-class Plot : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        saverSettings = SaverSettings();
-        colourSigns = {1, 1, 1};
-        plotRelease();
-    }
-    void TearDown() override
-    {
-        plotRelease();
-        saverSettings = SaverSettings();
-        colourSigns = {1, 1, 1};
-    }
-};
+// Each case starts from the default settings and an empty plotter.
+using Plot = PlotCase;
 
 void useArea(int width, int height)
 {

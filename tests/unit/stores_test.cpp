@@ -11,24 +11,18 @@
 #include "engine/render.h"
 #include "engine/stores.h"
 #include "settings/settings.h"
+#include "tests/unit/plot_case.h"
 
 namespace {
 
-class Stores : public ::testing::Test {
+// The plotting's fixture, and the render loop's run and the null backend's hook put back too.
+class Stores : public PlotCase {
 protected:
-    void SetUp() override
-    {
-        saverSettings = SaverSettings();
-        colourSigns = {1, 1, 1};
-        plotRelease();
-    }
     void TearDown() override
     {
-        plotRelease();
         nullPresentOnUpload = nullptr;
         setUpRun(RunSetup{});
-        saverSettings = SaverSettings();
-        colourSigns = {1, 1, 1};
+        PlotCase::TearDown();
     }
 };
 
