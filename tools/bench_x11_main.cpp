@@ -264,39 +264,15 @@ static void BM_Overlay(benchmark::State& state)
     closeBenchWindow(window);
 }
 
-// Both together as the saver has them: the real render loop on the window, with no pacing delay,
+// The real render loop on a window of the row's screen at a pixel size, with no pacing delay,
 // averaged over an animation in which every deformed shape is shown twice.
-static void BM_Saver(benchmark::State& state)
+static void runSaver(benchmark::State& state, int pixelSize)
 {
     const ScreenRow row = screenRow(state);
     const Window window = openBenchWindow(state, row);
     if (!window)
         return;
-    const int64_t benchFrames = 600;
-    const RunSetup run = benchAnimation(row.screenWidth, row.screenHeight, row.depth32,
-                                        static_cast<int>(state.range(2)), benchFrames);
-    presentDelay = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        setUpRun(run);
-        renderThreadMain(nullptr);
-        XSync(benchDisplay, False);
-    }
-    reportFrame(state, start, static_cast<double>(benchFrames) * state.iterations());
-    endBenchAnimation();
-    closeBenchWindow(window);
-}
-
-// The saver at a pixel size: the real render loop on a window of the row's screen, its frames drawn
-// for the screen the size makes and shown as blocks. Its yardstick is BM_Saver on that smaller
-// screen at size 1: what is left over is the block fill and the larger puts.
-static void BM_SaverScaled(benchmark::State& state)
-{
-    const ScreenRow row = screenRow(state);
-    const Window window = openBenchWindow(state, row);
-    if (!window)
-        return;
-    const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, static_cast<int>(state.range(4)));
+    const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, pixelSize);
     presentScale(shown);
     const int64_t benchFrames = 600;
     const RunSetup run = benchAnimation(shown.frameWidth, shown.frameHeight, row.depth32,
@@ -312,6 +288,20 @@ static void BM_SaverScaled(benchmark::State& state)
     endBenchAnimation();
     presentScale(shownScreen(row.screenWidth, row.screenHeight, 1));
     closeBenchWindow(window);
+}
+
+// Both together as the saver has them, at pixel size 1.
+static void BM_Saver(benchmark::State& state)
+{
+    runSaver(state, 1);
+}
+
+// The saver at a pixel size: its frames drawn for the screen the size makes and shown as blocks.
+// Its yardstick is BM_Saver on that smaller screen at size 1: what is left over is the block fill
+// and the larger puts.
+static void BM_SaverScaled(benchmark::State& state)
+{
+    runSaver(state, static_cast<int>(state.range(4)));
 }
 
 // The 4K screen at pixel size 2, both depths, zoom 80 and 100.
