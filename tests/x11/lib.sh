@@ -59,6 +59,21 @@ probe_window() {
     WINDOW_ID=$(head -n 1 "$LIB_TMP/probe.id")
 }
 
+# Runs the helper with ARGS while the saver is held still between two frames, up to five times
+# until it succeeds; its output goes to $LIB_TMP/shown. Returns the last run's status.
+probe_held() {
+    local found=1 attempt
+    for attempt in 1 2 3 4 5; do
+        kill -STOP "$SAVER_PID"
+        "$XPROBE" "$@" >"$LIB_TMP/shown"
+        found=$?
+        kill -CONT "$SAVER_PID"
+        [ "$found" = 0 ] && break
+        sleep 0.3
+    done
+    return "$found"
+}
+
 # Prints the id of the display's root window.
 root_window() {
     xwininfo -root | awk '/Window id:/ { print $4 }'

@@ -63,17 +63,9 @@ wait_until 20 "$XPROBE" area "$root" $area >/dev/null || fail "no figure in the 
 
 # The screen as a whole, read while the saver is held still between two frames: one of the
 # renderer's frames in the drawing area, black everywhere else.
-found=1
-for attempt in 1 2 3 4 5; do
-    kill -STOP "$SAVER_PID"
-    # shellcheck disable=SC2086
-    "$XPROBE" match "$root" $area "$LIB_TMP"/frames/frame-*.raw >"$LIB_TMP/shown"
-    found=$?
-    kill -CONT "$SAVER_PID"
-    [ "$found" = 0 ] && break
-    sleep 0.3
-done
-[ "$found" = 0 ] || fail "the screen does not hold one of the frames at $area with black around it"
+# shellcheck disable=SC2086
+probe_held match "$root" $area "$LIB_TMP"/frames/frame-*.raw \
+    || fail "the screen does not hold one of the frames at $area with black around it"
 note "frame $(head -n 1 "$LIB_TMP/shown") shown exactly at $area of a ${width}x$height box"
 process_alive "$SAVER_PID" || fail "the saver ended by itself: $(cat "$LIB_TMP/saver.log")"
 

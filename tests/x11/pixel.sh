@@ -58,16 +58,8 @@ if [ "$placement" = full ]; then
     window=$(root_window)
     wait_until 20 "$XPROBE" area "$window" $area_x $area_y $((area_w * size)) $((area_h * size)) >/dev/null \
         || fail "no figure in the blocks' drawing area alone"
-    found=1
-    for attempt in 1 2 3 4 5; do
-        kill -STOP "$SAVER_PID"
-        "$XPROBE" blocks "$window" "$size" $area_x $area_y $area_w $area_h "$LIB_TMP"/frames/frame-*.raw >"$LIB_TMP/shown"
-        found=$?
-        kill -CONT "$SAVER_PID"
-        [ "$found" = 0 ] && break
-        sleep 0.3
-    done
-    [ "$found" = 0 ] || fail "the screen does not hold one of the frames as $size x $size blocks at $area_x,$area_y"
+    probe_held blocks "$window" "$size" $area_x $area_y $area_w $area_h "$LIB_TMP"/frames/frame-*.raw \
+        || fail "the screen does not hold one of the frames as $size x $size blocks at $area_x,$area_y"
     note "frame $(head -n 1 "$LIB_TMP/shown") shown as $size x $size blocks at $area_x,$area_y of ${width}x$height"
     kill -TERM "$SAVER_PID"
     expect_exit 10 0
