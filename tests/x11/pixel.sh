@@ -4,8 +4,10 @@
 # a window whose own background is white. Every block is read back against the renderer's frame of
 # the smaller screen, and the whole window against the renderer's --whole-screen --pixel-size frame.
 # With no size given it follows Xft.dpi of the resource database (xrdb), 96 a step, rounded.
-# Usage: pixel.sh BUILD_DIR window|full|root DEPTH SIZE|-|file:SIZE DPI|- EXPECTED
+# Usage: pixel.sh BUILD_DIR window|large|full|root DEPTH SIZE|-|file:SIZE DPI|- EXPECTED
 #   window: a window it is given (--window-id), 643x485 on a 1024x768 screen
+#   large:  the same with a window of 1600x1000 on a 1920x1080 screen and few points a frame, so
+#           that after the first frames only the changed pixels are sent, as points or blocks
 #   full:   its own full-screen window on a 1000x749 screen
 #   root:   the root window of a 643x485 screen, the size from the key file when file:SIZE
 set -u
@@ -14,6 +16,7 @@ x11_init "$1" "pixel-$2-$3-${4/:/}-$5"
 placement=$2 depth=$3 given=$4 dpi=$5 size=$6
 case $placement in
 window) xvfb_start 1024 768 "$depth" && width=643 height=485 ;;
+large) xvfb_start 1920 1080 "$depth" && width=1600 height=1000 ;;
 full) xvfb_start 1000 749 "$depth" && width=1000 height=749 ;;
 root) xvfb_start 643 485 "$depth" && width=643 height=485 ;;
 *) fail "no placement $placement" ;;
@@ -34,8 +37,8 @@ file:*)
 *) size_args=(--pixel-size "$given") ;;
 esac
 
-zoom=80 start=1700000000
-setting_args Quality=60 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=$zoom
+zoom=80 start=1700000000 quality=$([ "$placement" = large ] && echo 5 || echo 60)
+setting_args Quality=$quality onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=$zoom
 plotter=$([ "$depth" -le 16 ] && echo 16 || echo 32)
 white=$([ "$depth" -le 16 ] && echo 0xFFFF || echo 0xFFFFFF)
 # The screen the size makes, where its blocks begin, and its drawing area.
@@ -67,7 +70,7 @@ if [ "$placement" = full ]; then
 fi
 
 frames=30 fps=30
-if [ "$placement" = window ]; then
+if [ "$placement" != root ]; then
     probe_window ${width}x$height "$white"
     window=$WINDOW_ID
     saver_start --window-id "$window" --start-time $start --clock-rate $fps --frames $frames --delay 0 \
