@@ -56,6 +56,7 @@ constexpr int kPutRequestBytes = 40;        // one image put, shared or not
 constexpr int kPointsRequestBytes = 12;     // a request of points or of blocks, these apart
 constexpr int kForegroundRequestBytes = 16; // the change of the drawing pixel before a group of points
 constexpr int kBlockBytes = 8;              // one filled block in a request of rectangles
+constexpr int kMostBlockPoints = 4;         // pixels of a block small enough to draw as points
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -89,6 +90,7 @@ struct X11Bitmap {
     uint16_t* pointGroup;  // its group of equal values
     XPoint* groupedPoints; // the points again, placed on the window and grouped by value
     XRectangle* blocks;    // at a pixel size above 1: the grouped points as the blocks filled on the window
+    XPoint* blockPoints;   // or, for blocks of at most kMostBlockPoints pixels, as the points of those blocks
     ColumnSpan* stale;     // per band, where the image may lag behind the last upload
     bool anyStale;         // some band is stale
     const char* lastFrame; // the frame of the last upload that left the image stale
@@ -350,11 +352,14 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     bitmap->pointPixel = static_cast<uint32_t*>(std::malloc(room * sizeof(uint32_t)));
     bitmap->pointGroup = static_cast<uint16_t*>(std::malloc(room * sizeof(uint16_t)));
     bitmap->groupedPoints = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
-    bitmap->blocks = size > 1 ? static_cast<XRectangle*>(std::malloc(room * sizeof(XRectangle))) : nullptr;
+    if (size > 1 && size * size <= kMostBlockPoints)
+        bitmap->blockPoints = static_cast<XPoint*>(std::malloc(room * size * size * sizeof(XPoint)));
+    else if (size > 1)
+        bitmap->blocks = static_cast<XRectangle*>(std::malloc(room * sizeof(XRectangle)));
     bitmap->stale = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(bandCount(height)), sizeof(ColumnSpan)));
     if (!changesOpen(bitmap->changes, width, height, 1) || !bitmap->pointAt || !bitmap->pointPixel
         || !bitmap->pointGroup || !bitmap->groupedPoints || !bitmap->stale
-        || (size > 1 && !bitmap->blocks)) {
+        || (size > 1 && !bitmap->blocks && !bitmap->blockPoints)) {
         presentFreeBitmap(bitmap);
         return nullptr;
     }
@@ -565,22 +570,40 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
     }
 }
 
-// The grouped points at a pixel size above 1: each a block filled on the window from where the
-// blocks begin, one request of rectangles per pixel value; groupEnd holds where each group ends.
+// The grouped points at a pixel size above 1: each a block on the window from where the blocks
+// begin, one request per pixel value; groupEnd holds where each group ends. The X server sets up
+// each filled rectangle at a cost of more than four points, so a block of up to kMostBlockPoints
+// pixels is drawn as its points, a larger one filled.
 static void fillBlocks(X11Bitmap* bitmap, int groups, const int32_t* groupEnd)
 {
     const int size = presentShown.size;
     int32_t first = 0;
     for (int g = 0; g < groups; g++) {
-        for (int32_t i = first; i < groupEnd[g]; i++) {
-            const XPoint at = bitmap->groupedPoints[i];
-            bitmap->blocks[i] = {static_cast<short>(presentShown.left + at.x * size),
-                                 static_cast<short>(presentShown.top + at.y * size), static_cast<unsigned short>(size),
-                                 static_cast<unsigned short>(size)};
-        }
         XSetForeground(display, context, groupPixel[g]);
-        XFillRectangles(display, window, context, bitmap->blocks + first, groupEnd[g] - first);
-        presentSentBytes += int64_t{groupEnd[g] - first} * kBlockBytes + kPointsRequestBytes + kForegroundRequestBytes;
+        const int32_t count = groupEnd[g] - first;
+        if (bitmap->blockPoints) {
+            XPoint* out = bitmap->blockPoints;
+            for (int32_t i = first; i < groupEnd[g]; i++) {
+                const XPoint at = bitmap->groupedPoints[i];
+                const int left = presentShown.left + at.x * size, top = presentShown.top + at.y * size;
+                for (int row = 0; row < size; row++) {
+                    for (int column = 0; column < size; column++)
+                        *out++ = {static_cast<short>(left + column), static_cast<short>(top + row)};
+                }
+            }
+            XDrawPoints(display, window, context, bitmap->blockPoints, count * size * size, CoordModeOrigin);
+            presentSentBytes += int64_t{count} * size * size * static_cast<int64_t>(sizeof(int16_t) * 2);
+        } else {
+            for (int32_t i = first; i < groupEnd[g]; i++) {
+                const XPoint at = bitmap->groupedPoints[i];
+                bitmap->blocks[i] = {static_cast<short>(presentShown.left + at.x * size),
+                                     static_cast<short>(presentShown.top + at.y * size),
+                                     static_cast<unsigned short>(size), static_cast<unsigned short>(size)};
+            }
+            XFillRectangles(display, window, context, bitmap->blocks + first, count);
+            presentSentBytes += int64_t{count} * kBlockBytes;
+        }
+        presentSentBytes += kPointsRequestBytes + kForegroundRequestBytes;
         first = groupEnd[g];
     }
 }
@@ -704,6 +727,7 @@ void presentFreeBitmap(void* handle)
     std::free(bitmap->pointGroup);
     std::free(bitmap->groupedPoints);
     std::free(bitmap->blocks);
+    std::free(bitmap->blockPoints);
     std::free(bitmap->stale);
     std::erase(liveBitmaps, bitmap);
     delete bitmap;
