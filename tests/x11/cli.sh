@@ -8,8 +8,8 @@
 set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "cli-$2"
-version=$(sed -n 's/^#define TALUVEX_VERSION "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
-program=$(sed -n 's/^#define TALUVEX_PROGRAM "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+version=$(product_fact VERSION)
+program=$(product_fact PROGRAM)
 
 # Runs the saver with ARGS; sets STATUS, and OUT and ERR to what it wrote.
 run() {

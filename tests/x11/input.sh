@@ -8,7 +8,7 @@ set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "input-$2"
 xvfb_start 800 600 24
-title=$(sed -n 's/^#define TALUVEX_WINDOW_TITLE "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+title=$(product_fact WINDOW_TITLE)
 
 pointer_to 400 300 || fail "cannot place the pointer"
 pointer_before=$("$XPROBE" cursor) || fail "cannot read the pointer's image"

@@ -11,8 +11,8 @@ set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "keyfile-$2"
 xvfb_start 320 240 24
-product=$(sed -n 's/^#define TALUVEX_NAME "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
-program=$(sed -n 's/^#define TALUVEX_PROGRAM "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+product=$(product_fact NAME)
+program=$(product_fact PROGRAM)
 file="$XDG_CONFIG_HOME/$program/$program.conf"
 mkdir -p "$(dirname "$file")"
 

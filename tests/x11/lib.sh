@@ -74,6 +74,11 @@ probe_held() {
     return "$found"
 }
 
+# Prints the product's fact TALUVEX_NAME as its header defines it: product_fact WINDOW_TITLE.
+product_fact() {
+    sed -n "s/^#define TALUVEX_$1 \"\(.*\)\".*/\1/p" "$(dirname "${BASH_SOURCE[0]}")/../../resources/product.h"
+}
+
 # Prints the id of the display's root window.
 root_window() {
     xwininfo -root | awk '/Window id:/ { print $4 }'

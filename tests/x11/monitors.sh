@@ -33,7 +33,7 @@ root)
 *) fail "no case $2" ;;
 esac
 root=$(xwininfo -root | awk '/Window id:/ {print $4}')
-title=$(sed -n 's/^#define TALUVEX_WINDOW_TITLE "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+title=$(product_fact WINDOW_TITLE)
 
 zoom=80 frames=40 start=1700000000 fps=2
 setting_args Quality=40 Zoom=$zoom onColor=1 CountStepMorphing=3 LifeTimeOneFig=1

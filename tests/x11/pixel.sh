@@ -29,8 +29,8 @@ size_args=()
 case $given in
 -) ;;
 file:*)
-    product=$(sed -n 's/^#define TALUVEX_NAME "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
-    program=$(sed -n 's/^#define TALUVEX_PROGRAM "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+    product=$(product_fact NAME)
+    program=$(product_fact PROGRAM)
     mkdir -p "$XDG_CONFIG_HOME/$program"
     printf '[%s]\nPixelSize=%s\n' "$product" "${given#file:}" >"$XDG_CONFIG_HOME/$program/$program.conf"
     ;;
@@ -56,7 +56,7 @@ if [ "$placement" = full ]; then
     frames=40 fps=2
     saver_start --start-time $start --clock-rate $fps --frames 400 --delay 250000 "${size_args[@]}" "${SAVER_SETTINGS[@]}"
     render $frames $fps "$LIB_TMP/frames"
-    title=$(sed -n 's/^#define TALUVEX_WINDOW_TITLE "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+    title=$(product_fact WINDOW_TITLE)
     wait_window "$title" 10 || fail "no saver window: $(cat "$LIB_TMP/saver.log")"
     window=$(root_window)
     wait_until 20 "$XPROBE" area "$window" $area_x $area_y $((area_w * size)) $((area_h * size)) >/dev/null \

@@ -8,7 +8,7 @@ set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "resize-$2"
 xvfb_start 1024 768 24
-title=$(sed -n 's/^#define TALUVEX_WINDOW_TITLE "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+title=$(product_fact WINDOW_TITLE)
 
 # The drawing area of a W x H window at the zoom in use: "LEFT TOP WIDTH HEIGHT".
 area_of() {

@@ -9,8 +9,8 @@ set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "source-$2"
 xvfb_start 320 240 24
-program=$(sed -n 's/^#define TALUVEX_PROGRAM "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
-product=$(sed -n 's/^#define TALUVEX_NAME "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+program=$(product_fact PROGRAM)
+product=$(product_fact NAME)
 mkdir -p "$XDG_CONFIG_HOME/$program"
 printf '[%s]\nZoom=30\nQuality=20\n' "$product" >"$XDG_CONFIG_HOME/$program/$program.conf"
 

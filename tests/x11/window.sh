@@ -7,7 +7,7 @@ set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "window-$2"
 xvfb_start 1024 768 24
-title=$(sed -n 's/^#define TALUVEX_WINDOW_TITLE "\(.*\)".*/\1/p' "$(dirname "$0")/../../resources/product.h")
+title=$(product_fact WINDOW_TITLE)
 
 pointer_to 200 200 || fail "cannot place the pointer"
 saver_start --window --geometry 640x480 --quality 10
