@@ -12,9 +12,7 @@ source "$(dirname "$0")/lib.sh"
 x11_init "$1" "keyfile-$2"
 xvfb_start 320 240 24
 product=$(product_fact NAME)
-program=$(product_fact PROGRAM)
-file="$XDG_CONFIG_HOME/$program/$program.conf"
-mkdir -p "$(dirname "$file")"
+file=$(key_file)
 
 # case: the file's text (printf format, %s is the group), the key the warning names ("" for
 # none), the values --save writes first ("" to save nothing).

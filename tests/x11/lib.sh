@@ -79,6 +79,15 @@ product_fact() {
     sed -n "s/^#define TALUVEX_$1 \"\(.*\)\".*/\1/p" "$(dirname "${BASH_SOURCE[0]}")/../../resources/product.h"
 }
 
+# Prints the path of the key file the saver reads when it runs on its own, under the test's
+# XDG_CONFIG_HOME, and makes its folder.
+key_file() {
+    local program
+    program=$(product_fact PROGRAM)
+    mkdir -p "$XDG_CONFIG_HOME/$program"
+    printf '%s\n' "$XDG_CONFIG_HOME/$program/$program.conf"
+}
+
 # Prints the id of the display's root window.
 root_window() {
     xwininfo -root | awk '/Window id:/ { print $4 }'

@@ -29,10 +29,7 @@ size_args=()
 case $given in
 -) ;;
 file:*)
-    product=$(product_fact NAME)
-    program=$(product_fact PROGRAM)
-    mkdir -p "$XDG_CONFIG_HOME/$program"
-    printf '[%s]\nPixelSize=%s\n' "$product" "${given#file:}" >"$XDG_CONFIG_HOME/$program/$program.conf"
+    printf '[%s]\nPixelSize=%s\n' "$(product_fact NAME)" "${given#file:}" >"$(key_file)"
     ;;
 *) size_args=(--pixel-size "$given") ;;
 esac

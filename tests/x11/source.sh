@@ -9,10 +9,7 @@ set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "source-$2"
 xvfb_start 320 240 24
-program=$(product_fact PROGRAM)
-product=$(product_fact NAME)
-mkdir -p "$XDG_CONFIG_HOME/$program"
-printf '[%s]\nZoom=30\nQuality=20\n' "$product" >"$XDG_CONFIG_HOME/$program/$program.conf"
+printf '[%s]\nZoom=30\nQuality=20\n' "$(product_fact NAME)" >"$(key_file)"
 
 frames=8 start=1700000000 rate=30
 run=(--start-time $start --clock-rate $rate --frames $frames --delay 0 --on-color 1)
