@@ -4,19 +4,20 @@
 #   host   building and running the Linux saver and renderer, and their package
 #   wine   the Windows cross build and Wine to run it, with the Russian locale its texts need
 #   web    the browser build and a server for its page
-#   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium
+#   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium,
+#          and the Wayland compositors weston and sway with grim, wtype and swayidle
 set -euo pipefail
 
 host=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
       libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libglib2.0-dev x11-utils
-      dpkg-dev file)
+      libwayland-dev wayland-protocols libxkbcommon-dev dpkg-dev file)
 wine=(cmake ninja-build x11-utils locales
       g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686
       wine wine32:i386)
 web=(cmake ninja-build emscripten python3)
 tests=(xvfb xauth xdotool x11-utils x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
        x11-xserver-utils libxinerama1:i386 xscreensaver man-db groff-base strace chromium nodejs
-       ffmpeg)
+       ffmpeg weston sway grim wtype swayidle)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(all)
