@@ -17,7 +17,6 @@ Window saverWindow = 0;                  // where the frames go
 static bool saverOwnsWindow = false;     // made by the saver
 bool windowSizeChanged = false;          // set by a size change, cleared by the host when it starts again
 bool windowInputEnded = false;           // set once input, a close or the window's end ended the run
-volatile sig_atomic_t stopSignalled = 0; // set by the signal handler
 
 // The saver's own window.
 static Placement placement = PlacementRoot; // how the window was chosen

@@ -5,7 +5,6 @@
 
 #include <X11/Xlib.h>
 
-#include <csignal>
 #include <string>
 
 #include "host/options.h"
@@ -14,7 +13,6 @@ extern Display* saverDisplay;               // the host's connection, once open
 extern Window saverWindow;                  // the window the frames go to
 extern bool windowSizeChanged;              // the window's size changed; the loop must be set up again
 extern bool windowInputEnded;               // an input rule, a close or the window's end ended the run
-extern volatile sig_atomic_t stopSignalled; // SIGTERM, SIGINT or SIGHUP arrived
 
 bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error); // opens the window of the placement; daemonWindow is $XSCREENSAVER_WINDOW's id or 0
 bool windowSize(int& width, int& height);                                                // the window's current size; false when it is gone
