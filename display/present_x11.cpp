@@ -1,7 +1,8 @@
 // The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
 // the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
-// per-frame sleep paces the frames while it reads the backend's own events (exposures, completions)
-// from a connection of its own. A frame is mostly black and changes little: where the engine tells
+// per-frame sleep paces the frames while it reads the completions of the shared puts from a
+// connection of its own; the window's events, exposures included, are the host's, which tells the
+// backend of an exposure. A frame is mostly black and changes little: where the engine tells
 // which elements changed, the image is brought up to date element by element and the window gets
 // just the changed pixels, drawn as points grouped by pixel value, or the changed bands as puts
 // where that is cheaper; elsewhere uploads and puts cover the columns of each band of rows that can
@@ -17,6 +18,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -40,6 +42,7 @@ static int completionType = 0;    // event type of ShmCompletion
 // The run's set-up: the screen shown with its pixel size, the pacing and the overlay.
 static PresentSetup run = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
 static bool marginsUnknown = true;                                // the margins around the blocks may show anything
+static std::atomic<bool> exposed{false};                          // the host saw the window lose what it showed
 static int64_t frameStart = -1;                                   // monotonic microseconds when the current frame began
 static int64_t lastWait = 0;                                      // microseconds the last pacing wait took
 int64_t presentSentBytes = 0;                                     // what the frames handed the server so far
@@ -175,8 +178,6 @@ int presentAttach(Display* connection, Window target, std::string& error)
         error = reason;
         return 0;
     }
-    // Exposures tell the backend when the window lost what it showed.
-    XSelectInput(display, window, attributes.your_event_mask | ExposureMask);
     XGCValues values;
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
@@ -286,15 +287,25 @@ static X11Bitmap* makePlainBitmap(int width, int height)
     return bitmap;
 }
 
-// A completion frees the bitmap whose segment it names; after an exposure the window may show its
-// background anywhere, so every bitmap is put whole again. The connection gets no other events.
+void presentExposed()
+{
+    exposed.store(true, std::memory_order_relaxed);
+}
+
+// After an exposure the window may show its background anywhere, so every bitmap is put whole again.
+static void takeExposure()
+{
+    if (!exposed.exchange(false, std::memory_order_relaxed))
+        return;
+    marginsUnknown = true;
+    for (X11Bitmap* bitmap : liveBitmaps)
+        changesTargetUnknown(bitmap->changes);
+}
+
+// A completion frees the bitmap whose segment it names. The connection gets no other events.
 static void takeEvent(XEvent& event)
 {
-    if (event.type == Expose && event.xexpose.window == window) {
-        marginsUnknown = true;
-        for (X11Bitmap* bitmap : liveBitmaps)
-            changesTargetUnknown(bitmap->changes);
-    } else if (event.type == completionType) {
+    if (event.type == completionType) {
         const ShmSeg segment = reinterpret_cast<XShmCompletionEvent&>(event).shmseg;
         for (X11Bitmap* bitmap : liveBitmaps) {
             if (bitmap->shared && bitmap->segment.shmseg == segment)
@@ -670,6 +681,7 @@ static void blit(void* handle, int x, int y, int width, int height)
     if (!bitmap)
         return;
     waitIdle(bitmap);
+    takeExposure();
     if (marginsUnknown)
         fillMargins();
     // The window shows the upload before: only the changed pixels, within the blit's size, are sent,

@@ -1,5 +1,6 @@
-// The render loop's presentation on an X display: what the host hands over before the loop runs.
-// The connection attached is the render thread's alone; the backend reads its events itself.
+// The render loop's presentation on an X display: what the host hands over before the loop runs and
+// tells it while it runs. The connection attached is the render thread's alone; the backend reads
+// the completions of its own requests there, and the host's pump tells it of exposures.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,4 +15,5 @@ extern int64_t presentSentBytes;        // bytes of pixels, points and their req
 
 int presentAttach(Display* display, Window window, std::string& error); // the plotter's bits per pixel (32 or 16) for the window's visual, or 0 with a reason
 void presentDetach();                                                   // releases the backend's X resources; call after the render loop
+void presentExposed();                                                  // the window lost what it showed: the next blit puts it all again; called by the host's pump on its thread
 bool presentSharedMemory();                                             // true while frames go through MIT-SHM, false once it fell back to XPutImage
