@@ -21,7 +21,8 @@ taluvex_target(taluvex_x11_backends)
 target_link_libraries(taluvex_x11_backends PUBLIC taluvex_core X11::X11 X11::Xext)
 
 add_executable(taluvex
-  host/main_x11.cpp
+  host/main_linux.cpp
+  host/saver_x11.cpp
   host/window_x11.cpp
   host/fps_x11.cpp
 )

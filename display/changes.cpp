@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/plot.h"
-#include "engine/stores.h"
 
 bool changesOpen(ChangeTracker& changes, int width, int height, int history)
 {
@@ -80,22 +78,18 @@ void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count
     }
 }
 
-bool changesFitEngine(const ChangeTracker& changes)
+// The engine's lists index a frame of the bitmap's own size only.
+int changesToUploadFrame(ChangeTracker& changes, const PresentFrame& frame, size_t rowBytes, int pixelBytes, int partCost)
 {
-    return changes.width == drawArea.width && changes.height == drawArea.height;
-}
-
-int changesToUploadFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes, int partCost)
-{
-    const FrameChanges frame = frameChanges(pixels, changes.serial);
-    const bool known = frame.known && changesFitEngine(changes);
-    if (known && frame.serial == changes.serial)
+    const bool fits = frame.width == changes.width && frame.height == changes.height;
+    const FrameChange change = fits ? presentChangeSince(frame, changes.serial) : FrameUnknown;
+    if (change == FrameUnchanged)
         return 0;
-    if (known)
+    if (change == FrameListed)
         changesListLit(changes, frame.stored, frame.storedCount);
     else
-        changesScanFrame(changes, pixels, rowBytes, pixelBytes);
-    changes.serial = frame.serial;
+        changesScanFrame(changes, frame.pixels, rowBytes, pixelBytes);
+    changes.serial = fits ? frame.serial : 0;
     return changesToUpload(changes, partCost);
 }
 

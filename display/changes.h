@@ -8,10 +8,11 @@
 #include <cstdint>
 
 #include "display/bands.h"
+#include "display/present.h"
 
-// One bitmap's record. The lit columns of the frame at hand come from the engine's list of its stores
-// (changesListLit), from a scan of its pixels (changesScanFrame) or from whoever knows them already,
-// written into lit before changesToUpload; changesToUploadFrame picks the first two by itself.
+// One bitmap's record. The lit columns of the frame at hand come from the frame record's list of the
+// engine's stores (changesListLit), from a scan of its pixels (changesScanFrame) or from whoever knows
+// them already, written into lit before changesToUpload; changesToUploadFrame picks the first two by itself.
 struct ChangeTracker {
     int width, height;                           // the bitmap's size
     int bands;                                   // bands of rows of the bitmap
@@ -32,9 +33,8 @@ void changesClose(ChangeTracker& changes);                                      
 void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes); // lit from the frame's own pixels
 void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count);                  // lit from the elements stored in the frame, in the time of count and the bands
 int changesToUpload(ChangeTracker& changes, int partCost);                                          // the parts an upload of the lit frame copies, into parts; drawn and changed follow
-bool changesFitEngine(const ChangeTracker& changes);                                                // the bitmap is the engine's drawing area, so the engine's element lists index it
-int changesToUploadFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes,
-                         int partCost);                            // changesToUpload of the frame at pixels, lit from the engine's record when it has one, else from a scan; none when the bitmap holds that frame already
+int changesToUploadFrame(ChangeTracker& changes, const PresentFrame& frame, size_t rowBytes, int pixelBytes,
+                         int partCost); // changesToUpload of the frame, lit from its record's lists when they tell, else from a scan; none when the bitmap holds that frame already
 void changesUnknown(ChangeTracker& changes, const BandRect& part); // the bitmap within part may hold anything: the next upload copies its bands whole, whatever the engine says
 void changesTargetUnknown(ChangeTracker& changes);                 // the blit's target may hold anything: the next blits put the whole bitmap
 int changesToBlit(ChangeTracker& changes, int x, int y, int width, int height,

@@ -1,11 +1,67 @@
-// The presentation seam of the render loop: bitmaps, upload, blit, flip, pacing and the close request.
-// One backend per platform beside this header; present_null.cpp is the headless one.
+// The presentation seam of the render loop: bitmaps, the upload of a frame with what changed in it,
+// blit, flip, pacing and the close request, and what a run gives the display before it starts.
+// Each display is one table of these functions, in its present_<platform>.cpp beside this header;
+// a program links the displays it may use and picks one with presentUse when it starts. The
+// headless display (present_null.cpp) is in force until then.
 #pragma once
 
 #include <cstdint>
 
+#include "settings/pixelsize.h"
+
+// A frame handed to the display, with what changed in it. The engine gives each content of its frame
+// buffer a serial, never given twice; a display keeps the serial of the frame it took in. When that
+// is since, the lists name every element that differs between that frame and this one (an element
+// may be in both, or repeat): its value is read from pixels.
+struct PresentFrame {
+    const void* pixels;     // rows of width pixels, top row first
+    int width, height;      // the frame's size in pixels
+    int bitsPerPixel;       // 32 or 16
+    int32_t byteCount;      // bytes at pixels to take; fewer than the frame's leave the rows below as they were
+    uint64_t serial;        // the engine's serial of this frame; 0 when it keeps no record of it
+    uint64_t since;         // the serial of the frame the lists turn into this one; 0 when none
+    const int32_t* cleared; // elements the clear zeroed: the stores of the frame before
+    int32_t clearedCount;   // entries of cleared
+    const int32_t* stored;  // elements the plot stored since
+    int32_t storedCount;    // entries of stored
+};
+
+// What a frame tells a display that holds the frame of a serial.
+enum FrameChange {
+    FrameUnchanged, // the display holds this very frame
+    FrameListed,    // the lists name every change from what the display holds
+    FrameUnknown,   // the display must take the frame as if it knew nothing of it
+};
+
+// What a run gives the display before its first frame.
+struct PresentSetup {
+    ShownScreen shown;                           // the screen shown and its pixel size
+    int64_t delay;                               // least microseconds from one frame's start to the next; 0 for no pacing
+    int wakeFd;                                  // a descriptor readable once the run is to end, so the pacing wait returns at once; -1 for none
+    void (*onFlip)(const ShownScreen& shown, int64_t now,
+                   int64_t waited); // called at each flip before it goes out, with the monotonic microseconds and those the last pacing wait took: an overlay; null for none
+};
+
+// One display's side of the seam.
+struct PresentBackend {
+    const char* name;                                                       // how the display is named to the user
+    void (*setUp)(const PresentSetup& setup);                               // takes the next run's set-up
+    void* (*makeBitmap)(int width, int height, int bitsPerPixel, const void* initialBits); // a bitmap of the display, or null
+    void (*upload)(void* bitmap, const PresentFrame& frame);                // the frame into the bitmap
+    void (*blit)(void* bitmap, int x, int y, int width, int height);        // the bitmap onto the back buffer at x, y
+    void (*flip)();                                                         // shows the back buffer
+    void (*freeBitmap)(void* bitmap);                                       // releases a bitmap
+    void (*sleep)();                                                        // the pacing between frames
+    void (*requestClose)();                                                 // the render thread's last act
+};
+
+void presentUse(const PresentBackend& backend);                                            // the display the seam's calls go to from here on
+PresentFrame presentPlainFrame(const void* pixels, int width, int height, int bitsPerPixel,
+                               int32_t byteCount); // a frame of no record: whoever takes it takes it whole
+FrameChange presentChangeSince(const PresentFrame& frame, uint64_t heldSerial);            // what frame tells a display holding the frame of heldSerial (0: none)
+void presentSetUp(const PresentSetup& setup);                                              // what the next run's frames are shown with; call before each run
 void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits); // device-compatible bitmap, or null
-void presentUpload(void* bitmap, int32_t byteCount, const void* pixels);                   // copies a frame into the bitmap, top row first
+void presentUpload(void* bitmap, const PresentFrame& frame);                               // copies a frame into the bitmap, as much as changed
 void presentBlit(void* bitmap, int x, int y, int width, int height);                       // copies the bitmap onto the back buffer at x, y
 void presentFlip();                                                                        // shows the back buffer, waiting until the display accepts
 void presentFreeBitmap(void* bitmap);                                                      // releases a bitmap from presentMakeBitmap

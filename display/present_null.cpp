@@ -1,45 +1,51 @@
 // The headless presentation backend: bitmaps are tokens, uploads go to the hook, nothing waits.
-#include "display/present.h"
 #include "display/present_null.h"
 
 // What tools and tests read and set.
-int32_t nullPresentFlips = 0;                                       // flips so far
-int32_t nullPresentCloses = 0;                                      // close requests so far
-void (*nullPresentOnUpload)(const void* pixels, int32_t byteCount); // the tool's or test's frame sink
+int32_t nullPresentFlips = 0;                           // flips so far
+int32_t nullPresentCloses = 0;                          // close requests so far
+void (*nullPresentOnUpload)(const PresentFrame& frame); // the tool's or test's frame sink
 
 static char nullBitmapToken; // what every bitmap handle points at; the backend keeps no pixels
 
-void* presentMakeBitmap(int, int, int, const void*)
+// Nothing to set up: the headless screen shows nothing and never waits.
+static void setUp(const PresentSetup&)
+{
+}
+
+static void* makeBitmap(int, int, int, const void*)
 {
     return &nullBitmapToken;
 }
 
-void presentUpload(void*, int32_t byteCount, const void* pixels)
+static void upload(void*, const PresentFrame& frame)
 {
     if (nullPresentOnUpload)
-        nullPresentOnUpload(pixels, byteCount);
+        nullPresentOnUpload(frame);
 }
 
 // Nothing to copy onto: the headless screen has no back buffer.
-void presentBlit(void*, int, int, int, int)
+static void blit(void*, int, int, int, int)
 {
 }
 
-void presentFlip()
+static void flip()
 {
     nullPresentFlips++;
 }
 
-void presentFreeBitmap(void*)
+static void freeBitmap(void*)
 {
 }
 
 // Nothing to wait for: a headless run goes as fast as the frames can be drawn.
-void presentSleep()
+static void pace()
 {
 }
 
-void presentRequestClose()
+static void requestClose()
 {
     nullPresentCloses++;
 }
+
+const PresentBackend nullPresent = {"null", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
-extern int32_t nullPresentFlips;                                           // flips so far (the screen clear makes the first two)
-extern int32_t nullPresentCloses;                                          // close requests so far
-extern void (*nullPresentOnUpload)(const void* pixels, int32_t byteCount); // called on each upload, or null
+#include "display/present.h"
+
+extern const PresentBackend nullPresent;                       // the headless display's table, in force until a program picks another
+extern int32_t nullPresentFlips;                              // flips so far (the screen clear makes the first two)
+extern int32_t nullPresentCloses;                             // close requests so far
+extern void (*nullPresentOnUpload)(const PresentFrame& frame); // called on each upload, or null

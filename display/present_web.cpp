@@ -4,7 +4,6 @@
 // back to the browser until its next animation frame. At a pixel size above 1 a bitmap holds each
 // frame pixel as a block instead; only the bands that the change record hands out are expanded and
 // put, and the margins around the blocks are painted black once a run.
-#include "display/present.h"
 #include "display/present_web.h"
 
 #include <emscripten.h>
@@ -15,7 +14,6 @@
 
 #include "display/bands.h"
 #include "display/changes.h"
-#include "engine/stores.h"
 
 // One changed pixel as the page draws it: its place in the bitmap and its colour.
 struct WebPoint {
@@ -45,7 +43,7 @@ struct WebBitmap {
 };
 
 // The pixel size of the run.
-ShownScreen presentShown = {1, 0, 0, 0, 0, 0, 0}; // what presentScale set
+static ShownScreen shown = {1, 0, 0, 0, 0, 0, 0}; // the canvas and its pixel size, as the run's set-up gave them
 static bool marginsUnknown = true;                // the margins around the blocks are not yet black
 
 constexpr int32_t kMostPoints = 1 << 18; // pixels a bitmap lists between two blits, twice a pass at the highest quality; more are sent whole
@@ -168,9 +166,10 @@ static void freeBitmap(WebBitmap* bitmap)
     std::free(bitmap);
 }
 
-void presentScale(const ShownScreen& shown)
+// The page paces the frames itself and draws no overlay: of the set-up only the screen counts.
+static void setUp(const PresentSetup& setup)
 {
-    presentShown = shown;
+    shown = setup.shown;
     marginsUnknown = true;
 }
 
@@ -178,7 +177,7 @@ void presentScale(const ShownScreen& shown)
 // block's first row, and that row copied below.
 static void expandPart(WebBitmap* bitmap, const uint32_t* pixels, const BandRect& part)
 {
-    const int size = presentShown.size;
+    const int size = shown.size;
     const size_t scaledWidth = static_cast<size_t>(bitmap->width) * size;
     const size_t blockRow = static_cast<size_t>(part.right - part.left) * size;
     for (int row = part.top; row < part.bottom; row++) {
@@ -194,10 +193,11 @@ static void expandPart(WebBitmap* bitmap, const uint32_t* pixels, const BandRect
     }
 }
 
-static void uploadScaled(WebBitmap* bitmap, int32_t byteCount, const uint32_t* pixels)
+static void uploadScaled(WebBitmap* bitmap, const PresentFrame& frame)
 {
+    const uint32_t* pixels = static_cast<const uint32_t*>(frame.pixels);
     // A short upload leaves the rows below as they were: copy whole rows and put the whole bitmap.
-    const int rows = static_cast<int>(byteCount / 4 / bitmap->width);
+    const int rows = static_cast<int>(frame.byteCount / 4 / bitmap->width);
     if (rows < bitmap->height) {
         const BandRect part = {0, 0, bitmap->width, rows};
         changesUnknown(bitmap->changes, part);
@@ -206,7 +206,7 @@ static void uploadScaled(WebBitmap* bitmap, int32_t byteCount, const uint32_t* p
         return;
     }
     // The engine's record says what changed; an identical frame expands and puts nothing.
-    const int count = changesToUploadFrame(bitmap->changes, pixels, static_cast<size_t>(bitmap->width) * 4, 4, 0);
+    const int count = changesToUploadFrame(bitmap->changes, frame, static_cast<size_t>(bitmap->width) * 4, 4, 0);
     for (int i = 0; i < count; i++)
         expandPart(bitmap, pixels, bitmap->changes.parts[i]);
 }
@@ -216,7 +216,7 @@ static void fillMargins()
 {
     marginsUnknown = false;
     ScreenStrip strips[4];
-    const int count = shownMargins(presentShown, strips);
+    const int count = shownMargins(shown, strips);
     for (int i = 0; i < count; i++)
         pageFillBlack(strips[i].x, strips[i].y, strips[i].width, strips[i].height);
 }
@@ -225,12 +225,12 @@ static void blitScaled(WebBitmap* bitmap, int x, int y, int width, int height)
 {
     if (marginsUnknown)
         fillMargins();
-    const int size = presentShown.size;
+    const int size = shown.size;
     const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
     for (int i = 0; i < count; i++) {
         const BandRect& part = bitmap->changes.parts[i];
-        pagePutPart(bitmap->rgba, bitmap->width * size, bitmap->height * size, presentShown.left + x * size,
-                    presentShown.top + y * size, part.left * size, part.top * size, (part.right - part.left) * size,
+        pagePutPart(bitmap->rgba, bitmap->width * size, bitmap->height * size, shown.left + x * size,
+                    shown.top + y * size, part.left * size, part.top * size, (part.right - part.left) * size,
                     (part.bottom - part.top) * size);
     }
 }
@@ -239,7 +239,7 @@ static void blitScaled(WebBitmap* bitmap, int x, int y, int width, int height)
 // first puts cover it all.
 static void* makeScaledBitmap(WebBitmap* bitmap, int width, int height, const void* initialBits)
 {
-    const size_t size = static_cast<size_t>(presentShown.size);
+    const size_t size = static_cast<size_t>(shown.size);
     bitmap->width = width;
     bitmap->height = height;
     bitmap->scaled = true;
@@ -249,21 +249,21 @@ static void* makeScaledBitmap(WebBitmap* bitmap, int width, int height, const vo
         return nullptr;
     }
     if (initialBits)
-        uploadScaled(bitmap, width * height * 4, static_cast<const uint32_t*>(initialBits));
+        uploadScaled(bitmap, presentPlainFrame(initialBits, width, height, 32, width * height * 4));
     else
         std::fill_n(bitmap->rgba, static_cast<size_t>(width) * height * size * size, 0xFF000000u);
     return bitmap;
 }
 
 // The page always asks for 32-bit pixels; a bitmap of another depth is never made.
-void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits)
+static void* makeBitmap(int width, int height, int bitsPerPixel, const void* initialBits)
 {
     if (bitsPerPixel != 32 || width <= 0 || height <= 0 || width > 65535 || height > 65535)
         return nullptr;
     WebBitmap* bitmap = static_cast<WebBitmap*>(std::calloc(1, sizeof(WebBitmap)));
     if (!bitmap)
         return nullptr;
-    if (presentShown.size > 1)
+    if (shown.size > 1)
         return makeScaledBitmap(bitmap, width, height, initialBits);
     const size_t pixels = static_cast<size_t>(width) * height;
     bitmap->width = width;
@@ -292,35 +292,36 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
 
 // A frame the engine's record tells from the one the mirror holds changes the mirror only where it
 // cleared or stored; an identical frame changes nothing; any other frame is copied whole.
-void presentUpload(void* handle, int32_t byteCount, const void* pixels)
+static void upload(void* handle, const PresentFrame& frame)
 {
     WebBitmap* bitmap = static_cast<WebBitmap*>(handle);
-    if (!bitmap || !pixels || byteCount <= 0)
+    if (!bitmap || !frame.pixels || frame.byteCount <= 0)
         return;
     if (bitmap->scaled) {
-        uploadScaled(bitmap, byteCount, static_cast<const uint32_t*>(pixels));
+        uploadScaled(bitmap, frame);
         return;
     }
     const double began = emscripten_get_now();
-    const uint32_t* frame = static_cast<const uint32_t*>(pixels);
+    const uint32_t* pixels = static_cast<const uint32_t*>(frame.pixels);
     const int32_t capacity = bitmap->width * bitmap->height;
-    const int32_t count = byteCount / 4 < capacity ? byteCount / 4 : capacity;
-    const FrameChanges changes = frameChanges(pixels, bitmap->serial);
-    if (changes.known && count == capacity) {
-        noteElements(bitmap, frame, changes.cleared, changes.clearedCount);
-        noteElements(bitmap, frame, changes.stored, changes.storedCount);
-        bitmap->serial = changes.serial;
+    const int32_t count = frame.byteCount / 4 < capacity ? frame.byteCount / 4 : capacity;
+    const bool fits = frame.width == bitmap->width && frame.height == bitmap->height;
+    const FrameChange change = fits ? presentChangeSince(frame, bitmap->serial) : FrameUnknown;
+    if (change != FrameUnknown && count == capacity) {
+        noteElements(bitmap, pixels, frame.cleared, change == FrameListed ? frame.clearedCount : 0);
+        noteElements(bitmap, pixels, frame.stored, change == FrameListed ? frame.storedCount : 0);
+        bitmap->serial = frame.serial;
     } else {
-        convertPixels(bitmap->rgba, frame, static_cast<size_t>(count));
+        convertPixels(bitmap->rgba, pixels, static_cast<size_t>(count));
         bitmap->whole = true;
-        bitmap->serial = count == capacity ? changes.serial : 0;
+        bitmap->serial = count == capacity && fits ? frame.serial : 0;
     }
     bitmap->uploadMs += emscripten_get_now() - began;
 }
 
 // The canvas is the back buffer and the screen at once: what is put there shows at the next
 // animation frame, which is what the flip waits for.
-void presentBlit(void* handle, int x, int y, int width, int height)
+static void blit(void* handle, int x, int y, int width, int height)
 {
     WebBitmap* bitmap = static_cast<WebBitmap*>(handle);
     if (!bitmap || width != bitmap->width || height != bitmap->height)
@@ -338,12 +339,12 @@ void presentBlit(void* handle, int x, int y, int width, int height)
     bitmap->uploadMs = 0;
 }
 
-void presentFlip()
+static void flip()
 {
     pageNextFrame();
 }
 
-void presentFreeBitmap(void* handle)
+static void freeBitmap(void* handle)
 {
     WebBitmap* bitmap = static_cast<WebBitmap*>(handle);
     if (!bitmap)
@@ -355,11 +356,13 @@ void presentFreeBitmap(void* handle)
 }
 
 // The flip has already given the browser its turn.
-void presentSleep()
+static void pace()
 {
 }
 
-void presentRequestClose()
+static void requestClose()
 {
     pageRunEnded();
 }
+
+const PresentBackend webPresent = {"web", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

@@ -1,8 +1,6 @@
-// The browser's presentation: what the page's host hands over before a run.
+// The browser's presentation: the page's display table.
 #pragma once
 
-#include "settings/pixelsize.h"
+#include "display/present.h"
 
-extern ShownScreen presentShown; // the canvas and its pixel size, as presentScale last set it; size 1 until then
-
-void presentScale(const ShownScreen& shown); // the next run's frames are shown as shown says; call before each run
+extern const PresentBackend webPresent; // the page's display table

@@ -3,7 +3,6 @@
 // changes little, so uploads and blits cover only the columns of each band of rows that can differ
 // from what is there, as the engine's record of its stores tells them; a frame shown again uploads
 // nothing, and blits nothing once the back buffer holds it too.
-#include "display/present.h"
 #include "display/present_win32.h"
 
 #include <cstdlib>
@@ -48,6 +47,11 @@ struct PresentBitmap {
     RECT* parts;           // the parts of a blit, as the system takes them
 };
 
+// Nothing to set up: the flip paces the frames, and the screen is the video mode's.
+static void setUp(const PresentSetup&)
+{
+}
+
 void presentAttach(HWND window, HDC windowContext, HANDLE stopped)
 {
     ownerWindow = window;
@@ -55,7 +59,10 @@ void presentAttach(HWND window, HDC windowContext, HANDLE stopped)
     closeSignal = stopped;
 }
 
-void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits)
+static void upload(void* handle, const PresentFrame& frame);
+static void freeBitmap(void* handle);
+
+static void* makeBitmap(int width, int height, int bitsPerPixel, const void* initialBits)
 {
     if (width <= 0 || height <= 0) {
         return nullptr;
@@ -97,11 +104,11 @@ void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* ini
     }
     if (!made->bitmap || !made->memory || !made->previous || (made->strideBytes != made->rowBytes && !made->padded) || !tracked
         || !made->parts) {
-        presentFreeBitmap(made);
+        freeBitmap(made);
         return nullptr;
     }
     if (initialBits) {
-        presentUpload(made, static_cast<int32_t>(made->rowBytes * height), initialBits);
+        upload(made, presentPlainFrame(initialBits, width, height, bitsPerPixel, static_cast<int32_t>(made->rowBytes * height)));
     }
     return made;
 }
@@ -132,25 +139,24 @@ static bool copyPart(PresentBitmap* target, const uint8_t* frame, const BandRect
            != 0;
 }
 
-void presentUpload(void* bitmap, int32_t byteCount, const void* pixels)
+static void upload(void* bitmap, const PresentFrame& frame)
 {
     PresentBitmap* target = static_cast<PresentBitmap*>(bitmap);
-    if (!target || !pixels) {
+    if (!target || !frame.pixels) {
         return;
     }
     const int height = -target->format.header.biHeight;
-    if (byteCount < 0 || static_cast<size_t>(byteCount) < target->rowBytes * height) {
+    if (frame.byteCount < 0 || static_cast<size_t>(frame.byteCount) < target->rowBytes * height) {
         return;
     }
-    const uint8_t* frame = static_cast<const uint8_t*>(pixels);
-    // The engine's record of the frame says what changed since the bitmap's frame; a frame shown
-    // again copies nothing.
+    const uint8_t* pixels = static_cast<const uint8_t*>(frame.pixels);
+    // The frame's record says what changed since the bitmap's frame; a frame shown again copies nothing.
     const int count = changesToUploadFrame(target->changes, frame, target->rowBytes, target->format.header.biBitCount / 8,
                                            kPartCost);
     for (int i = 0; i < count; i++) {
         // A part that did not arrive leaves its bands unknown: the next upload copies all of them.
         const BandRect& part = target->changes.parts[i];
-        if (!copyPart(target, frame, part)) {
+        if (!copyPart(target, pixels, part)) {
             changesUnknown(target->changes, part);
         }
     }
@@ -163,7 +169,7 @@ HDC presentBitmapContext(void* bitmap)
 
 // The back buffer's contents are known once the same bitmap went to the same place by two blits
 // since the buffers were last upset; until then a blit copies the whole bitmap.
-void presentBlit(void* bitmap, int x, int y, int width, int height)
+static void blit(void* bitmap, int x, int y, int width, int height)
 {
     PresentBitmap* source = static_cast<PresentBitmap*>(bitmap);
     if (!source) {
@@ -184,12 +190,12 @@ void presentBlit(void* bitmap, int x, int y, int width, int height)
     }
 }
 
-void presentFlip()
+static void flip()
 {
     flipScreen();
 }
 
-void presentFreeBitmap(void* bitmap)
+static void freeBitmap(void* bitmap)
 {
     PresentBitmap* made = static_cast<PresentBitmap*>(bitmap);
     if (!made) {
@@ -213,12 +219,12 @@ void presentFreeBitmap(void* bitmap)
     std::free(made);
 }
 
-void presentSleep()
+static void pace()
 {
     Sleep(1);
 }
 
-void presentRequestClose()
+static void requestClose()
 {
     // From here on the render thread touches no surface: a destroy handler waiting on the event may release them.
     if (closeSignal) {
@@ -226,3 +232,5 @@ void presentRequestClose()
     }
     PostMessageW(ownerWindow, WM_DESTROY, 0, 0);
 }
+
+const PresentBackend win32Present = {"win32", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

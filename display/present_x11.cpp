@@ -1,14 +1,14 @@
 // The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
 // the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
-// per-frame sleep paces the frames while it reads the backend's own events (exposures, completions)
-// from a connection of its own. A frame is mostly black and changes little: where the engine tells
+// per-frame sleep paces the frames while it reads the completions of the shared puts from a
+// connection of its own; the window's events, exposures included, are the host's, which tells the
+// backend of an exposure. A frame is mostly black and changes little: where the engine tells
 // which elements changed, the image is brought up to date element by element and the window gets
 // just the changed pixels, drawn as points grouped by pixel value, or the changed bands as puts
 // where that is cheaper; elsewhere uploads and puts cover the columns of each band of rows that can
 // differ from black. At a pixel size above 1 the image holds the frames' pixels as blocks, changed
 // pixels are filled as blocks, and the margins around the blocks are filled black whenever the
 // window may show anything there.
-#include "display/present.h"
 #include "display/present_x11.h"
 
 #include <X11/Xutil.h>
@@ -18,13 +18,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "display/changes.h"
 #include "display/xconn_x11.h"
-#include "engine/stores.h"
 
 // What the host attached; written before the render loop, only read while it runs.
 static Display* display = nullptr;     // the connection
@@ -39,17 +39,13 @@ static std::vector<uint16_t> pixelMap; // 16-bit visuals whose masks are not 5-6
 static bool sharedMemory = false; // the server accepts MIT-SHM segments
 static int completionType = 0;    // event type of ShmCompletion
 
-// The pixel size.
-ShownScreen presentShown = {1, 0, 0, 0, 0, 0, 0}; // what presentScale set
-static bool marginsUnknown = true;                // the margins around the blocks may show anything
-
-// Pacing.
-int64_t presentDelay = 16667;                       // microseconds
-int presentWakeFd = -1;                             // the host's stop: readable once the run is to end
-static int64_t frameStart = -1;                     // monotonic microseconds when the current frame began
-void (*presentOnFlip)(int64_t now, int64_t waited); // the host's overlay, drawn over each frame
-static int64_t lastWait = 0;                        // microseconds the last presentSleep took
-int64_t presentSentBytes = 0;                       // what the frames handed the server so far
+// The run's set-up: the screen shown with its pixel size, the pacing and the overlay.
+static PresentSetup run = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
+static bool marginsUnknown = true;                                // the margins around the blocks may show anything
+static std::atomic<bool> exposed{false};                          // the host saw the window lose what it showed
+static int64_t frameStart = -1;                                   // monotonic microseconds when the current frame began
+static int64_t lastWait = 0;                                      // microseconds the last pacing wait took
+int64_t presentSentBytes = 0;                                     // what the frames handed the server so far
 
 // The bytes of the requests beside their pixels and points, as the protocol sizes them.
 constexpr int kPutRequestBytes = 40;        // one image put, shared or not
@@ -182,8 +178,6 @@ int presentAttach(Display* connection, Window target, std::string& error)
         error = reason;
         return 0;
     }
-    // Exposures tell the backend when the window lost what it showed.
-    XSelectInput(display, window, attributes.your_event_mask | ExposureMask);
     XGCValues values;
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
@@ -195,9 +189,9 @@ int presentAttach(Display* connection, Window target, std::string& error)
     return plotterBits;
 }
 
-void presentScale(const ShownScreen& shown)
+static void setUp(const PresentSetup& setup)
 {
-    presentShown = shown;
+    run = setup;
     marginsUnknown = true;
 }
 
@@ -206,7 +200,7 @@ static void fillMargins()
 {
     marginsUnknown = false;
     ScreenStrip strips[4];
-    const int count = shownMargins(presentShown, strips);
+    const int count = shownMargins(run.shown, strips);
     XRectangle filled[4];
     for (int i = 0; i < count; i++)
         filled[i] = {static_cast<short>(strips[i].x), static_cast<short>(strips[i].y),
@@ -293,15 +287,25 @@ static X11Bitmap* makePlainBitmap(int width, int height)
     return bitmap;
 }
 
-// A completion frees the bitmap whose segment it names; after an exposure the window may show its
-// background anywhere, so every bitmap is put whole again. The connection gets no other events.
+void presentExposed()
+{
+    exposed.store(true, std::memory_order_relaxed);
+}
+
+// After an exposure the window may show its background anywhere, so every bitmap is put whole again.
+static void takeExposure()
+{
+    if (!exposed.exchange(false, std::memory_order_relaxed))
+        return;
+    marginsUnknown = true;
+    for (X11Bitmap* bitmap : liveBitmaps)
+        changesTargetUnknown(bitmap->changes);
+}
+
+// A completion frees the bitmap whose segment it names. The connection gets no other events.
 static void takeEvent(XEvent& event)
 {
-    if (event.type == Expose && event.xexpose.window == window) {
-        marginsUnknown = true;
-        for (X11Bitmap* bitmap : liveBitmaps)
-            changesTargetUnknown(bitmap->changes);
-    } else if (event.type == completionType) {
+    if (event.type == completionType) {
         const ShmSeg segment = reinterpret_cast<XShmCompletionEvent&>(event).shmseg;
         for (X11Bitmap* bitmap : liveBitmaps) {
             if (bitmap->shared && bitmap->segment.shmseg == segment)
@@ -330,12 +334,15 @@ static void waitIdle(X11Bitmap* bitmap)
     bitmap->pending = false;
 }
 
-void* presentMakeBitmap(int width, int height, int, const void* initialBits)
+static void upload(void* handle, const PresentFrame& frame);
+static void freeBitmap(void* handle);
+
+static void* makeBitmap(int width, int height, int bitsPerPixel, const void* initialBits)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
     // The image holds the bitmap's pixels as blocks of the pixel size; its record counts pixels.
-    const int size = presentShown.size;
+    const int size = run.shown.size;
     X11Bitmap* bitmap = sharedMemory ? makeSharedBitmap(width * size, height * size) : nullptr;
     if (!bitmap) {
         sharedMemory = false;
@@ -360,13 +367,12 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     if (!changesOpen(bitmap->changes, width, height, 1) || !bitmap->pointAt || !bitmap->pointPixel
         || !bitmap->pointGroup || !bitmap->groupedPoints || !bitmap->stale
         || (size > 1 && !bitmap->blocks && !bitmap->blockPoints)) {
-        presentFreeBitmap(bitmap);
+        freeBitmap(bitmap);
         return nullptr;
     }
     liveBitmaps.push_back(bitmap);
     if (initialBits)
-        presentUpload(bitmap, static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{plotterBits / 8} * width * height)),
-                      initialBits);
+        upload(bitmap, presentPlainFrame(initialBits, width, height, bitsPerPixel, static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{plotterBits / 8} * width * height))));
     return bitmap;
 }
 
@@ -433,7 +439,7 @@ static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* el
 template <typename Pixel>
 static void expandPart(XImage* image, const char* source, size_t rowBytes, const BandRect& part)
 {
-    const int size = presentShown.size;
+    const int size = run.shown.size;
     const size_t blockRowBytes = static_cast<size_t>(part.right - part.left) * size * sizeof(Pixel);
     for (int row = part.top; row < part.bottom; row++) {
         const Pixel* in = reinterpret_cast<const Pixel*>(source + static_cast<size_t>(row) * rowBytes);
@@ -460,7 +466,7 @@ static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
     XImage* image = bitmap->image;
     const int pixelBytes = plotterBits / 8;
     const size_t rowBytes = static_cast<size_t>(bitmap->changes.width) * pixelBytes;
-    if (presentShown.size > 1) {
+    if (run.shown.size > 1) {
         if (pixelBytes == 4)
             expandPart<uint32_t>(image, frame, rowBytes, part);
         else
@@ -491,10 +497,11 @@ static void freshen(X11Bitmap* bitmap, const char* frame, int rows)
     bitmap->anyStale = false;
 }
 
-void presentUpload(void* handle, int32_t byteCount, const void* pixels)
+static void upload(void* handle, const PresentFrame& frame)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
-    if (!bitmap || !pixels || byteCount <= 0)
+    const int32_t byteCount = frame.byteCount;
+    if (!bitmap || !frame.pixels || byteCount <= 0)
         return;
     waitIdle(bitmap);
     const int pixelBytes = plotterBits / 8;
@@ -503,19 +510,20 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
     const int rows = byteCount / static_cast<int64_t>(rowBytes) < height
                          ? static_cast<int>(byteCount / static_cast<int64_t>(rowBytes))
                          : height;
-    const char* source = static_cast<const char*>(pixels);
+    const char* source = static_cast<const char*>(frame.pixels);
     // Points stand for the changes since the last blit only when one upload came between.
     const bool blitSince = bitmap->pointCount == -2;
     bitmap->pointCount = -1;
     ChangeTracker& changes = bitmap->changes;
+    const bool fits = frame.width == width && frame.height == height;
+    const FrameChange change = fits ? presentChangeSince(frame, changes.serial) : FrameUnknown;
     if (rows == height) {
-        const FrameChanges frame = frameChanges(source, changes.serial);
-        if (frame.known && changesFitEngine(changes)) {
+        if (change != FrameUnknown) {
             // The window and the record hold the frame the engine's lists start from: the listed
             // elements are the points, and the image is left stale where the frame changed, to be
             // brought up to date only if a put needs it.
             bitmap->pointCount = blitSince ? 0 : -1;
-            if (frame.serial == changes.serial)
+            if (change == FrameUnchanged)
                 return;
             changesListLit(changes, frame.stored, frame.storedCount);
             const int count = changesToUpload(changes, 0);
@@ -542,9 +550,8 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
         changesUnknown(changes, shortPart);
         changesTargetUnknown(changes);
     } else {
-        const FrameChanges frame = frameChanges(source, 0);
         changesScanFrame(changes, source, rowBytes, pixelBytes);
-        changes.serial = frame.serial;
+        changes.serial = fits ? frame.serial : 0;
         count = changesToUpload(changes, 0);
         parts = changes.parts;
     }
@@ -557,9 +564,9 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
 // image.
 static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int width, int height, bool last)
 {
-    const int size = presentShown.size;
+    const int size = run.shown.size;
     const int fromX = left * size, fromY = top * size;
-    const int toX = presentShown.left + (x + left) * size, toY = presentShown.top + (y + top) * size;
+    const int toX = run.shown.left + (x + left) * size, toY = run.shown.top + (y + top) * size;
     const unsigned w = static_cast<unsigned>(width * size), h = static_cast<unsigned>(height * size);
     presentSentBytes += kPutRequestBytes + int64_t{w} * h * (plotterBits / 8);
     if (bitmap->shared) {
@@ -576,7 +583,7 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
 // pixels is drawn as its points, a larger one filled.
 static void fillBlocks(X11Bitmap* bitmap, int groups, const int32_t* groupEnd)
 {
-    const int size = presentShown.size;
+    const int size = run.shown.size;
     int32_t first = 0;
     for (int g = 0; g < groups; g++) {
         XSetForeground(display, context, groupPixel[g]);
@@ -585,7 +592,7 @@ static void fillBlocks(X11Bitmap* bitmap, int groups, const int32_t* groupEnd)
             XPoint* out = bitmap->blockPoints;
             for (int32_t i = first; i < groupEnd[g]; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
-                const int left = presentShown.left + at.x * size, top = presentShown.top + at.y * size;
+                const int left = run.shown.left + at.x * size, top = run.shown.top + at.y * size;
                 for (int row = 0; row < size; row++) {
                     for (int column = 0; column < size; column++)
                         *out++ = {static_cast<short>(left + column), static_cast<short>(top + row)};
@@ -596,8 +603,8 @@ static void fillBlocks(X11Bitmap* bitmap, int groups, const int32_t* groupEnd)
         } else {
             for (int32_t i = first; i < groupEnd[g]; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
-                bitmap->blocks[i] = {static_cast<short>(presentShown.left + at.x * size),
-                                     static_cast<short>(presentShown.top + at.y * size),
+                bitmap->blocks[i] = {static_cast<short>(run.shown.left + at.x * size),
+                                     static_cast<short>(run.shown.top + at.y * size),
                                      static_cast<unsigned short>(size), static_cast<unsigned short>(size)};
             }
             XFillRectangles(display, window, context, bitmap->blocks + first, count);
@@ -653,7 +660,7 @@ static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
         bitmap->groupedPoints[groupFirst[bitmap->pointGroup[i]]++] = {static_cast<short>(at.x + x),
                                                                       static_cast<short>(at.y + y)};
     }
-    if (presentShown.size > 1) {
+    if (run.shown.size > 1) {
         fillBlocks(bitmap, groups, groupFirst);
         return true;
     }
@@ -668,12 +675,13 @@ static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
     return true;
 }
 
-void presentBlit(void* handle, int x, int y, int width, int height)
+static void blit(void* handle, int x, int y, int width, int height)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
     if (!bitmap)
         return;
     waitIdle(bitmap);
+    takeExposure();
     if (marginsUnknown)
         fillMargins();
     // The window shows the upload before: only the changed pixels, within the blit's size, are sent,
@@ -701,14 +709,14 @@ void presentBlit(void* handle, int x, int y, int width, int height)
     }
 }
 
-void presentFlip()
+static void flip()
 {
-    if (presentOnFlip)
-        presentOnFlip(monotonicMicroseconds(), lastWait);
+    if (run.onFlip)
+        run.onFlip(run.shown, monotonicMicroseconds(), lastWait);
     XFlush(display);
 }
 
-void presentFreeBitmap(void* handle)
+static void freeBitmap(void* handle)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
     if (!bitmap)
@@ -743,22 +751,22 @@ static void takeEvents()
     }
 }
 
-// Waits until presentDelay has passed since the frame began, taking events meanwhile, or until the
+// Waits until the run's delay has passed since the frame began, taking events meanwhile, or until the
 // host's stop is readable. Frames keep their pace exactly while they are quick; a frame that took
 // longer starts the next one at once, with no burst to catch up.
-void presentSleep()
+static void pace()
 {
     const int64_t now = monotonicMicroseconds();
     if (frameStart < 0)
         frameStart = now;
-    const int64_t due = frameStart + presentDelay;
+    const int64_t due = frameStart + run.delay;
     takeEvents();
     bool stopped = false;
     while (!stopped) {
         const int64_t left = due - monotonicMicroseconds();
         if (left <= 0)
             break;
-        stopped = xconnWait(display, presentWakeFd, left);
+        stopped = xconnWait(display, run.wakeFd, left);
         takeEvents();
     }
     frameStart = now < due ? due : now;
@@ -766,6 +774,8 @@ void presentSleep()
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.
-void presentRequestClose()
+static void requestClose()
 {
 }
+
+const PresentBackend x11Present = {"x11", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

@@ -1,6 +1,8 @@
-// Owns the mode list and the mode in force: res turned into a width, height and depth, checked
-// against the modes the display offers.
+// Owns the mode list, the mode in force and the display the mode calls go to: res turned into a
+// width, height and depth, checked against the modes the display offers.
 #include "display/video.h"
+
+#include "display/video_null.h"
 
 // Entry 0 stands for the desktop's own mode; choosing it reads the mode from the display instead.
 const VideoMode kVideoModes[kVideoModeCount] = {
@@ -8,6 +10,23 @@ const VideoMode kVideoModes[kVideoModeCount] = {
     TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_ENTRY)};
 
 VideoMode videoMode = {0, 0, 0}; // written by selectVideoMode, or by setUpRun (engine/render.cpp) for a run on a given screen
+
+static const VideoBackend* backend = &nullVideo; // where displayDesktopMode and displayModeAt go
+
+void videoUse(const VideoBackend& chosen)
+{
+    backend = &chosen;
+}
+
+void displayDesktopMode(void* screenContext, VideoMode& mode)
+{
+    backend->desktopMode(screenContext, mode);
+}
+
+bool displayModeAt(int index, VideoMode& mode)
+{
+    return backend->modeAt(index, mode);
+}
 
 // An index outside the list leaves videoMode as it was and checks that. The mode is written before
 // the check, so a failed check still leaves it in videoMode.

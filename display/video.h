@@ -26,6 +26,13 @@ extern VideoMode videoMode;                                                     
 
 bool selectVideoMode(void* screenContext, int16_t res); // sets videoMode from the res setting's value; true when the display lists it
 
-// The display seam, one backend per platform.
+// One display's side of the mode seam, a table in its video_<platform>.cpp; the headless one
+// (video_null.cpp) is in force until a program picks another.
+struct VideoBackend {
+    void (*desktopMode)(void* screenContext, VideoMode& mode); // the desktop's width, height and depth as reported
+    bool (*modeAt)(int index, VideoMode& mode);                // the display's mode number index; false past the end
+};
+
+void videoUse(const VideoBackend& backend);                    // the display the mode calls go to from here on
 void displayDesktopMode(void* screenContext, VideoMode& mode); // the desktop's width, height and depth as reported
 bool displayModeAt(int index, VideoMode& mode);                // the display's mode number index; false past the end

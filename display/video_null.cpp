@@ -1,33 +1,22 @@
 // The headless display: reports nullDesktopMode and offers the modes of nullModeList.
 #include "display/video_null.h"
 
-// What a headless display offers unless a tool or test sets its own: the eight fixed modes, the
-// desktop's among them.
-static const VideoMode kNullDisplayModes[] = {
-    {320, 240, 16},
-    {320, 240, 32},
-    {640, 480, 16},
-    {640, 480, 32},
-    {800, 600, 16},
-    {800, 600, 32},
-    {1024, 768, 16},
-    {1024, 768, 32},
-};
+// The display: unless a tool or test sets its own, the fixed modes, the desktop's among them.
+VideoMode nullDesktopMode = {1024, 768, 32};      // the desktop's mode
+const VideoMode* nullModeList = kVideoModes + 1;  // the modes offered
+int nullModeCount = kVideoModeCount - 1;          // entries of nullModeList
 
-// The display.
-VideoMode nullDesktopMode = {1024, 768, 32};                                // the desktop's mode
-const VideoMode* nullModeList = kNullDisplayModes;                          // the modes offered
-int nullModeCount = sizeof kNullDisplayModes / sizeof kNullDisplayModes[0]; // entries of nullModeList
-
-void displayDesktopMode(void*, VideoMode& mode)
+static void desktopMode(void*, VideoMode& mode)
 {
     mode = nullDesktopMode;
 }
 
-bool displayModeAt(int index, VideoMode& mode)
+static bool modeAt(int index, VideoMode& mode)
 {
     if (index < 0 || index >= nullModeCount)
         return false;
     mode = nullModeList[index];
     return true;
 }
+
+const VideoBackend nullVideo = {desktopMode, modeAt};

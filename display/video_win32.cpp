@@ -1,5 +1,5 @@
 // The display seam on GDI and the user services: the desktop's mode and the display's mode list.
-#include "display/video.h"
+#include "display/video_win32.h"
 
 #include <cstddef>
 #include <cstring>
@@ -12,7 +12,7 @@ static_assert(offsetof(DEVMODEA, dmPanningWidth) == kModeRecordSize);
 
 static DEVMODEA modeRecord; // reused across one enumeration; cleared when it starts at mode 0
 
-void displayDesktopMode(void* screenContext, VideoMode& mode)
+static void desktopMode(void* screenContext, VideoMode& mode)
 {
     HDC context = static_cast<HDC>(screenContext);
     mode.bitsPerPixel = static_cast<int16_t>(GetDeviceCaps(context, BITSPIXEL));
@@ -20,7 +20,7 @@ void displayDesktopMode(void* screenContext, VideoMode& mode)
     mode.height = static_cast<int16_t>(GetDeviceCaps(context, VERTRES));
 }
 
-bool displayModeAt(int index, VideoMode& mode)
+static bool modeAt(int index, VideoMode& mode)
 {
     if (index == 0) {
         std::memset(&modeRecord, 0, sizeof modeRecord);
@@ -34,3 +34,5 @@ bool displayModeAt(int index, VideoMode& mode)
     mode.bitsPerPixel = static_cast<int16_t>(modeRecord.dmBitsPerPel);
     return true;
 }
+
+const VideoBackend win32Video = {desktopMode, modeAt};

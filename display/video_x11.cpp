@@ -1,10 +1,10 @@
 // The display modes on X: the saver never changes the display's mode, so the one mode it knows is the
 // default screen's own size and depth. The screen context is the Display.
-#include "display/video.h"
+#include "display/video_x11.h"
 
 #include <X11/Xlib.h>
 
-void displayDesktopMode(void* screenContext, VideoMode& mode)
+static void desktopMode(void* screenContext, VideoMode& mode)
 {
     Display* display = static_cast<Display*>(screenContext);
     const int screen = DefaultScreen(display);
@@ -13,7 +13,9 @@ void displayDesktopMode(void* screenContext, VideoMode& mode)
 }
 
 // Only the desktop's own mode is offered; modes are never switched here.
-bool displayModeAt(int, VideoMode&)
+static bool modeAt(int, VideoMode&)
 {
     return false;
 }
+
+const VideoBackend x11Video = {desktopMode, modeAt};

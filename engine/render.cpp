@@ -14,6 +14,7 @@
 #include "engine/morph.h"
 #include "engine/plot.h"
 #include "engine/random.h"
+#include "engine/stores.h"
 #include "settings/settings.h"
 
 // Whether the loop goes on, and how far it has come.
@@ -153,7 +154,8 @@ static void clearScreen(int width, int height, int bitsPerPixel)
         return;
     void* bitmap = presentMakeBitmap(width, height, bitsPerPixel, black);
     const int64_t bytes = static_cast<int64_t>(pixels) * static_cast<int64_t>(pixelBytes);
-    presentUpload(bitmap, static_cast<int32_t>(bytes < kMaxFrameBytes ? bytes : kMaxFrameBytes), black);
+    presentUpload(bitmap, frameRecord(black, width, height, bitsPerPixel,
+                                      static_cast<int32_t>(bytes < kMaxFrameBytes ? bytes : kMaxFrameBytes)));
     for (int i = 0; i < 2; i++) {
         presentBlit(bitmap, 0, 0, width, height);
         presentFlip();
@@ -177,6 +179,13 @@ static void drawFrame(void* pixels, bool depth32)
     heldFigure = shownFigure;
     heldSigns = colourSigns;
     heldEndState = randomState;
+}
+
+PresentFrame frameRecord(const void* pixels, int width, int height, int bitsPerPixel, int32_t byteCount)
+{
+    const FrameChanges changes = frameChanges(pixels);
+    return {pixels,        width,         height,         bitsPerPixel,   byteCount,          changes.serial,
+            changes.since, changes.cleared, changes.clearedCount, changes.stored, changes.storedCount};
 }
 
 void setUpRun(const RunSetup& run)
@@ -227,7 +236,7 @@ uint32_t renderThreadMain(void*)
         blendFigures(shownFigure, morphStart, morphTarget, morphFraction);
         if (pixels) {
             drawFrame(pixels, depth32);
-            presentUpload(frameBitmap, frameBytes, pixels);
+            presentUpload(frameBitmap, frameRecord(pixels, drawArea.width, drawArea.height, bitsPerPixel, frameBytes));
         }
         presentBlit(frameBitmap, drawLeft, drawTop, drawArea.width, drawArea.height);
         presentFlip();

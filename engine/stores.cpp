@@ -122,16 +122,14 @@ void clearStored(Pixel* pixels)
     forgetStored(pixels);
 }
 
-FrameChanges frameChanges(const void* pixels, uint64_t heldSerial)
+FrameChanges frameChanges(const void* pixels)
 {
     FrameChanges changes = {};
     if (pixels == nullptr || pixels != recordBuffer)
         return changes;
     changes.serial = recordSerial;
-    if (heldSerial == recordSerial) {
-        changes.known = true;
-    } else if (heldSerial != 0 && heldSerial == recordFrom) {
-        changes.known = true;
+    changes.since = recordFrom;
+    if (recordFrom != 0) {
         changes.cleared = clearedIndex;
         changes.clearedCount = clearedCount;
         changes.stored = drawnIndex;

@@ -23,14 +23,13 @@ struct StoreArea {
     const Pixel* packed; // the pixel of each intensity 0..255
 };
 
-// What changed in a frame buffer since a frame that a backend holds. Every clear and every plot of
-// a buffer gives what it holds a new serial, never given before; a backend keeps the serial of the
-// frame it took in. When known, every element that differs between that frame and the buffer now is
-// in cleared or stored (an element may be in both, or repeat): read its value from the buffer.
-// Valid until the next clear or plot of any buffer.
+// What the engine's record tells of a frame buffer. Every clear and every plot of a buffer gives
+// what it holds a new serial, never given before. The two lists name every element that differs
+// between the buffer's content of serial since and what it holds now (an element may be in both, or
+// repeat): its value is read from the buffer. Valid until the next clear or plot of any buffer.
 struct FrameChanges {
     uint64_t serial;        // what the buffer holds now; 0 when the engine keeps no record of it
-    bool known;             // the lists tell every change; both empty when nothing changed
+    uint64_t since;         // what it held before the clear and plot the lists tell; 0 when not known
     const int32_t* cleared; // elements the clear zeroed: the stores of the frame before
     int32_t clearedCount;   // entries of cleared
     const int32_t* stored;  // elements the plot stored since
@@ -48,4 +47,4 @@ void finishStores(StoreMode mode, Pixel* pixels, int32_t stored); // completes a
 template <typename Pixel>
 void clearStored(Pixel* pixels);                                                 // zeroes the elements the last plot stored when they are known, else the whole frame
 bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count); // the list of pixels' stored elements, which the caller zeroes now; false when it is not known
-FrameChanges frameChanges(const void* pixels, uint64_t heldSerial);              // what changed in pixels since the frame of heldSerial (0: none held); not known when the record cannot tell
+FrameChanges frameChanges(const void* pixels);                                   // the record of pixels: its serial and what changed since the one before, where known

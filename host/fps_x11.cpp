@@ -4,7 +4,6 @@
 // flush. The box keeps one size for a window size, so nothing it once covered is left to repaint.
 #include "host/fps_x11.h"
 
-#include "display/present_x11.h"
 #include "engine/render.h"
 #include "host/fps.h"
 
@@ -35,11 +34,11 @@ static void paintBox()
     XFillRectangles(display, box, context, dots, count);
 }
 
-// The hook of every flip: a new reading repaints the box, and the box goes over the frame.
-static void drawOverlay(int64_t now, int64_t waited)
+// A new reading repaints the box, and the box goes over the frame.
+void fpsDrawOverlay(const ShownScreen& shown, int64_t now, int64_t waited)
 {
     bool repaint = fpsNoteFlip(now, framesShown, waited);
-    const int scale = fpsScale(presentShown.height);
+    const int scale = fpsScale(shown.height);
     if (scale != boxScale) {
         if (box)
             XFreePixmap(display, box);
@@ -52,7 +51,7 @@ static void drawOverlay(int64_t now, int64_t waited)
         paintBox();
     const int height = fpsBoxHeight() * boxScale;
     XCopyArea(display, box, window, context, 0, 0, static_cast<unsigned>(fpsBoxWidth() * boxScale),
-              static_cast<unsigned>(height), 0, presentShown.height - height);
+              static_cast<unsigned>(height), 0, shown.height - height);
 }
 
 bool fpsAttach(Display* connection, Window target)
@@ -68,13 +67,11 @@ bool fpsAttach(Display* connection, Window target)
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
     fpsStart();
-    presentOnFlip = drawOverlay;
     return true;
 }
 
 void fpsDetach()
 {
-    presentOnFlip = nullptr;
     if (box)
         XFreePixmap(display, box);
     if (context)

@@ -3,5 +3,10 @@
 
 #include <X11/Xlib.h>
 
-bool fpsAttach(Display* display, Window window); // from the next flip on, the overlay is drawn on the window; false when the window is gone
-void fpsDetach();                                // stops drawing it and frees its X resources
+#include <cstdint>
+
+#include "settings/pixelsize.h"
+
+bool fpsAttach(Display* display, Window window);                           // the overlay is to be drawn on the window; false when the window is gone
+void fpsDrawOverlay(const ShownScreen& shown, int64_t now, int64_t waited); // the display's hook at every flip: the box over the frame's corner
+void fpsDetach();                                                          // frees its X resources

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "display/present_web.h"
-#include "display/video.h"
 #include "display/video_web.h"
 #include "engine/ranges.h"
 #include "engine/render.h"
@@ -238,7 +237,7 @@ EMSCRIPTEN_KEEPALIVE void webRun(int width, int height, double scale, double sta
 {
     saverSettings = panelSettings;
     const ShownScreen shown = shownScreen(width, height, webPixelSizeFor(scale));
-    presentScale(shown);
+    presentSetUp({shown, 0, -1, nullptr});
     webCanvasMode = {static_cast<int16_t>(shown.frameWidth), static_cast<int16_t>(shown.frameHeight), 32};
     setUpRun({webCanvasMode, static_cast<int64_t>(start), rate > 0 ? rate : 0, frames > 0 ? frames : 0});
     forgetPointer();
@@ -282,6 +281,8 @@ EMSCRIPTEN_KEEPALIVE void webFocusLost()
 
 int main()
 {
+    presentUse(webPresent);
+    videoUse(webVideo);
     webLoadSettings();
     return 0;
 }

@@ -3,7 +3,7 @@
 
 #include "display/fullscreen_win32.h"
 #include "display/present_win32.h"
-#include "display/video.h"
+#include "display/video_win32.h"
 #include "engine/render.h"
 #include "host/input.h"
 #include "host/window_win32.h"
@@ -88,6 +88,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     if (mode == RunModeSaver ? !takeSaverMutex() : anotherCopyRuns()) {
         return 0;
     }
+    presentUse(win32Present);
+    videoUse(win32Video);
 
     previousForeground = GetForegroundWindow();
     if (previousForeground == FindWindowW(L"Shell_TrayWnd", nullptr)) {

@@ -90,6 +90,9 @@ static const SwitchOption kSwitchOptions[] = {
     {"version", &SaverOptions::version, PlacementFullScreen},
 };
 
+// The names of the display systems, in the order of SaverPlatform.
+static const char* const kPlatformNames[] = {"automatic", "x11", "wayland"};
+
 static bool refuse(std::string& error, const char* format, const char* first = "", const char* second = "")
 {
     char line[256];
@@ -101,6 +104,7 @@ static bool refuse(std::string& error, const char* format, const char* first = "
 static bool takesValue(const char* name)
 {
     return !std::strcmp(name, "window-id") || !std::strcmp(name, "geometry") || !std::strcmp(name, "display")
+           || !std::strcmp(name, "platform")
            || !std::strcmp(name, kPixelSizeOption) || findSettingOption(name)
            || std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
                           [name](const NumberOption& option) { return !std::strcmp(name, option.name); });
@@ -121,6 +125,15 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     if (!std::strcmp(name, "display")) {
         options.display = value;
         return *value || refuse(error, "--display takes a display name such as :0, not an empty one");
+    }
+    if (!std::strcmp(name, "platform")) {
+        for (SaverPlatform platform : {PlatformX11, PlatformWayland}) {
+            if (!std::strcmp(value, platformName(platform))) {
+                options.platform = platform;
+                return true;
+            }
+        }
+        return refuse(error, "--platform takes x11 or wayland, not '%s'", value);
     }
     if (!std::strcmp(name, kPixelSizeOption)) {
         int64_t size = 0;
@@ -201,6 +214,22 @@ bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow)
     return !(daemonPlaces && daemonNamesWindow);
 }
 
+// A window given is an X window; the saver's own window goes where the session is.
+SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow, const char* waylandDisplay)
+{
+    if (options.platform != PlatformAutomatic)
+        return options.platform;
+    const bool daemonPlaces = options.placement == PlacementRoot || options.placement == PlacementFullScreen;
+    if (options.placement == PlacementRoot || options.placement == PlacementWindowId || (daemonPlaces && daemonNamesWindow))
+        return PlatformX11;
+    return waylandDisplay && *waylandDisplay ? PlatformWayland : PlatformX11;
+}
+
+const char* platformName(SaverPlatform platform)
+{
+    return kPlatformNames[platform];
+}
+
 void applySettingOptions(const SaverOptions& options, SaverSettings& settings)
 {
     for (int i = 0; i < kSettingCount; i++) {
@@ -224,6 +253,8 @@ std::string saverUsage()
         "not own it reads no input and ends on SIGTERM, SIGINT or SIGHUP.\n"
         "\n"
         "Options (one or two dashes; the value as the next argument or after '='):\n"
+        "  --platform NAME       the display system, x11 or wayland (default: x11 on a window given,\n"
+        "                        else wayland where $WAYLAND_DISPLAY is set and it is built in, else x11)\n"
         "  --display NAME        the X display (default: $DISPLAY)\n"
         "  --delay US            least time between frames in microseconds (default 16667)\n"
         "  --pixel-size N        device pixels to a side of one frame pixel, 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ": the frames are drawn\n"

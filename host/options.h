@@ -16,6 +16,14 @@ enum Placement {
     PlacementWindowId,   // a window given by its id
 };
 
+// The display system the saver runs on: chosen at start from the placement and the environment,
+// unless --platform names one.
+enum SaverPlatform {
+    PlatformAutomatic, // chosen by choosePlatform
+    PlatformX11,
+    PlatformWayland,
+};
+
 // Everything the command line asked for; the setting values wait until the key file is read.
 struct SaverOptions {
     Placement placement = PlacementFullScreen;
@@ -27,6 +35,7 @@ struct SaverOptions {
     int64_t simulatedRate = 0;                // frames per simulated second (--clock-rate); 0 keeps the calendar
     int64_t frames = 0;                       // frames to show before ending; 0 for no limit
     std::string display;                      // the X display to open; empty for $DISPLAY
+    SaverPlatform platform = PlatformAutomatic; // --platform
     bool showFrameRate = false;               // draw the frame rate and load over the picture (--fps)
     bool save = false;                        // write the effective settings to the key file and end
     bool help = false;                        // print the usage and end
@@ -40,5 +49,8 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
 bool parseWindowId(const char* text, uint32_t& id);                                                   // a decimal or 0x hexadecimal window id, not 0
 void applySettingOptions(const SaverOptions& options, SaverSettings& settings);                       // the command line's values over settings
 bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow);                               // false when drawing on a window given to it (the daemon's, or --window-id): the command line and the defaults decide there
+SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow,
+                            const char* waylandDisplay); // --platform's, else X11 on a window given, else Wayland where waylandDisplay ($WAYLAND_DISPLAY) names one, else X11
+const char* platformName(SaverPlatform platform);        // the name --platform takes for it
 std::string saverUsage();                                                                             // the --help text, the settings' options from their table
 std::string saverVersion();                                                                           // the --version line: program name and version

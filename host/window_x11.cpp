@@ -8,6 +8,7 @@
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "display/present_x11.h"
 #include "display/xconn_x11.h"
 #include "resources/product.h"
 
@@ -17,7 +18,6 @@ Window saverWindow = 0;                  // where the frames go
 static bool saverOwnsWindow = false;     // made by the saver
 bool windowSizeChanged = false;          // set by a size change, cleared by the host when it starts again
 bool windowInputEnded = false;           // set once input, a close or the window's end ended the run
-volatile sig_atomic_t stopSignalled = 0; // set by the signal handler
 
 // The saver's own window.
 static Placement placement = PlacementRoot; // how the window was chosen
@@ -55,12 +55,12 @@ bool windowSize(int& width, int& height)
     return true;
 }
 
-// A foreign window: the saver only watches its size and reads no input.
+// A foreign window: the saver only watches its size and exposures, and reads no input.
 static bool useWindow(Window window, std::string& error)
 {
     saverWindow = window;
     xconnTrapErrors(saverDisplay);
-    XSelectInput(saverDisplay, window, StructureNotifyMask);
+    XSelectInput(saverDisplay, window, StructureNotifyMask | ExposureMask);
     if (xconnUntrapErrors(saverDisplay) != 0) {
         char line[64];
         std::snprintf(line, sizeof line, "there is no window 0x%lx on the display", window);
@@ -202,7 +202,7 @@ static void makeOwnWindow(const SaverOptions& options)
     const int monitorCount = fullScreen ? listMonitors(monitors) : 1;
     if (!fullScreen)
         monitors[0] = {0, 0, options.windowWidth, options.windowHeight};
-    long eventMask = StructureNotifyMask | KeyPressMask;
+    long eventMask = StructureNotifyMask | ExposureMask | KeyPressMask;
     if (fullScreen) {
         hiddenPointer = makeHiddenPointer(DefaultRootWindow(saverDisplay));
         eventMask |= PointerMotionMask | FocusChangeMask;
@@ -280,6 +280,10 @@ void windowHandleEvent(XEvent& event)
         // A window destroyed under the saver ends the run as a close does.
         if (event.xdestroywindow.window == saverWindow)
             windowDestroyed = windowInputEnded = true;
+        return;
+    case Expose:
+        if (event.xexpose.window == saverWindow)
+            presentExposed();
         return;
     case ConfigureNotify:
         if (event.xconfigure.window == saverWindow

@@ -1,11 +1,11 @@
 // The saver's place on an X display: the window it draws on (its own, or one it is given), the
-// input rules on its own window, and the size changes that make the render loop start again. It
-// only notes what its events mean; the host ends the render loop on them.
+// input rules on its own window, the exposures it tells the display of, and the size changes that
+// make the render loop start again. It only notes what its events mean; the host ends the render
+// loop on them.
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <csignal>
 #include <string>
 
 #include "host/options.h"
@@ -14,10 +14,9 @@ extern Display* saverDisplay;               // the host's connection, once open
 extern Window saverWindow;                  // the window the frames go to
 extern bool windowSizeChanged;              // the window's size changed; the loop must be set up again
 extern bool windowInputEnded;               // an input rule, a close or the window's end ended the run
-extern volatile sig_atomic_t stopSignalled; // SIGTERM, SIGINT or SIGHUP arrived
 
 bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error); // opens the window of the placement; daemonWindow is $XSCREENSAVER_WINDOW's id or 0
 bool windowSize(int& width, int& height);                                                // the window's current size; false when it is gone
-void windowHandleEvent(XEvent& event);                                                   // applies one event: input rules, close, size change
+void windowHandleEvent(XEvent& event);                                                   // applies one event: input rules, close, exposure, size change
 bool windowGoneError(const XErrorEvent& event);                                          // true when the error only says the window was destroyed
 void windowClose();                                                                      // destroys the saver's own window and its cursor

@@ -14,6 +14,7 @@
 
 #include "display/fullscreen_win32.h"
 #include "display/present.h"
+#include "engine/render.h"
 #include "engine/plot.h"
 #include "engine/ranges.h"
 #include "settings/settings.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
             drawFigure(figures[shown], {pixels, bits == 32}, true);
             QueryPerformanceCounter(&marks[0]);
             spent[3] += marks[0].QuadPart - drawStart.QuadPart;
-            presentUpload(bitmap, bytes, pixels);
+            presentUpload(bitmap, frameRecord(pixels, areaWidth, areaHeight, bits, bytes));
             QueryPerformanceCounter(&marks[1]);
             presentBlit(bitmap, left, top, areaWidth, areaHeight);
             QueryPerformanceCounter(&marks[2]);

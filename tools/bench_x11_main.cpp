@@ -183,7 +183,7 @@ static void BM_Show(benchmark::State& state)
     // The first frames put the whole area; they are shown before the timing starts.
     for (int warm = 0; warm < 2; warm++) {
         drawFigure(figures[shown], frame, true);
-        presentUpload(bitmap, bytes, frame.pixels);
+        presentUpload(bitmap, frameRecord(frame.pixels, row.areaWidth, row.areaHeight, row.depth32 ? 32 : 16, bytes));
         presentBlit(bitmap, row.left, row.top, row.areaWidth, row.areaHeight);
         presentFlip();
         XSync(benchDisplay, False);
@@ -197,7 +197,7 @@ static void BM_Show(benchmark::State& state)
         const auto showStart = std::chrono::steady_clock::now();
         const int64_t sentBefore = presentSentBytes;
         const double processorStart = threadSeconds();
-        presentUpload(bitmap, bytes, frame.pixels);
+        presentUpload(bitmap, frameRecord(frame.pixels, row.areaWidth, row.areaHeight, row.depth32 ? 32 : 16, bytes));
         presentBlit(bitmap, row.left, row.top, row.areaWidth, row.areaHeight);
         presentFlip();
         XSync(benchDisplay, False);
@@ -239,19 +239,19 @@ static void BM_Overlay(benchmark::State& state)
     const Window window = openBenchWindow(state, row);
     if (!window)
         return;
-    presentScale(shownScreen(row.screenWidth, row.screenHeight, 1));
+    const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, 1);
     fpsAttach(benchDisplay, window);
-    void (*const overlay)(int64_t, int64_t) = presentOnFlip;
+    presentSetUp({shown, 0, -1, fpsDrawOverlay});
     double withSeconds = 0.0, plainSeconds = 0.0;
     for (auto _ : state) {
         const auto withStart = std::chrono::steady_clock::now();
         presentFlip();
         XSync(benchDisplay, False);
         const auto plainStart = std::chrono::steady_clock::now();
-        presentOnFlip = nullptr;
+        presentSetUp({shown, 0, -1, nullptr});
         presentFlip();
         XSync(benchDisplay, False);
-        presentOnFlip = overlay;
+        presentSetUp({shown, 0, -1, fpsDrawOverlay});
         const auto end = std::chrono::steady_clock::now();
         withSeconds += std::chrono::duration<double>(plainStart - withStart).count();
         plainSeconds += std::chrono::duration<double>(end - plainStart).count();
@@ -260,6 +260,7 @@ static void BM_Overlay(benchmark::State& state)
     state.counters["flip_us"] = withSeconds * perIteration;
     state.counters["plain_us"] = plainSeconds * perIteration;
     state.counters["overlay_us"] = (withSeconds - plainSeconds) * perIteration;
+    presentSetUp({shown, 0, -1, nullptr});
     fpsDetach();
     closeBenchWindow(window);
 }
@@ -273,11 +274,10 @@ static void runSaver(benchmark::State& state, int pixelSize)
     if (!window)
         return;
     const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, pixelSize);
-    presentScale(shown);
+    presentSetUp({shown, 0, -1, nullptr});
     const int64_t benchFrames = 600;
     const RunSetup run = benchAnimation(shown.frameWidth, shown.frameHeight, row.depth32,
                                         static_cast<int>(state.range(2)), benchFrames);
-    presentDelay = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         setUpRun(run);
@@ -286,7 +286,7 @@ static void runSaver(benchmark::State& state, int pixelSize)
     }
     reportFrame(state, start, static_cast<double>(benchFrames) * state.iterations());
     endBenchAnimation();
-    presentScale(shownScreen(row.screenWidth, row.screenHeight, 1));
+    presentSetUp({shownScreen(row.screenWidth, row.screenHeight, 1), 0, -1, nullptr});
     closeBenchWindow(window);
 }
 
@@ -326,6 +326,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    presentUse(x11Present);
     openBenchDisplay();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,7 +6,7 @@
 
 #include "display/fullscreen_win32.h"
 #include "display/present_win32.h"
-#include "display/video.h"
+#include "display/video_win32.h"
 
 // Handles the probe window's messages the default way; full screen needs nothing more.
 static LRESULT CALLBACK probeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -37,6 +37,8 @@ HWND openProbeScreen(const char* windowClass, int width, int height, int bitsPer
         DestroyWindow(window);
         return nullptr;
     }
+    presentUse(win32Present);
+    videoUse(win32Video);
     presentAttach(window, windowContext, nullptr);
     return window;
 }

@@ -327,8 +327,9 @@ static void streamAnimationFrame(const void* pixels, int width, int height)
     }
 }
 
-static void animationUpload(const void* pixels, int32_t)
+static void animationUpload(const PresentFrame& uploaded)
 {
+    const void* pixels = uploaded.pixels;
     if (!screenCleared) {
         screenCleared = true;
         return;

@@ -9,6 +9,7 @@
 
 #include "display/changes.h"
 #include "engine/plot.h"
+#include "engine/render.h"
 #include "settings/settings.h"
 
 namespace {
@@ -237,6 +238,8 @@ TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
         std::vector<uint32_t> buffers[2] = {std::vector<uint32_t>(elements, kJunk), std::vector<uint32_t>(elements, kJunk)};
         ChangeTracker changes;
         ASSERT_TRUE(changesOpen(changes, c.width, c.height, c.history));
+        const size_t rowBytes = static_cast<size_t>(c.width) * 4;
+        const int32_t bytes = static_cast<int32_t>(rowBytes * c.height);
         int back = 0;
         // Each shape twice, as the render loop shows it, and a figure three times running.
         const int figures[] = {4, 4, 9, 9, 9, 17, 17, 2, 2, 2, 2, 23};
@@ -247,7 +250,7 @@ TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
             if (!repeated)
                 drawFigure(kFigureCatalogue[figures[k]], {frame.data(), true}, drawnFigure >= 0);
             drawnFigure = figures[k];
-            const int uploads = changesToUploadFrame(changes, frame.data(), static_cast<size_t>(c.width) * 4, 4, 64);
+            const int uploads = changesToUploadFrame(changes, frameRecord(frame.data(), c.width, c.height, 32, bytes), rowBytes, 4, 64);
             if (repeated) {
                 EXPECT_EQ(uploads, 0);
             }
@@ -260,7 +263,7 @@ TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
             }
             if (lost >= 0) {
                 // A part that did not arrive is copied at the next upload, even of the same frame.
-                const int again = changesToUploadFrame(changes, frame.data(), static_cast<size_t>(c.width) * 4, 4, 64);
+                const int again = changesToUploadFrame(changes, frameRecord(frame.data(), c.width, c.height, 32, bytes), rowBytes, 4, 64);
                 ASSERT_GT(again, 0);
                 for (int i = 0; i < again; i++)
                     copyPart(frame.data(), c.width, 0, 0, image.data(), c.width, 0, 0, changes.parts[i]);

@@ -277,6 +277,48 @@ TEST(SaverOptions, KeyFileOnlyOnItsOwnRuns)
     }
 }
 
+// A window given means X11; the saver's own window goes to Wayland where the session names a
+// compositor; --platform overrides both, and names only the two systems.
+TEST(SaverOptions, PlatformFromThePlacementAndTheSession)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        bool daemonNamesWindow;
+        const char* waylandDisplay;
+        SaverPlatform platform;
+    };
+    const Case cases[] = {
+        {{}, false, nullptr, PlatformX11},
+        {{}, false, "", PlatformX11},
+        {{}, false, "wayland-0", PlatformWayland},
+        {{"--window"}, false, "wayland-0", PlatformWayland},
+        {{"--window"}, true, "wayland-0", PlatformWayland},
+        {{}, true, "wayland-0", PlatformX11},
+        {{"--root"}, false, "wayland-0", PlatformX11},
+        {{"--window-id", "0x2a"}, false, "wayland-0", PlatformX11},
+        {{"--platform", "x11"}, false, "wayland-0", PlatformX11},
+        {{"--platform=wayland"}, false, nullptr, PlatformWayland},
+        {{"--root", "--platform", "wayland"}, true, nullptr, PlatformWayland},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.arguments.empty() ? "(none)" : c.arguments[0]) << " daemon "
+                                        << c.daemonNamesWindow << " WAYLAND_DISPLAY "
+                                        << (c.waylandDisplay ? c.waylandDisplay : "unset"));
+        SaverOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.arguments, options, error)) << error;
+        EXPECT_EQ(choosePlatform(options, c.daemonNamesWindow, c.waylandDisplay), c.platform);
+    }
+    EXPECT_STREQ(platformName(PlatformX11), "x11");
+    EXPECT_STREQ(platformName(PlatformWayland), "wayland");
+    for (const char* refused : {"X11", "automatic", "", "wayland0"}) {
+        SaverOptions options;
+        std::string error;
+        EXPECT_FALSE(parse({"--platform", refused}, options, error)) << refused;
+        EXPECT_EQ(error, std::string("--platform takes x11 or wayland, not '") + refused + "'");
+    }
+}
+
 // Every option the saver takes is in --help, and the help says when the key file is not read.
 TEST(SaverOptions, HelpListsEveryOption)
 {

@@ -37,12 +37,12 @@ uint64_t hashBytes(const void* data, int32_t count)
     return hash;
 }
 
-void recordUpload(const void* pixels, int32_t byteCount)
+void recordUpload(const PresentFrame& frame)
 {
     if (uploads++ == 0)
         return;
     shown.push_back({morphFraction, morphStep, currentFigure, shownFigure, colourSigns, deformationCount,
-                     hashBytes(pixels, byteCount)});
+                     hashBytes(frame.pixels, frame.byteCount)});
 }
 
 class Render : public ::testing::Test {

@@ -34,29 +34,48 @@ struct Mirror {
     int32_t listed = 0; // entries the last update walked
 };
 
-// Brings the mirror up to the frame by the record; false when the record could not tell.
+// The record of a frame of the drawing area as the render loop hands it to the display.
 template <typename Pixel>
-bool follow(Mirror<Pixel>& mirror, const Pixel* frame)
+PresentFrame recordOf(const Pixel* frame)
 {
-    const FrameChanges changes = frameChanges(frame, mirror.serial);
+    return frameRecord(frame, drawArea.width, drawArea.height, sizeof(Pixel) * 8,
+                       static_cast<int32_t>(sizeof(Pixel) * static_cast<size_t>(drawArea.pixelCount)));
+}
+
+// What the record of the frame tells a display holding the frame of held.
+FrameChange told(const void* frame, uint64_t held)
+{
+    return presentChangeSince(recordOf(static_cast<const uint32_t*>(frame)), held);
+}
+
+// Brings the mirror up to the frame by its record alone, as a display does; false when the record
+// could not tell.
+template <typename Pixel>
+bool follow(Mirror<Pixel>& mirror, const PresentFrame& record)
+{
+    const Pixel* frame = static_cast<const Pixel*>(record.pixels);
+    const FrameChange change = presentChangeSince(record, mirror.serial);
     mirror.listed = 0;
-    if (!changes.known)
+    if (change == FrameUnknown)
         return false;
-    for (int32_t i = 0; i < changes.clearedCount; i++)
-        mirror.pixels[changes.cleared[i]] = frame[changes.cleared[i]];
-    for (int32_t i = 0; i < changes.storedCount; i++)
-        mirror.pixels[changes.stored[i]] = frame[changes.stored[i]];
-    mirror.listed = changes.clearedCount + changes.storedCount;
-    mirror.serial = changes.serial;
+    if (change == FrameListed) {
+        for (int32_t i = 0; i < record.clearedCount; i++)
+            mirror.pixels[record.cleared[i]] = frame[record.cleared[i]];
+        for (int32_t i = 0; i < record.storedCount; i++)
+            mirror.pixels[record.stored[i]] = frame[record.stored[i]];
+        mirror.listed = record.clearedCount + record.storedCount;
+    }
+    mirror.serial = record.serial;
     return true;
 }
 
-// The mirror taken whole from the frame, as a backend does when the record cannot tell.
+// The mirror taken whole from the frame, as a display does when the record cannot tell.
 template <typename Pixel>
-void takeWhole(Mirror<Pixel>& mirror, const Pixel* frame, size_t count)
+void takeWhole(Mirror<Pixel>& mirror, const PresentFrame& record)
 {
-    mirror.pixels.assign(frame, frame + count);
-    mirror.serial = frameChanges(frame, 0).serial;
+    const Pixel* frame = static_cast<const Pixel*>(record.pixels);
+    mirror.pixels.assign(frame, frame + record.byteCount / static_cast<int32_t>(sizeof(Pixel)));
+    mirror.serial = record.serial;
 }
 
 struct RecordCase {
@@ -84,18 +103,16 @@ void followFrames(const RecordCase& c)
         SCOPED_TRACE(k);
         colourSigns = {1, static_cast<int16_t>(k % 3 == 0 ? -1 : 1), static_cast<int16_t>(k % 2)};
         drawFigure(kFigureCatalogue[figures[k]], plotted, k > 0);
-        const bool followed = k > 0 && follow(mirror, frame.data());
+        const bool followed = k > 0 && follow(mirror, recordOf(frame.data()));
         EXPECT_EQ(followed, k > 0 && c.known);
         if (!followed) {
-            takeWhole(mirror, frame.data(), frame.size());
+            takeWhole<Pixel>(mirror, recordOf(frame.data()));
             continue;
         }
         ASSERT_TRUE(mirror.pixels == frame) << "the record left out a changed element";
         EXPECT_LE(mirror.listed, 2 * 200 * c.quality);
         // Asked again with nothing drawn since, the record says that nothing changed.
-        const FrameChanges again = frameChanges(frame.data(), mirror.serial);
-        EXPECT_TRUE(again.known);
-        EXPECT_EQ(again.clearedCount + again.storedCount, 0);
+        EXPECT_EQ(presentChangeSince(recordOf(frame.data()), mirror.serial), FrameUnchanged);
     }
     plotRelease();
 }
@@ -130,26 +147,26 @@ TEST_F(Stores, TheRecordSaysWhenItCannotTell)
     std::vector<uint32_t> frame(200 * 150, 0), other(200 * 150, 0);
     const PlotFrame plotted = {frame.data(), true};
     drawFigure(kFigureCatalogue[5], plotted, false);
-    const uint64_t first = frameChanges(frame.data(), 0).serial;
+    const uint64_t first = frameChanges(frame.data()).serial;
     EXPECT_NE(first, 0u);
     drawFigure(kFigureCatalogue[6], plotted, true);
-    EXPECT_TRUE(frameChanges(frame.data(), first).known);
-    const uint64_t second = frameChanges(frame.data(), 0).serial;
+    EXPECT_EQ(told(frame.data(), first), FrameListed);
+    const uint64_t second = frameChanges(frame.data()).serial;
     drawFigure(kFigureCatalogue[7], plotted, true);
-    EXPECT_FALSE(frameChanges(frame.data(), first).known) << "two frames behind";
-    EXPECT_TRUE(frameChanges(frame.data(), second).known);
-    EXPECT_FALSE(frameChanges(other.data(), second).known) << "another buffer";
-    EXPECT_EQ(frameChanges(other.data(), second).serial, 0u);
+    EXPECT_EQ(told(frame.data(), first), FrameUnknown) << "two frames behind";
+    EXPECT_EQ(told(frame.data(), second), FrameListed);
+    EXPECT_EQ(told(other.data(), second), FrameUnknown) << "another buffer";
+    EXPECT_EQ(frameChanges(other.data()).serial, 0u);
 
-    const uint64_t third = frameChanges(frame.data(), 0).serial;
+    const uint64_t third = frameChanges(frame.data()).serial;
     FrameBuffer32 whole = {other.data()};
     clearFrame32(whole); // the record now describes the other buffer
-    EXPECT_FALSE(frameChanges(frame.data(), third).known) << "the record moved to another buffer";
+    EXPECT_EQ(told(frame.data(), third), FrameUnknown) << "the record moved to another buffer";
 
     drawFigure(kFigureCatalogue[8], plotted, false);
-    const uint64_t fourth = frameChanges(frame.data(), 0).serial;
+    const uint64_t fourth = frameChanges(frame.data()).serial;
     plotFigure(kFigureCatalogue[9], plotted);
-    EXPECT_FALSE(frameChanges(frame.data(), fourth).known) << "a plot over a frame not cleared";
+    EXPECT_EQ(told(frame.data(), fourth), FrameUnknown) << "a plot over a frame not cleared";
     plotRelease();
 }
 
@@ -163,20 +180,20 @@ int32_t mirrorMismatches;     // frames the mirror did not equal
 int32_t framesIdentical;      // frames equal to the one before, byte for byte
 std::vector<uint32_t> lastFrame;
 
-void followUpload(const void* pixels, int32_t byteCount)
+void followUpload(const PresentFrame& record)
 {
     if (uploadsSeen++ == 0)
         return; // the screen clear: a buffer of its own
-    const uint32_t* frame = static_cast<const uint32_t*>(pixels);
-    const std::vector<uint32_t> now(frame, frame + byteCount / 4);
+    const uint32_t* frame = static_cast<const uint32_t*>(record.pixels);
+    const std::vector<uint32_t> now(frame, frame + record.byteCount / 4);
     framesIdentical += now == lastFrame;
     lastFrame = now;
-    if (follow(shownMirror, frame)) {
+    if (follow<uint32_t>(shownMirror, record)) {
         framesFollowed++;
         framesUnchanged += shownMirror.listed == 0;
         mirrorMismatches += shownMirror.pixels != now;
     } else {
-        takeWhole(shownMirror, frame, now.size());
+        takeWhole<uint32_t>(shownMirror, record);
     }
 }
 

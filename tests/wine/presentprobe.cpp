@@ -9,6 +9,7 @@
 
 #include "display/present.h"
 #include "display/present_win32.h"
+#include "engine/render.h"
 #include "tests/wine/readback_win32.h"
 
 // A readable and writable block whose last byte is followed by an inaccessible page.
@@ -86,7 +87,7 @@ static bool checkCase(HDC context, int width, int height, int bits, bool keep555
             return false;
         }
     }
-    presentUpload(bitmap, static_cast<int32_t>(bytes), frame.bytes);
+    presentUpload(bitmap, frameRecord(frame.bytes, width, height, bits, static_cast<int32_t>(bytes)));
     const bool read = readBack(context, bitmap, width, height, bits, seen);
     presentFreeBitmap(bitmap);
     const uint32_t mask = bits == 16 ? (keep555 ? 0xFFDFu : 0xFFFFu) : 0xFFFFFFu;
@@ -128,6 +129,7 @@ int main()
     static const int cases[][3] = {{819, 614, 16}, {1, 1, 16}, {3, 5, 16}, {640, 480, 16}, {819, 614, 32}, {1, 3, 32}};
     bool passed = true;
     HDC screen = GetDC(nullptr);
+    presentUse(win32Present);
     presentAttach(nullptr, screen, nullptr);
     for (const auto& entry : cases) {
         passed = checkCase(screen, entry[0], entry[1], entry[2], false) && passed;

@@ -27,6 +27,7 @@
 #include "display/fullscreen_win32.h"
 #include "display/present.h"
 #include "engine/plot.h"
+#include "engine/render.h"
 #include "tests/wine/readback_win32.h"
 #include "tools/probe_screen_win32.h"
 
@@ -251,7 +252,7 @@ static void drawEngineFrame(Frame& frame)
 }
 
 // The frame as the render loop hands it over: packed rows of 4 or 2 bytes a pixel.
-static std::vector<uint8_t> frameBytes(const Frame& frame)
+static std::vector<uint8_t> scriptBytes(const Frame& frame)
 {
     std::vector<uint8_t> bytes(frame.pixels.size() * static_cast<size_t>(depth / 8));
     for (size_t i = 0; i < frame.pixels.size(); i++) {
@@ -270,7 +271,7 @@ static void clearScreen()
 {
     const std::vector<uint8_t> black(static_cast<size_t>(screenWidth) * screenHeight * (depth / 8), 0);
     void* bitmap = presentMakeBitmap(screenWidth, screenHeight, depth, black.data());
-    presentUpload(bitmap, static_cast<int32_t>(black.size()), black.data());
+    presentUpload(bitmap, frameRecord(black.data(), screenWidth, screenHeight, depth, static_cast<int32_t>(black.size())));
     for (int i = 0; i < kClearFlips; i++) {
         presentBlit(bitmap, 0, 0, screenWidth, screenHeight);
         presentFlip();
@@ -442,10 +443,11 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < script.size(); i++) {
         if (script[i].figure >= 0) {
             drawEngineFrame(script[i]);
-            presentUpload(bitmap, static_cast<int32_t>(engineFrame.size()), engineFrame.data());
+            presentUpload(bitmap, frameRecord(engineFrame.data(), areaWidth, areaHeight, depth,
+                                              static_cast<int32_t>(engineFrame.size())));
         } else {
-            const std::vector<uint8_t> bytes = frameBytes(script[i]);
-            presentUpload(bitmap, static_cast<int32_t>(bytes.size()), bytes.data());
+            const std::vector<uint8_t> bytes = scriptBytes(script[i]);
+            presentUpload(bitmap, frameRecord(bytes.data(), areaWidth, areaHeight, depth, static_cast<int32_t>(bytes.size())));
         }
         presentBlit(bitmap, areaLeft, areaTop, areaWidth, areaHeight);
         presentFlip();

@@ -2,7 +2,7 @@
 # The saver's command line as a user meets it. requests: --version prints the name and version and
 # ends with 0, --help lists the options and says when the key file is not read, and each bad command
 # line gets one line on standard error naming what is wrong and status 2, before any display is
-# opened. display: -display / --display=NAME pick the display whatever $DISPLAY says, values after
+# opened; a display system not built in is named, with status 1. display: -display / --display=NAME pick the display whatever $DISPLAY says, values after
 # '=' work as values after a blank, and a display that cannot be opened is named, with status 1.
 # Usage: cli.sh BUILD_DIR requests|display
 set -u
@@ -28,7 +28,7 @@ requests)
     done
     run --help
     [ "$STATUS" = 0 ] || fail "--help ended with $STATUS"
-    for word in --fps --clock-rate --display --version "key file is not read"; do
+    for word in --fps --clock-rate --display --platform --version "key file is not read"; do
         [[ $OUT == *"$word"* ]] || fail "--help does not tell of $word"
     done
     # Each line: what the saver is given | what its one line on standard error says.
@@ -51,7 +51,12 @@ requests)
 --quality|--quality needs a value
 --start-time 5|--start-time and --clock-rate go together
 --window-id 0|--window-id takes
+--platform mir|--platform takes x11 or wayland, not 'mir'
 CASES
+    # A display system this build lacks, asked for by name: one line and status 1.
+    run --platform wayland
+    [ "$STATUS" = 1 ] && [ "$ERR" = "$program: wayland is not built in" ] \
+        || fail "--platform wayland: status $STATUS, '$ERR'"
     ;;
 display)
     xvfb_start 640 480 24

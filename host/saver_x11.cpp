@@ -1,64 +1,30 @@
-// The native saver's process entry on X: the command line, the settings' three layers, the pixel
-// size, the signals, the display, and the event pump. The render loop runs on a thread of its own with a connection of
-// its own, as the Windows build runs it; this thread reads the window's events and stops the loop on
-// them, and sets it up again whenever the window's size changes.
+// The saver on an X display: its two connections, the error handlers, the window, and the event
+// pump. The render loop runs on a thread of its own with a connection of its own, as the Windows
+// build runs it; this thread reads the window's events and stops the loop on them, and sets it up
+// again whenever the window's size changes.
+#include "host/saver_x11.h"
+
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "display/present_x11.h"
-#include "display/video.h"
+#include "display/video_x11.h"
 #include "display/xconn_x11.h"
 #include "engine/render.h"
 #include "host/fps_x11.h"
-#include "host/options.h"
+#include "host/saver_linux.h"
 #include "host/window_x11.h"
 #include "resources/product.h"
-#include "settings/keyfile.h"
 #include "settings/pixelsize.h"
-#include "settings/settings.h"
 
 // How the run ends, written by whichever thread meets it.
 static std::atomic<bool> displayFailed{false};               // an X error ended the run
 static std::atomic<bool> windowGone{false};                  // a request met the window already destroyed
 static std::atomic_flag lostReported = ATOMIC_FLAG_INIT;     // the lost connection has been reported
-static const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP}; // the signals that end the run
-
-// The render thread and its two pipes (read end, write end), both ends non-blocking.
-static Display* renderDisplay = nullptr; // the render thread's connection
-static int stopPipe[2] = {-1, -1};       // written when the run is to end; the render loop's sleep watches it
-static int donePipe[2] = {-1, -1};       // written by the render thread when its loop has returned
-
-// Ends the render loop after the frame in progress and cuts its sleep short; safe in a signal handler.
-static void stopRender()
-{
-    keepRunning.store(false, std::memory_order_relaxed);
-    const char byte = 0;
-    ssize_t written = write(stopPipe[1], &byte, 1);
-    (void)written;
-}
-
-static void drainPipe(int readEnd)
-{
-    char bytes[64];
-    while (read(readEnd, bytes, sizeof bytes) > 0) {
-    }
-}
-
-static void stopOnSignal(int)
-{
-    stopSignalled = 1;
-    stopRender();
-}
+static Display* renderDisplay = nullptr;                     // the render thread's connection
 
 // Any X error outside a trap ends the run after the frame in progress, with one line and status 1;
 // requests that meet the window already destroyed end it as a close does. It runs on the thread
@@ -67,7 +33,7 @@ static int reportXError(Display* display, XErrorEvent* event)
 {
     if (windowGoneError(*event)) {
         windowGone.store(true);
-        stopRender();
+        saverStop();
         return 0;
     }
     if (!displayFailed.exchange(true)) {
@@ -75,7 +41,7 @@ static int reportXError(Display* display, XErrorEvent* event)
         XGetErrorText(display, event->error_code, text, sizeof text);
         std::fprintf(stderr, TALUVEX_PROGRAM ": X error: %s (request %d)\n", text, event->request_code);
     }
-    stopRender();
+    saverStop();
     return 0;
 }
 
@@ -91,57 +57,11 @@ static int reportLostDisplay(Display*)
     _exit(1);
 }
 
-// The render loop runs priorityThread - 1 levels above normal, as far as the system allows: an
-// ordinary user may lower the priority but not raise it, and a refused change leaves it as it is.
-static void setRunPriority(int16_t priorityThread)
-{
-    const int levels = priorityThread - 1;
-    if (levels < -2 || levels > 2)
-        return;
-    errno = 0;
-    const int current = getpriority(PRIO_PROCESS, 0);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, 0, current - levels);
-}
-
-static void catchStopSignals()
-{
-    struct sigaction action = {};
-    action.sa_handler = stopOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kStopSignals)
-        sigaction(signal, &action, nullptr);
-}
-
-static bool openPipe(int ends[2])
-{
-    return pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
-}
-
-// The render thread: the loop, then word to the host that it has returned.
-static void* renderThreadStart(void*)
-{
-    renderThreadMain(nullptr);
-    const char byte = 0;
-    ssize_t written = write(donePipe[1], &byte, 1);
-    (void)written;
-    return nullptr;
-}
-
 // Runs the render loop once on its thread, reading the window's events here until it returns; the
-// events that end the run stop it. The stop signals are blocked on the render thread, so their
-// handler runs here. False when no thread could be started.
+// events that end the run stop it. False when no thread could be started.
 static bool renderUntilDone()
 {
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (int signal : kStopSignals)
-        sigaddset(&stops, signal);
-    pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    pthread_t thread;
-    const int started = pthread_create(&thread, nullptr, renderThreadStart, nullptr);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (started != 0)
+    if (!saverStartRender())
         return false;
     bool done = false;
     while (!done) {
@@ -151,11 +71,10 @@ static bool renderUntilDone()
             windowHandleEvent(event);
         }
         if ((windowInputEnded || windowSizeChanged) && keepRunning.load(std::memory_order_relaxed))
-            stopRender();
-        done = xconnWait(saverDisplay, donePipe[0], -1);
+            saverStop();
+        done = xconnWait(saverDisplay, saverDoneFd(), -1);
     }
-    pthread_join(thread, nullptr);
-    drainPipe(donePipe[0]);
+    saverJoinRender();
     return true;
 }
 
@@ -180,15 +99,15 @@ static bool runOnWindow(int bitsPerPixel, int pixelSize, const SaverOptions& opt
         if (!windowSize(width, height))
             return true;
         const ShownScreen blocks = shownScreen(width, height, pixelSize);
-        presentScale(blocks);
+        presentSetUp({blocks, options.delay, saverWakeFd(), options.showFrameRate ? fpsDrawOverlay : nullptr});
         const VideoMode screen = {static_cast<int16_t>(blocks.frameWidth < INT16_MAX ? blocks.frameWidth : INT16_MAX),
                                   static_cast<int16_t>(blocks.frameHeight < INT16_MAX ? blocks.frameHeight : INT16_MAX),
                                   static_cast<int16_t>(bitsPerPixel)};
         const int64_t start = options.simulatedRate > 0 ? options.startTime + shown / options.simulatedRate : 0;
         setUpRun({screen, start, options.simulatedRate, options.frames > 0 ? options.frames - shown : 0});
-        drainPipe(stopPipe[0]);
+        saverClearWake();
         if (stopSignalled || windowInputEnded || windowGone || displayFailed)
-            stopRender();
+            saverStop();
         if (!renderUntilDone())
             return false;
         shown += framesShown;
@@ -198,41 +117,8 @@ static bool runOnWindow(int bitsPerPixel, int pixelSize, const SaverOptions& opt
     }
 }
 
-int main(int argc, char** argv)
+int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize)
 {
-    SaverOptions options;
-    std::string error;
-    if (!parseSaverOptions(argc, argv, options, error))
-        return fail(2, "", error);
-    if (options.help || options.version) {
-        std::fputs((options.help ? saverUsage() : saverVersion() + "\n").c_str(), stdout);
-        return 0;
-    }
-    uint32_t daemonWindow = 0;
-    const char* named = std::getenv("XSCREENSAVER_WINDOW");
-    const bool daemonMayName = options.placement == PlacementRoot || options.placement == PlacementFullScreen;
-    if (daemonMayName && named && *named && !parseWindowId(named, daemonWindow))
-        return fail(2, "XSCREENSAVER_WINDOW holds no window id: ", named);
-
-    const std::string path = keyFilePath();
-    if (options.save && !keyFileLoadable(path.c_str(), error))
-        return fail(1, "cannot save the settings: ", error);
-    int32_t pixelSize = kPixelSizeAutomatic;
-    if (readsKeyFile(options, daemonWindow != 0))
-        loadKeyFile(path.c_str(), saverSettings, stderr, &pixelSize);
-    applySettingOptions(options, saverSettings);
-    if (options.pixelSize >= 0)
-        pixelSize = options.pixelSize;
-    if (options.save) {
-        if (!saveKeyFile(path.c_str(), saverSettings, error, &pixelSize))
-            return fail(1, "cannot save the settings: ", error);
-        return 0;
-    }
-
-    setRunPriority(saverSettings.priorityThread);
-    if (!openPipe(stopPipe) || !openPipe(donePipe))
-        return fail(1, "cannot make a pipe: ", std::strerror(errno));
-    catchStopSignals();
     const char* displayName = options.display.empty() ? nullptr : options.display.c_str();
     saverDisplay = xconnOpen(displayName);
     if (saverDisplay)
@@ -244,6 +130,9 @@ int main(int argc, char** argv)
     XSetIOErrorHandler(reportLostDisplay);
     xconnReportErrors(reportXError);
 
+    presentUse(x11Present);
+    videoUse(x11Video);
+    std::string error;
     int status = 0;
     if (!windowOpen(options, daemonWindow, error)) {
         status = fail(1, "", error);
@@ -252,8 +141,6 @@ int main(int argc, char** argv)
         if (!bitsPerPixel) {
             status = fail(1, "", error);
         } else {
-            presentDelay = options.delay;
-            presentWakeFd = stopPipe[0];
             if (options.showFrameRate)
                 fpsAttach(renderDisplay, saverWindow);
             const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xconnDotsPerInch(saverDisplay)));
