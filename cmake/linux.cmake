@@ -1,4 +1,4 @@
-# The native Linux saver: Xlib with MIT-SHM, settings in a GLib key file, installed where
+# The native Linux saver: Xlib with MIT-SHM or a Wayland client, settings in a GLib key file, installed where
 # xscreensaver finds its programs and their settings descriptions.
 find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -20,15 +20,49 @@ add_library(taluvex_x11_backends OBJECT
 taluvex_target(taluvex_x11_backends)
 target_link_libraries(taluvex_x11_backends PUBLIC taluvex_core X11::X11 X11::Xext)
 
+# The Wayland display: the protocols' client code generated from their XML (xdg-shell from
+# wayland-protocols, the wlr layer shell from this tree), compiled as C.
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
+pkg_check_modules(WAYLAND_PROTOCOLS REQUIRED wayland-protocols)
+pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
+set(TALUVEX_PROTOCOLS
+  xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
+  wlr-layer-shell-unstable-v1 ${PROJECT_SOURCE_DIR}/display/protocols/wlr-layer-shell-unstable-v1.xml)
+set(TALUVEX_PROTOCOL_SOURCES)
+while(TALUVEX_PROTOCOLS)
+  list(POP_FRONT TALUVEX_PROTOCOLS protocol xml)
+  set(generated ${CMAKE_BINARY_DIR}/generated/display/protocols/${protocol})
+  add_custom_command(OUTPUT ${generated}-client.h ${generated}.c
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/display/protocols
+                     COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${generated}-client.h
+                     COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${generated}.c
+                     DEPENDS ${xml} VERBATIM)
+  list(APPEND TALUVEX_PROTOCOL_SOURCES ${generated}.c ${generated}-client.h)
+endwhile()
+add_library(taluvex_wayland_protocols STATIC ${TALUVEX_PROTOCOL_SOURCES})
+target_include_directories(taluvex_wayland_protocols PUBLIC ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(taluvex_wayland_protocols PUBLIC PkgConfig::WAYLAND)
+
+add_library(taluvex_wayland_backends OBJECT
+  display/present_wayland.cpp
+  display/video_wayland.cpp
+  display/wlconn_wayland.cpp
+)
+taluvex_target(taluvex_wayland_backends)
+target_link_libraries(taluvex_wayland_backends PUBLIC taluvex_core taluvex_wayland_protocols PkgConfig::WAYLAND)
+
 add_executable(taluvex
   host/main_linux.cpp
   host/saver_x11.cpp
   host/window_x11.cpp
   host/fps_x11.cpp
+  host/saver_wayland.cpp
+  host/window_wayland.cpp
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)
-target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_keyfile taluvex_core X11::X11 X11::Xext X11::Xrandr
+target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_wayland_backends taluvex_keyfile taluvex_core X11::X11 X11::Xext X11::Xrandr
                       X11::Xinerama Threads::Threads)
 
 # xscreensaver runs programs found on the PATH, but its settings dialog reads their settings

@@ -16,6 +16,7 @@
 #include "engine/render.h"
 #include "host/options.h"
 #include "host/saver_linux.h"
+#include "host/saver_wayland.h"
 #include "host/saver_x11.h"
 #include "resources/product.h"
 #include "settings/keyfile.h"
@@ -25,6 +26,7 @@
 // The displays built in, the first the one taken when the one the rule picks is not.
 static const SaverDisplay kDisplays[] = {
     {PlatformX11, runSaverX11},
+    {PlatformWayland, runSaverWayland},
 };
 
 // The render thread and its two pipes (read end, write end), both ends non-blocking.

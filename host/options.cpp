@@ -84,6 +84,7 @@ static const SwitchOption kSwitchOptions[] = {
     {"root", nullptr, PlacementRoot},
     {"window", nullptr, PlacementWindow},
     {"fps", &SaverOptions::showFrameRate, PlacementFullScreen},
+    {"layer", &SaverOptions::layer, PlacementFullScreen},
     {"save", &SaverOptions::save, PlacementFullScreen},
     {"help", &SaverOptions::help, PlacementFullScreen},
     {"h", &SaverOptions::help, PlacementFullScreen},
@@ -256,15 +257,21 @@ std::string saverUsage()
         "  --platform NAME       the display system, x11 or wayland (default: x11 on a window given,\n"
         "                        else wayland where $WAYLAND_DISPLAY is set and it is built in, else x11)\n"
         "  --display NAME        the X display (default: $DISPLAY)\n"
+        "  --layer               on Wayland, an overlay layer surface over each output (where the\n"
+        "                        compositor has the wlr layer shell: sway, Hyprland, KDE), as a\n"
+        "                        locker's background runs; default: a full-screen toplevel\n"
         "  --delay US            least time between frames in microseconds (default 16667)\n"
         "  --pixel-size N        device pixels to a side of one frame pixel, 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ": the frames are drawn\n"
         "                        for a screen N times smaller and each pixel shown as an N x N block,\n"
         "                        centred; 0 (the default) follows the display's scale, Xft.dpi / 96\n"
-        "                        rounded (at least 1), 1 where Xft.dpi is not set\n"
+        "                        rounded (at least 1), 1 where Xft.dpi is not set; on Wayland the\n"
+        "                        output's scale\n"
         "  --fps                 show the frame rate and the load (the share of the time not spent\n"
         "                        waiting for the next frame) in the bottom-left corner\n"
         "  --start-time T --clock-rate F  a simulated clock: T + floor(frames shown / F) seconds\n"
-        "  --frames N            end after N frames, leaving the last one on the window\n"
+        "  --frames N            end after N frames, leaving the last one on the window; on Wayland,\n"
+        "                        stop drawing after N frames and show the last one until the saver\n"
+        "                        is ended (a key, a pointer move, a signal)\n"
         "  --save                write the effective settings to the key file and end\n"
         "  --version             print the version and end\n"
         "  --help                this text\n"

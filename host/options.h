@@ -37,6 +37,7 @@ struct SaverOptions {
     std::string display;                      // the X display to open; empty for $DISPLAY
     SaverPlatform platform = PlatformAutomatic; // --platform
     bool showFrameRate = false;               // draw the frame rate and load over the picture (--fps)
+    bool layer = false;                       // on Wayland, an overlay layer surface instead of a full-screen toplevel (--layer)
     bool save = false;                        // write the effective settings to the key file and end
     bool help = false;                        // print the usage and end
     bool version = false;                     // print the program's name and version and end

@@ -1,0 +1,14 @@
+// The render loop's presentation on Wayland: what the host hands over before the loop runs and
+// does for it when the loop has ended. The backend commits to the surface from the render thread;
+// the host's pump dispatches every event, the releases and frame callbacks of its buffers among them.
+#pragma once
+
+#include <wayland-client.h>
+
+#include "display/present.h"
+
+extern const PresentBackend waylandPresent; // the Wayland display's table
+
+bool presentSurfaceAttach(wl_surface* surface); // the surface the next run's frames go to; false when no wake descriptor could be made
+void presentSurfaceDetach();                    // releases the buffers and the wake; call after the render loop
+void presentSurfaceSettle();                    // on the host's thread once the loop has returned: commits the last frame if it still waits

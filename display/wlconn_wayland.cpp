@@ -1,0 +1,182 @@
+// Owns the saver's Wayland connection: the registry and the globals bound from it, the outputs and
+// their modes and scales as the compositor announces and withdraws them, the pools of shared memory
+// behind every buffer, and the one event pump, which runs on the host's thread.
+#include "display/wlconn_wayland.h"
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "display/protocols/xdg-shell-client.h"
+#include "display/protocols/wlr-layer-shell-unstable-v1-client.h"
+
+// The connection and the globals bound.
+wl_display* wlDisplay = nullptr;
+wl_compositor* wlCompositor = nullptr;
+wl_shm* wlShm = nullptr;
+wl_seat* wlSeat = nullptr;
+xdg_wm_base* wlShell = nullptr;
+zwlr_layer_shell_v1* wlLayerShell = nullptr;
+void (*wlOnSeat)(wl_seat* seat) = nullptr;
+static wl_registry* registry = nullptr;
+
+// The outputs.
+WaylandOutput wlOutputs[kMostOutputs];
+bool wlOutputsChanged = false;
+static uint64_t outputsAnnounced = 0; // outputs announced so far, each one's serial
+
+static void shellPing(void*, xdg_wm_base* shell, uint32_t serial)
+{
+    xdg_wm_base_pong(shell, serial);
+}
+
+static const xdg_wm_base_listener kShellListener = {shellPing};
+
+static void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                           int32_t)
+{
+}
+
+static void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
+{
+    WaylandOutput& output = *static_cast<WaylandOutput*>(data);
+    if (!(flags & WL_OUTPUT_MODE_CURRENT))
+        return;
+    output.width = width;
+    output.height = height;
+    wlOutputsChanged = true;
+}
+
+static void outputDone(void*, wl_output*)
+{
+}
+
+static void outputScale(void* data, wl_output*, int32_t factor)
+{
+    static_cast<WaylandOutput*>(data)->scale = factor > 0 ? factor : 1;
+    wlOutputsChanged = true;
+}
+
+// Outputs are bound at version 2 at most, which sends neither name nor description.
+static const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone, outputScale, nullptr, nullptr};
+
+static void addOutput(uint32_t name, uint32_t version)
+{
+    for (WaylandOutput& entry : wlOutputs) {
+        if (entry.output)
+            continue;
+        entry = {};
+        entry.name = name;
+        entry.scale = 1;
+        entry.serial = ++outputsAnnounced;
+        entry.output = static_cast<wl_output*>(
+            wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
+        wl_output_add_listener(entry.output, &kOutputListener, &entry);
+        wlOutputsChanged = true;
+        return;
+    }
+}
+
+static void globalAdded(void*, wl_registry*, uint32_t name, const char* interface, uint32_t version)
+{
+    if (!std::strcmp(interface, wl_compositor_interface.name)) {
+        wlCompositor = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, version < 4 ? version : 4));
+    } else if (!std::strcmp(interface, wl_shm_interface.name)) {
+        wlShm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    } else if (!std::strcmp(interface, xdg_wm_base_interface.name)) {
+        wlShell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(wlShell, &kShellListener, nullptr);
+    } else if (!std::strcmp(interface, zwlr_layer_shell_v1_interface.name)) {
+        wlLayerShell = static_cast<zwlr_layer_shell_v1*>(
+            wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
+    } else if (!std::strcmp(interface, wl_seat_interface.name) && !wlSeat) {
+        wlSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
+        if (wlOnSeat)
+            wlOnSeat(wlSeat);
+    } else if (!std::strcmp(interface, wl_output_interface.name)) {
+        addOutput(name, version);
+    }
+}
+
+static void globalRemoved(void*, wl_registry*, uint32_t name)
+{
+    for (WaylandOutput& entry : wlOutputs) {
+        if (entry.output && entry.name == name) {
+            wl_output_destroy(entry.output);
+            entry = {};
+            wlOutputsChanged = true;
+        }
+    }
+}
+
+static const wl_registry_listener kRegistryListener = {globalAdded, globalRemoved};
+
+bool wlconnOpen(const char* name)
+{
+    wlDisplay = wl_display_connect(name);
+    if (!wlDisplay)
+        return false;
+    registry = wl_display_get_registry(wlDisplay);
+    wl_registry_add_listener(registry, &kRegistryListener, nullptr);
+    // The globals, then what the outputs and the seat say of themselves.
+    return wl_display_roundtrip(wlDisplay) >= 0 && wl_display_roundtrip(wlDisplay) >= 0;
+}
+
+void wlconnClose()
+{
+    if (wlDisplay)
+        wl_display_disconnect(wlDisplay);
+    wlDisplay = nullptr;
+}
+
+int wlconnFirstOutput()
+{
+    int first = -1;
+    for (int i = 0; i < kMostOutputs; i++) {
+        if (wlOutputs[i].output && (first < 0 || wlOutputs[i].serial < wlOutputs[first].serial))
+            first = i;
+    }
+    return first;
+}
+
+bool wlconnPump(int wakeFd, int otherFd, int64_t timeout)
+{
+    while (wl_display_prepare_read(wlDisplay) != 0) {
+        if (wl_display_dispatch_pending(wlDisplay) < 0)
+            return false;
+    }
+    // What the socket had no room for goes as soon as it has: the compositor reads while we wait.
+    if (wl_display_flush(wlDisplay) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(wlDisplay);
+        return false;
+    }
+    pollfd watched[3] = {{wl_display_get_fd(wlDisplay), POLLIN, 0}, {wakeFd, POLLIN, 0}, {otherFd, POLLIN, 0}};
+    const int ready = poll(watched, 3, timeout < 0 ? -1 : static_cast<int>((timeout + 999) / 1000));
+    if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (wl_display_read_events(wlDisplay) < 0)
+            return false;
+    } else {
+        wl_display_cancel_read(wlDisplay);
+    }
+    return wl_display_dispatch_pending(wlDisplay) >= 0;
+}
+
+wl_shm_pool* wlconnMakePool(size_t bytes, void*& memory)
+{
+    const int fd = memfd_create("taluvex-frame", MFD_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    void* mapped = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(bytes)) == 0)
+        mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    wl_shm_pool* pool = mapped != MAP_FAILED ? wl_shm_create_pool(wlShm, fd, static_cast<int32_t>(bytes)) : nullptr;
+    close(fd);
+    memory = pool ? mapped : nullptr;
+    if (!pool && mapped != MAP_FAILED)
+        munmap(mapped, bytes);
+    return pool;
+}

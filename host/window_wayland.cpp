@@ -1,0 +1,429 @@
+// Owns the saver's Wayland surfaces: one on each output, an xdg_toplevel set full screen on it or,
+// with --layer, an overlay layer surface anchored to its four edges; the picture's surface on the
+// output announced first, black covers on the others as outputs come and go; the seat's keyboard and
+// pointer with the input rules, the pointer hidden over every surface.
+#include "host/window_wayland.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "display/protocols/wlr-layer-shell-unstable-v1-client.h"
+#include "display/protocols/xdg-shell-client.h"
+#include "display/wlconn_wayland.h"
+#include "host/input.h"
+#include "resources/product.h"
+
+// What the run learnt from the events.
+bool surfaceSizeChanged = false; // set by a new size, cleared by the host when it starts again
+bool surfaceInputEnded = false;  // set once input or a close ended the run
+
+// One surface of the saver, on one output.
+struct SaverSurface {
+    wl_output* output;             // the output it covers; null for a free entry
+    wl_surface* surface;
+    xdg_surface* shellSurface;     // the xdg_toplevel role
+    xdg_toplevel* toplevel;
+    zwlr_layer_surface_v1* layer;  // or the layer-surface role
+    int offeredWidth, offeredHeight; // the toplevel's last configure, taken with its surface's
+    int width, height;             // the size configured, in the output's logical pixels; 0 until configured
+    int scale;                     // the buffer scale it was set up with
+    bool configured;               // a configure has been acknowledged
+    bool picture;                  // the frames go here; a black cover otherwise
+    wl_shm_pool* pool;             // a cover's one black buffer
+    wl_buffer* black;
+    void* memory;
+    size_t bytes;
+};
+
+static SaverSurface surfaces[kMostOutputs]; // the surfaces; entry i covers wlOutputs[i]
+static SaverSurface* picture = nullptr;     // where the frames go
+static bool useLayer = false;               // the layer-surface role instead of a full-screen toplevel
+static wl_keyboard* keyboard = nullptr;     // the seat's devices, once it has them
+static wl_pointer* pointer = nullptr;
+static wl_surface* focused = nullptr; // the surface of ours the keyboard's focus is on
+static bool hadFocus = false;         // the keyboard's focus has been on a surface of ours, so losing it counts
+static bool focusLeft = false;        // the focus left one of ours since the last update
+static bool pictureLost = false;      // the picture's output is gone; its surface goes once the loop has stopped
+
+static bool ours(wl_surface* surface)
+{
+    return surface && std::any_of(std::begin(surfaces), std::end(surfaces),
+                                  [surface](const SaverSurface& entry) { return entry.surface == surface; });
+}
+
+static void keyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t)
+{
+    close(fd);
+}
+
+static void keyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
+{
+    if (ours(surface)) {
+        focused = surface;
+        hadFocus = true;
+    }
+}
+
+static void keyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface* surface)
+{
+    if (surface && surface == focused) {
+        focused = nullptr;
+        focusLeft = true;
+    }
+}
+
+// Any key pressed ends the run, whatever the keymap makes of it; keys held as the focus came do not.
+static void keyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state)
+{
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+        surfaceInputEnded = true;
+}
+
+static void keyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+}
+
+static void keyboardRepeat(void*, wl_keyboard*, int32_t, int32_t)
+{
+}
+
+static const wl_keyboard_listener kKeyboardListener = {keyboardKeymap, keyboardEnter, keyboardLeave, keyboardKey,
+                                                       keyboardModifiers, keyboardRepeat};
+
+static void notePointer(wl_fixed_t x, wl_fixed_t y)
+{
+    const int column = std::clamp(wl_fixed_to_int(x), -32768, 32767), row = std::clamp(wl_fixed_to_int(y), -32768, 32767);
+    if (notePointerAt(static_cast<int16_t>(column), static_cast<int16_t>(row)))
+        surfaceInputEnded = true;
+}
+
+// Over a surface of ours the pointer has no image.
+static void pointerEnter(void*, wl_pointer* device, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
+{
+    if (!ours(surface))
+        return;
+    wl_pointer_set_cursor(device, serial, nullptr, 0, 0);
+    notePointer(x, y);
+}
+
+static void pointerLeave(void*, wl_pointer*, uint32_t, wl_surface*)
+{
+}
+
+static void pointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y)
+{
+    notePointer(x, y);
+}
+
+static void pointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+}
+
+static void pointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t)
+{
+}
+
+static void pointerFrame(void*, wl_pointer*)
+{
+}
+
+static void pointerAxisSource(void*, wl_pointer*, uint32_t)
+{
+}
+
+static void pointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t)
+{
+}
+
+static void pointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t)
+{
+}
+
+// The seat is bound at version 5 at most, which sends no high-resolution scrolling.
+static const wl_pointer_listener kPointerListener = {pointerEnter,  pointerLeave,      pointerMotion,
+                                                     pointerButton, pointerAxis,       pointerFrame,
+                                                     pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
+
+static void seatCapabilities(void*, wl_seat* seat, uint32_t capabilities)
+{
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
+        keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(keyboard, &kKeyboardListener, nullptr);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !pointer) {
+        pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(pointer, &kPointerListener, nullptr);
+    }
+}
+
+static void seatName(void*, wl_seat*, const char*)
+{
+}
+
+static const wl_seat_listener kSeatListener = {seatCapabilities, seatName};
+
+static void takeSeat(wl_seat* seat)
+{
+    wl_seat_add_listener(seat, &kSeatListener, nullptr);
+}
+
+static int outputScale(const SaverSurface& entry)
+{
+    for (const WaylandOutput& output : wlOutputs) {
+        if (output.output && output.output == entry.output)
+            return output.scale;
+    }
+    return 1;
+}
+
+static void freeCover(SaverSurface& entry)
+{
+    if (entry.black)
+        wl_buffer_destroy(entry.black);
+    if (entry.pool)
+        wl_shm_pool_destroy(entry.pool);
+    if (entry.memory)
+        munmap(entry.memory, entry.bytes);
+    entry.black = nullptr;
+    entry.pool = nullptr;
+    entry.memory = nullptr;
+}
+
+// A cover shows one black buffer of its size; the picture's surface is the backend's.
+static void showCover(SaverSurface& entry)
+{
+    freeCover(entry);
+    const int scale = outputScale(entry);
+    const int width = entry.width * scale, height = entry.height * scale;
+    entry.bytes = static_cast<size_t>(width) * height * 4;
+    if (entry.bytes == 0 || entry.bytes > INT32_MAX)
+        return;
+    entry.pool = wlconnMakePool(entry.bytes, entry.memory);
+    if (!entry.pool)
+        return;
+    entry.black = wl_shm_pool_create_buffer(entry.pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_surface_set_buffer_scale(entry.surface, scale);
+    wl_surface_attach(entry.surface, entry.black, 0, 0);
+    wl_surface_damage_buffer(entry.surface, 0, 0, width, height);
+    wl_surface_commit(entry.surface);
+}
+
+// A size of 0 leaves it to the client: the output's own.
+static void configured(SaverSurface& entry, int width, int height)
+{
+    const int scale = outputScale(entry);
+    for (const WaylandOutput& output : wlOutputs) {
+        if (output.output && output.output == entry.output) {
+            width = width > 0 ? width : output.width / scale;
+            height = height > 0 ? height : output.height / scale;
+        }
+    }
+    const bool resized = !entry.configured || width != entry.width || height != entry.height || scale != entry.scale;
+    entry.width = width;
+    entry.height = height;
+    entry.scale = scale;
+    entry.configured = true;
+    if (entry.picture && resized)
+        surfaceSizeChanged = true;
+    else if (!entry.picture && resized)
+        showCover(entry);
+}
+
+static void toplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
+{
+    SaverSurface& entry = *static_cast<SaverSurface*>(data);
+    entry.offeredWidth = width;
+    entry.offeredHeight = height;
+}
+
+static void toplevelClose(void*, xdg_toplevel*)
+{
+    surfaceInputEnded = true;
+}
+
+// The shell is bound at version 1, which sends neither bounds nor capabilities.
+static const xdg_toplevel_listener kToplevelListener = {toplevelConfigure, toplevelClose, nullptr, nullptr};
+
+static void shellSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t serial)
+{
+    SaverSurface& entry = *static_cast<SaverSurface*>(data);
+    xdg_surface_ack_configure(shellSurface, serial);
+    configured(entry, entry.offeredWidth, entry.offeredHeight);
+}
+
+static const xdg_surface_listener kShellSurfaceListener = {shellSurfaceConfigure};
+
+static void layerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height)
+{
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    configured(*static_cast<SaverSurface*>(data), static_cast<int>(std::min(width, 32767u)),
+               static_cast<int>(std::min(height, 32767u)));
+}
+
+static void destroySurface(SaverSurface& entry);
+
+// The compositor took the surface away: the picture's end ends the run, a cover's its surface.
+static void layerClosed(void* data, zwlr_layer_surface_v1*)
+{
+    SaverSurface& entry = *static_cast<SaverSurface*>(data);
+    if (entry.picture)
+        surfaceInputEnded = true;
+    else
+        destroySurface(entry);
+}
+
+static const zwlr_layer_surface_v1_listener kLayerListener = {layerConfigure, layerClosed};
+
+static void makeSurface(SaverSurface& entry, wl_output* output, bool isPicture)
+{
+    entry = {};
+    entry.output = output;
+    entry.picture = isPicture;
+    entry.surface = wl_compositor_create_surface(wlCompositor);
+    if (useLayer) {
+        entry.layer = zwlr_layer_shell_v1_get_layer_surface(wlLayerShell, entry.surface, output,
+                                                            ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, TALUVEX_PROGRAM);
+        zwlr_layer_surface_v1_add_listener(entry.layer, &kLayerListener, &entry);
+        zwlr_layer_surface_v1_set_anchor(entry.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM
+                                                          | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT
+                                                          | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_exclusive_zone(entry.layer, -1);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(entry.layer, isPicture ? 1 : 0);
+    } else {
+        entry.shellSurface = xdg_wm_base_get_xdg_surface(wlShell, entry.surface);
+        xdg_surface_add_listener(entry.shellSurface, &kShellSurfaceListener, &entry);
+        entry.toplevel = xdg_surface_get_toplevel(entry.shellSurface);
+        xdg_toplevel_add_listener(entry.toplevel, &kToplevelListener, &entry);
+        xdg_toplevel_set_title(entry.toplevel, TALUVEX_WINDOW_TITLE);
+        xdg_toplevel_set_app_id(entry.toplevel, TALUVEX_PROGRAM);
+        xdg_toplevel_set_fullscreen(entry.toplevel, output);
+    }
+    wl_surface_commit(entry.surface);
+}
+
+static void destroySurface(SaverSurface& entry)
+{
+    if (!entry.surface)
+        return;
+    if (entry.surface == focused)
+        focused = nullptr;
+    freeCover(entry);
+    if (entry.layer)
+        zwlr_layer_surface_v1_destroy(entry.layer);
+    if (entry.toplevel)
+        xdg_toplevel_destroy(entry.toplevel);
+    if (entry.shellSurface)
+        xdg_surface_destroy(entry.shellSurface);
+    wl_surface_destroy(entry.surface);
+    entry = {};
+}
+
+bool surfacesOpen(const SaverOptions& options, std::string& error)
+{
+    useLayer = options.layer;
+    if (!wlCompositor || !wlShm) {
+        error = "the Wayland compositor offers no wl_compositor or no wl_shm";
+        return false;
+    }
+    if (useLayer && !wlLayerShell) {
+        error = "the Wayland compositor offers no layer shell (zwlr_layer_shell_v1) for --layer";
+        return false;
+    }
+    if (!useLayer && !wlShell) {
+        error = "the Wayland compositor offers no xdg_wm_base";
+        return false;
+    }
+    if (wlSeat)
+        takeSeat(wlSeat);
+    wlOnSeat = takeSeat;
+    forgetPointer();
+    surfaceInputEnded = false;
+    wlOutputsChanged = true;
+    surfacesUpdate(false);
+    if (!picture)
+        error = "no surface could be made";
+    return picture != nullptr;
+}
+
+// A new output gets a cover; an output gone takes its surface with it. The picture's surface goes
+// only while the loop is stopped: until then its loss is a change of size, which stops the loop, and
+// then the picture moves to the first output left.
+void surfacesUpdate(bool running)
+{
+    if (focusLeft && hadFocus && !focused)
+        surfaceInputEnded = true;
+    focusLeft = false;
+    if (!wlOutputsChanged && !pictureLost)
+        return;
+    wlOutputsChanged = false;
+    for (int i = 0; i < kMostOutputs; i++) {
+        SaverSurface& entry = surfaces[i];
+        if (!entry.surface || entry.output == wlOutputs[i].output)
+            continue;
+        if (!entry.picture) {
+            destroySurface(entry);
+        } else if (running) {
+            pictureLost = true;
+            surfaceSizeChanged = true;
+        } else {
+            destroySurface(entry);
+            picture = nullptr;
+            pictureLost = false;
+        }
+    }
+    if (pictureLost)
+        return;
+    const int first = wlconnFirstOutput();
+    if (!picture && first >= 0 && surfaces[first].surface) {
+        // A cover becomes the picture: the next run draws on it at its size.
+        picture = &surfaces[first];
+        picture->picture = true;
+        surfaceSizeChanged = true;
+    }
+    for (int i = 0; i < kMostOutputs; i++) {
+        SaverSurface& entry = surfaces[i];
+        if (!entry.surface && wlOutputs[i].output) {
+            makeSurface(entry, wlOutputs[i].output, !picture);
+            if (entry.picture)
+                picture = &entry;
+        }
+        if (entry.surface && entry.configured && entry.scale != outputScale(entry))
+            configured(entry, entry.width, entry.height);
+    }
+    // A compositor that names no output still shows a surface full screen where it chooses.
+    if (!picture && first < 0 && !surfaces[0].surface) {
+        makeSurface(surfaces[0], nullptr, true);
+        picture = &surfaces[0];
+    }
+}
+
+bool surfacePictureSize(int& width, int& height, int& scale)
+{
+    if (!picture || !picture->configured)
+        return false;
+    scale = picture->scale;
+    width = picture->width * scale;
+    height = picture->height * scale;
+    wl_surface_set_buffer_scale(picture->surface, scale);
+    return true;
+}
+
+wl_surface* surfacePicture()
+{
+    return picture ? picture->surface : nullptr;
+}
+
+void surfacesClose()
+{
+    for (SaverSurface& entry : surfaces)
+        destroySurface(entry);
+    picture = nullptr;
+    if (keyboard)
+        wl_keyboard_destroy(keyboard);
+    if (pointer)
+        wl_pointer_destroy(pointer);
+    keyboard = nullptr;
+    pointer = nullptr;
+}
