@@ -1,0 +1,105 @@
+# Shared shell library of the native saver's Wayland tests, over the X tests' library: a headless
+# compositor on a runtime folder of its own (sway as an unprivileged user, or weston), waits for its
+# socket and outputs with deadlines, each output read back exactly, and real key input.
+#
+#   source tests/wayland/lib.sh
+#   wayland_init BUILD_DIR NAME       # as x11_init; no X display in the environment
+#   sway_start WxH [WxH]              # sway with these outputs side by side; exports WAYLAND_DISPLAY
+#   weston_start WxH                  # weston with one output of that size; exports WAYLAND_DISPLAY
+#   grab OUTPUT FILE                  # the output as a PNG (sway)
+#   same_image A B                    # true when the two images are equal pixel for pixel
+
+source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
+
+COMPOSITOR_USER="" # who runs the compositor: never root, which sway refuses
+
+# The scratch folder and the clean-up of x11_init, the user the compositor runs as (made when run
+# as root), and a runtime folder of its own that the tests' programs share.
+wayland_init() {
+    x11_init "$1" "$2"
+    unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET SWAYSOCK
+    chmod 755 "$LIB_TMP"
+    if [ "$(id -u)" -eq 0 ]; then
+        COMPOSITOR_USER=taluvex-saver
+        id "$COMPOSITOR_USER" >/dev/null 2>&1 || useradd --system --no-create-home --shell /bin/sh "$COMPOSITOR_USER" \
+            || fail "cannot make the user $COMPOSITOR_USER"
+    else
+        COMPOSITOR_USER=$(id -un)
+    fi
+    export XDG_RUNTIME_DIR="$LIB_TMP/runtime"
+    mkdir -p "$XDG_RUNTIME_DIR" "$LIB_TMP/home"
+    chown "$COMPOSITOR_USER" "$XDG_RUNTIME_DIR" "$LIB_TMP/home"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# Runs COMMAND as the compositor's user with only what a compositor needs in its environment.
+as_compositor_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        setpriv --reuid="$COMPOSITOR_USER" --regid="$COMPOSITOR_USER" --clear-groups \
+            env -i HOME="$LIB_TMP/home" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" PATH=/usr/bin:/bin "$@"
+    else
+        env -i HOME="$LIB_TMP/home" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" PATH=/usr/bin:/bin "$@"
+    fi
+}
+
+socket_ready() {
+    [ -S "$XDG_RUNTIME_DIR/$1" ]
+}
+
+# True once sway reports COUNT outputs, all active.
+sway_outputs_ready() {
+    [ "$(swaymsg -t get_outputs 2>/dev/null | grep -c '"active": true')" = "$1" ]
+}
+
+# Starts a headless sway with the pixman renderer and one output per WxH given, from the left in
+# that order (HEADLESS-1, HEADLESS-2, ...); waits for its socket and its outputs.
+sway_start() {
+    local config="$LIB_TMP/sway.config" x=0 i=1 size
+    : >"$config"
+    for size in "$@"; do
+        printf 'output HEADLESS-%d resolution %s position %d 0\n' "$i" "$size" "$x" >>"$config"
+        x=$((x + ${size%x*}))
+        i=$((i + 1))
+    done
+    as_compositor_user WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=$# WLR_LIBINPUT_NO_DEVICES=1 \
+        sway -c "$config" >"$LIB_TMP/sway.log" 2>&1 &
+    lib_track $!
+    wait_until 20 socket_ready wayland-1 || fail "sway made no socket: $(tail -n 20 "$LIB_TMP/sway.log")"
+    export WAYLAND_DISPLAY=wayland-1
+    SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+    export SWAYSOCK
+    wait_until 20 sway_outputs_ready $# || fail "sway has not $# outputs: $(swaymsg -t get_outputs 2>&1 | head -n 40)"
+}
+
+# Starts a headless weston with the pixman renderer and one output of WxH; waits for its socket.
+weston_start() {
+    weston --backend=headless-backend.so --use-pixman --debug --socket=wayland-weston --width="${1%x*}" \
+        --height="${1#*x}" >"$LIB_TMP/weston.log" 2>&1 &
+    lib_track $!
+    wait_until 20 socket_ready wayland-weston || fail "weston made no socket: $(tail -n 20 "$LIB_TMP/weston.log")"
+    export WAYLAND_DISPLAY=wayland-weston
+}
+
+# The output OUTPUT of sway into FILE.
+grab() {
+    grim -o "$1" "$2" 2>>"$LIB_TMP/grim.log"
+}
+
+# True when images A and B have the same size and the same pixels.
+same_image() {
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
+}
+
+# True when the output's grab into FILE equals EXPECTED.
+output_is() {
+    grab "$1" "$2" && same_image "$2" "$3"
+}
+
+# The renderer's whole screen of WxH at pixel size N after FRAMES frames at FPS from START, into
+# FILE.png; the settings from the last setting_args.
+render_screen() {
+    "$RENDER" animate --screen "$1" --pixel-size "$2" --whole-screen --frames "$3" --fps "$4" --start-time "$5" \
+        --frame-list $(($3 - 1)) "${RENDER_SETTINGS[@]}" --out "$LIB_TMP/render" >/dev/null \
+        || fail "the renderer failed"
+    mv "$LIB_TMP/render/$(printf 'frame-%06d.png' $(($3 - 1)))" "$6"
+}
