@@ -21,8 +21,9 @@ wayland_init() {
     chmod 755 "$LIB_TMP"
     if [ "$(id -u)" -eq 0 ]; then
         COMPOSITOR_USER=taluvex-saver
+        # Another test may make the user at the same moment: what counts is that it is there.
         id "$COMPOSITOR_USER" >/dev/null 2>&1 || useradd --system --no-create-home --shell /bin/sh "$COMPOSITOR_USER" \
-            || fail "cannot make the user $COMPOSITOR_USER"
+            || id "$COMPOSITOR_USER" >/dev/null 2>&1 || fail "cannot make the user $COMPOSITOR_USER"
     else
         COMPOSITOR_USER=$(id -un)
     fi
