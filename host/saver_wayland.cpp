@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,7 +59,7 @@ static bool renderUntilDone()
 
 // Runs the render loop on the picture's surface until input, a close, a signal or the loss of the
 // connection ends it, setting it up again at each new size; once the frame budget is spent the last
-// frame stays until the end. The budget counts the frames shown in all, and the simulated clock goes
+// frame stays until the end, and a new size then draws one frame more. The budget counts the frames shown in all, and the simulated clock goes
 // on from the whole second it had reached. False when the render thread could not be started.
 static bool runOnSurface(int32_t pixelSize, const SaverOptions& options)
 {
@@ -77,7 +78,9 @@ static bool runOnSurface(int32_t pixelSize, const SaverOptions& options)
                                   static_cast<int16_t>(blocks.frameHeight < INT16_MAX ? blocks.frameHeight : INT16_MAX),
                                   32};
         const int64_t start = options.simulatedRate > 0 ? options.startTime + shown / options.simulatedRate : 0;
-        setUpRun({screen, start, options.simulatedRate, options.frames > 0 ? options.frames - shown : 0});
+        // Once the budget is spent, a new size gets one frame more, shown whole at that size.
+        const int64_t budget = options.frames > 0 ? std::max<int64_t>(options.frames - shown, 1) : 0;
+        setUpRun({screen, start, options.simulatedRate, budget});
         saverClearWake();
         if (ended())
             saverStop();
@@ -85,7 +88,7 @@ static bool runOnSurface(int32_t pixelSize, const SaverOptions& options)
             return false;
         shown += framesShown;
         if (options.frames > 0 && shown >= options.frames) {
-            while (!ended()) {
+            while (!ended() && !surfaceSizeChanged) {
                 presentSurfaceSettle();
                 pump(saverWakeFd(), false);
             }

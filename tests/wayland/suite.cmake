@@ -14,3 +14,5 @@ add_test(NAME wayland.idle COMMAND ${TALUVEX_WAYLAND_DIR}/idle.sh ${CMAKE_BINARY
 add_test(NAME wayland.many COMMAND ${TALUVEX_WAYLAND_DIR}/many.sh ${CMAKE_BINARY_DIR})
 add_test(NAME wayland.weston COMMAND ${TALUVEX_WAYLAND_DIR}/weston.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.idle wayland.many wayland.weston PROPERTIES TIMEOUT 120)
+add_test(NAME wayland.resize COMMAND ${TALUVEX_WAYLAND_DIR}/resize.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(wayland.resize PROPERTIES TIMEOUT 120)
