@@ -47,8 +47,8 @@ static_assert(sizeof kGlyphs / sizeof kGlyphs[0] == sizeof kFpsCharacters - 1, "
 static bool setLines(const char* first, const char* second)
 {
     char lines[kFpsLines][kFpsColumns + 1];
-    std::snprintf(lines[0], sizeof lines[0], "%-*s", kFpsColumns, first);
-    std::snprintf(lines[1], sizeof lines[1], "%-*s", kFpsColumns, second);
+    std::snprintf(lines[0], sizeof lines[0], "%-*.*s", kFpsColumns, kFpsColumns, first);
+    std::snprintf(lines[1], sizeof lines[1], "%-*.*s", kFpsColumns, kFpsColumns, second);
     const bool changed = std::memcmp(lines, fpsText, sizeof lines) != 0;
     std::memcpy(fpsText, lines, sizeof lines);
     return changed;
