@@ -24,6 +24,7 @@ add_executable(taluvex
   host/main_x11.cpp
   host/window_x11.cpp
   host/fps_x11.cpp
+  host/install_glib.cpp
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)

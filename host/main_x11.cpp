@@ -20,6 +20,7 @@
 #include "display/xconn_x11.h"
 #include "engine/render.h"
 #include "host/fps_x11.h"
+#include "host/install.h"
 #include "host/options.h"
 #include "host/window_x11.h"
 #include "resources/product.h"
@@ -208,6 +209,8 @@ int main(int argc, char** argv)
         std::fputs((options.help ? saverUsage() : saverVersion() + "\n").c_str(), stdout);
         return 0;
     }
+    if (options.install || options.uninstall)
+        return installCommand(options.install, stdout);
     uint32_t daemonWindow = 0;
     const char* named = std::getenv("XSCREENSAVER_WINDOW");
     const bool daemonMayName = options.placement == PlacementRoot || options.placement == PlacementFullScreen;
