@@ -2,7 +2,8 @@
 # The Debian package as a user meets it: made by cpack from the build, installed with
 # `apt-get install ./taluvex_<version>_amd64.deb`, its settings description opened by xscreensaver's
 # settings dialog from the folder the dialog reads, the saver run by the real daemon from
-# /usr/bin/taluvex as a program on the PATH, and after `apt-get remove --purge` nothing of it left.
+# /usr/bin/taluvex as a program on the PATH, put in a user's list by `taluvex --install` and run from
+# its place there, and after `apt-get remove --purge` nothing of it left.
 # Needs root (status 77, skipped, otherwise).
 # Usage: deb.sh BUILD_DIR
 set -u
@@ -104,6 +105,29 @@ drawn() {
 wait_until 20 drawn || { cp "$LIB_TMP/shot.png" "$LIB_ARTEFACTS/"; fail "the installed saver drew no figure inside the drawing area"; }
 note "the daemon runs /usr/bin/taluvex, which draws"
 daemon_stop
+
+# A user with no ~/.xscreensaver runs --install: the list becomes the system's with Taluvex after it,
+# and the daemon runs Taluvex when asked for it by its place; a second --install changes nothing;
+# --uninstall leaves the user with no file, as before.
+user_file="$DAEMON_HOME/.xscreensaver"
+system=/etc/X11/app-defaults/XScreenSaver
+rm -f "$user_file"
+as_user taluvex --install >"$LIB_TMP/install.out" 2>&1 || fail "taluvex --install: $(cat "$LIB_TMP/install.out")"
+diff <(programs_of "$system"; echo "taluvex --root") <(programs_of "$user_file") >"$LIB_TMP/lists.diff" \
+    || fail "the user's list is not the system's and Taluvex: $(cat "$LIB_TMP/lists.diff")"
+place=$(programs_of "$user_file" | grep -nx 'taluvex --root' | cut -d: -f1)
+grep -q -- "-select $place " "$LIB_TMP/install.out" || fail "--install does not name entry $place: $(cat "$LIB_TMP/install.out")"
+cp "$user_file" "$LIB_TMP/installed"
+as_user taluvex --install >"$LIB_TMP/install.out" 2>&1 || fail "a second --install: $(cat "$LIB_TMP/install.out")"
+cmp -s "$user_file" "$LIB_TMP/installed" || fail "a second --install changed the file"
+daemon_start
+as_user xscreensaver-command -select "$place" >>"$LIB_ARTEFACTS/daemon.log" 2>&1 || fail "-select $place was refused"
+wait_until 20 daemon_program taluvex || fail "-select $place started no taluvex: $(cat "$LIB_ARTEFACTS/daemon.log")"
+wait_until 20 drawn || { cp "$LIB_TMP/shot.png" "$LIB_ARTEFACTS/"; fail "the saver of entry $place drew no figure"; }
+note "after --install, -select $place of $(programs_of "$user_file" | wc -l) runs /usr/bin/taluvex"
+daemon_stop
+as_user taluvex --uninstall >"$LIB_TMP/install.out" 2>&1 || fail "taluvex --uninstall: $(cat "$LIB_TMP/install.out")"
+[ ! -e "$user_file" ] || fail "--uninstall left $(programs_of "$user_file" | wc -l) programs in $user_file"
 
 # Purged, nothing of it is left.
 purge || fail "apt-get remove --purge: $(cat "$LIB_TMP/remove.log")"
