@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the named trees under build/, every warning an error. Usage:
 #   build.sh [host|wine|web|asan|release|package|all]... (default all)
-#   host     build/host: the Linux saver, the renderer, the benchmarks and the tests
+#   host     build/host: the Linux saver, the renderer, the benchmarks and the tests, with Debian's flags
 #   wine     build/win32: the Windows cross build
 #   web      build/web: the browser page
 #   asan     build/asan: the host tests under the sanitizers
@@ -51,6 +51,11 @@ if wants web; then
     host_options+=(-DTALUVEX_WEB_BUILD="$root/build/web")
 fi
 if wants host || wants package; then
+    # The host tree, which the package is made from, takes Debian's build flags, hardening and all;
+    # CMake reads no CPPFLAGS, so they go in with the compilers'.
+    flag() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    host_options+=(-DCMAKE_C_FLAGS="$(flag CPPFLAGS) $(flag CFLAGS)" -DCMAKE_CXX_FLAGS="$(flag CPPFLAGS) $(flag CXXFLAGS)"
+                   -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)")
     configure cmake -S . -B build/host -G Ninja "${host_options[@]}"
     cmake --build build/host
 fi
