@@ -259,7 +259,9 @@ int main(int argc, char** argv)
             presentWakeFd = stopPipe[0];
             if (options.showFrameRate)
                 fpsAttach(renderDisplay, saverWindow);
-            const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xconnDotsPerInch(saverDisplay)));
+            // Xft.dpi is the desktop's own say; the monitor's size stands in where it has none.
+            const double xftDpi = xconnDotsPerInch(saverDisplay);
+            const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xftDpi > 0.0 ? xftDpi : windowDotsPerInch()));
             if (!runOnWindow(bitsPerPixel, size, options))
                 status = fail(1, "cannot start the render thread", "");
             fpsDetach();
