@@ -88,9 +88,11 @@ bool fpsNoteFlip(int64_t now, int64_t frames, int64_t waited)
     return setLines(first, second);
 }
 
-int fpsScale(int windowHeight)
+// The text is drawn as the frames are, for the smaller screen of the pixel size, so that it reads as
+// large at 4K as at 1080p.
+int fpsScale(int frameHeight, int pixelSize)
 {
-    return windowHeight >= 480 ? 2 : 1;
+    return (frameHeight >= 480 ? 2 : 1) * (pixelSize > 1 ? pixelSize : 1);
 }
 
 int fpsBoxWidth()
