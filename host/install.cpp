@@ -166,23 +166,36 @@ static bool runsSaver(const std::string& command)
     return program.substr(slash == std::string::npos ? 0 : slash + 1) == TALUVEX_PROGRAM;
 }
 
-bool programsCommands(const std::string& text, std::vector<std::string>& commands, std::string& error)
+// The whole value of the list, its lines joined.
+static std::string listValue(const std::string& text, const ProgramsList& list)
+{
+    std::string value;
+    for (size_t i = 0; i < list.lines.size(); i++)
+        value += lineValue(text, list, i);
+    return value;
+}
+
+// Finds the list and reads its commands; false, with why, when the text cannot be read.
+static bool readList(const std::string& text, ProgramsList& list, bool& found, std::vector<std::string>& commands,
+                     std::string& error)
 {
     commands.clear();
-    ProgramsList list;
-    bool found = false;
     if (!findList(text, list, found, error))
         return false;
-    std::string value;
-    for (size_t i = 0; found && i < list.lines.size(); i++)
-        value += lineValue(text, list, i);
-    for (const std::string& entry : entriesOf(value)) {
+    for (const std::string& entry : entriesOf(found ? listValue(text, list) : "")) {
         std::string command;
         if (!entryCommand(entry, command, error))
             return false;
         commands.push_back(command);
     }
     return true;
+}
+
+bool programsCommands(const std::string& text, std::vector<std::string>& commands, std::string& error)
+{
+    ProgramsList list;
+    bool found = false;
+    return readList(text, list, found, commands, error);
 }
 
 bool programsFileOfSystem(const std::string& system, std::string& file, std::string& error)
@@ -206,11 +219,10 @@ ProgramsEdit programsAdd(const std::string& file, const std::string& system, std
                          std::string& error)
 {
     std::vector<std::string> commands;
-    if (!programsCommands(file, commands, error))
-        return ProgramsRefused;
     ProgramsList list;
     bool found = false;
-    findList(file, list, found, error);
+    if (!readList(file, list, found, commands, error))
+        return ProgramsRefused;
     if (!found) {
         // The daemon reads the system's list while the file names none: that list goes in first.
         std::string fresh;
@@ -232,9 +244,7 @@ ProgramsEdit programsAdd(const std::string& file, const std::string& system, std
     // The last line goes on to the new one: after a \n it needs only the backslash, after an entry
     // without one both.
     const TextLine& last = list.lines.back();
-    std::string value;
-    for (size_t i = 0; i < list.lines.size(); i++)
-        value += lineValue(file, list, i);
+    const std::string value = listValue(file, list);
     size_t end = value.size();
     while (end > 0 && isBlank(value[end - 1]))
         end--;
@@ -256,11 +266,10 @@ ProgramsEdit programsAdd(const std::string& file, const std::string& system, std
 ProgramsEdit programsRemove(const std::string& file, std::string& result, std::string& error)
 {
     std::vector<std::string> commands;
-    if (!programsCommands(file, commands, error))
-        return ProgramsRefused;
     ProgramsList list;
     bool found = false;
-    findList(file, list, found, error);
+    if (!readList(file, list, found, commands, error))
+        return ProgramsRefused;
     std::vector<bool> ours(list.lines.size(), false);
     bool any = false;
     for (size_t i = 0; found && i < list.lines.size(); i++) {
