@@ -23,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/blocks.h"
 #include "display/changes.h"
 #include "display/points.h"
 #include "display/xconn_x11.h"
@@ -364,32 +365,6 @@ static void copyColumns(char* target, const char* from, ColumnSpan span, int pix
         out[x] = pixelMap[in[x]];
 }
 
-// Rows and columns of one part of a frame into the image as blocks of the pixel size: each pixel
-// repeated across its block's first row, mapped as copyColumns maps it, that row copied below.
-template <typename Pixel>
-static void expandPart(XImage* image, const char* source, size_t rowBytes, const BandRect& part)
-{
-    const int size = run.shown.size;
-    const size_t blockRowBytes = static_cast<size_t>(part.right - part.left) * size * sizeof(Pixel);
-    for (int row = part.top; row < part.bottom; row++) {
-        const Pixel* in = reinterpret_cast<const Pixel*>(source + static_cast<size_t>(row) * rowBytes);
-        char* first = image->data + static_cast<size_t>(row) * size * image->bytes_per_line
-                      + static_cast<size_t>(part.left) * size * sizeof(Pixel);
-        Pixel* out = reinterpret_cast<Pixel*>(first);
-        for (int x = part.left; x < part.right; x++) {
-            Pixel pixel = in[x];
-            if constexpr (sizeof(Pixel) == 2) {
-                if (!pixelMap.empty())
-                    pixel = pixelMap[pixel];
-            }
-            for (int k = 0; k < size; k++)
-                *out++ = pixel;
-        }
-        for (int k = 1; k < size; k++)
-            std::memcpy(first + static_cast<size_t>(k) * image->bytes_per_line, first, blockRowBytes);
-    }
-}
-
 // Copies a part of the frame into the image, as blocks at a pixel size above 1.
 static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
 {
@@ -397,10 +372,18 @@ static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
     const int pixelBytes = plotterBits / 8;
     const size_t rowBytes = static_cast<size_t>(bitmap->changes.width) * pixelBytes;
     if (run.shown.size > 1) {
+        const size_t imageRowBytes = static_cast<size_t>(image->bytes_per_line);
+        const int size = run.shown.size;
+        const uint16_t* map = pixelMap.data();
         if (pixelBytes == 4)
-            expandPart<uint32_t>(image, frame, rowBytes, part);
+            expandBlocks<uint32_t, uint32_t>(frame, rowBytes, image->data, imageRowBytes, size, part,
+                                             [](uint32_t pixel) { return pixel; });
+        else if (pixelMap.empty())
+            expandBlocks<uint16_t, uint16_t>(frame, rowBytes, image->data, imageRowBytes, size, part,
+                                             [](uint16_t pixel) { return pixel; });
         else
-            expandPart<uint16_t>(image, frame, rowBytes, part);
+            expandBlocks<uint16_t, uint16_t>(frame, rowBytes, image->data, imageRowBytes, size, part,
+                                             [map](uint16_t pixel) { return map[pixel]; });
         return;
     }
     const ColumnSpan columns = {part.left, part.right};
