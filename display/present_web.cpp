@@ -354,4 +354,4 @@ static void requestClose()
     pageRunEnded();
 }
 
-const PresentBackend webPresent = {"web", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend webPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

@@ -1,5 +1,5 @@
 // The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
-// the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
+// the server refuses shared memory), the blit is a put onto the window, the flip only a flush, and the
 // per-frame sleep paces the frames while it reads the completions of the shared puts from a
 // connection of its own; the window's events, exposures included, are the host's, which tells the
 // backend of an exposure. A frame is mostly black and changes little: where the engine tells
@@ -586,7 +586,9 @@ static void blit(void* handle, int x, int y, int width, int height)
     }
 }
 
-static void flip()
+// The puts went straight to the window, so showing a frame is sending what is queued: the
+// overlay's copy over the corner, then the flush.
+static void flushFrame()
 {
     if (run.onFlip)
         run.onFlip(run.shown, monotonicMicroseconds(), lastWait);
@@ -653,4 +655,4 @@ static void requestClose()
 {
 }
 
-const PresentBackend x11Present = {"x11", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend x11Present = {setUp, makeBitmap, upload, blit, flushFrame, freeBitmap, pace, requestClose};
