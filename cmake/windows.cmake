@@ -13,7 +13,7 @@ target_link_libraries(taluvex_win32_backends PUBLIC taluvex_core ddraw gdi32 use
 
 add_executable(taluvex WIN32
   settings/store_win32.cpp
-  settings/dialog_win32.cpp
+  host/dialog_win32.cpp
   host/window_win32.cpp
   host/main_win32.cpp
   resources/taluvex.rc

@@ -44,7 +44,6 @@ struct PresentSetup {
 
 // One display's side of the seam.
 struct PresentBackend {
-    const char* name;                                                       // how the display is named to the user
     void (*setUp)(const PresentSetup& setup);                               // takes the next run's set-up
     void* (*makeBitmap)(int width, int height, int bitsPerPixel, const void* initialBits); // a bitmap of the display, or null
     void (*upload)(void* bitmap, const PresentFrame& frame);                // the frame into the bitmap

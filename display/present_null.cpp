@@ -48,4 +48,4 @@ static void requestClose()
     nullPresentCloses++;
 }
 
-const PresentBackend nullPresent = {"null", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend nullPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/blocks.h"
 #include "display/changes.h"
 #include "display/wlconn_wayland.h"
 
@@ -259,24 +260,14 @@ static void blit(void* handle, int x, int y, int width, int height)
     }
 }
 
-// Rows and columns of one part of the screen into the buffer as blocks of the pixel size from
-// where the blocks begin: each pixel repeated across its block's first row, that row copied below.
+// Rows and columns of one part of the screen into the buffer as blocks of the pixel size, from where
+// the blocks begin.
 static void drawPart(uint32_t* target, const BandRect& part)
 {
-    const int size = run.shown.size, screenWidth = run.shown.frameWidth;
-    const size_t blockRow = static_cast<size_t>(part.right - part.left) * size;
-    for (int row = part.top; row < part.bottom; row++) {
-        const uint32_t* in = screen + static_cast<size_t>(row) * screenWidth;
-        uint32_t* first = target + static_cast<size_t>(run.shown.top + row * size) * bufferWidth + run.shown.left
-                          + static_cast<size_t>(part.left) * size;
-        uint32_t* out = first;
-        for (int x = part.left; x < part.right; x++) {
-            for (int k = 0; k < size; k++)
-                *out++ = in[x];
-        }
-        for (int k = 1; k < size; k++)
-            std::memcpy(first + static_cast<size_t>(k) * bufferWidth, first, blockRow * 4);
-    }
+    const size_t bufferRowBytes = static_cast<size_t>(bufferWidth) * 4;
+    uint32_t* origin = target + static_cast<size_t>(run.shown.top) * bufferWidth + run.shown.left;
+    expandBlocks<uint32_t, uint32_t>(screen, static_cast<size_t>(run.shown.frameWidth) * 4, origin, bufferRowBytes,
+                                     run.shown.size, part, [](uint32_t pixel) { return pixel; });
 }
 
 // Commits the screen when a picture waits, the last frame callback has come back and a buffer is free.
@@ -371,4 +362,4 @@ static void requestClose()
 {
 }
 
-const PresentBackend waylandPresent = {"wayland", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend waylandPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "display/bands.h"
+#include "display/blocks.h"
 #include "display/changes.h"
 
 // One changed pixel as the page draws it: its place in the bitmap and its colour.
@@ -173,24 +174,12 @@ static void setUp(const PresentSetup& setup)
     marginsUnknown = true;
 }
 
-// One part of a frame into the bitmap as blocks: each pixel converted once, repeated across its
-// block's first row, and that row copied below.
+// One part of a frame into the bitmap as blocks of canvas pixels.
 static void expandPart(WebBitmap* bitmap, const uint32_t* pixels, const BandRect& part)
 {
     const int size = shown.size;
-    const size_t scaledWidth = static_cast<size_t>(bitmap->width) * size;
-    const size_t blockRow = static_cast<size_t>(part.right - part.left) * size;
-    for (int row = part.top; row < part.bottom; row++) {
-        uint32_t* first = bitmap->rgba + static_cast<size_t>(row) * size * scaledWidth + static_cast<size_t>(part.left) * size;
-        uint32_t* out = first;
-        for (int x = part.left; x < part.right; x++) {
-            const uint32_t pixel = canvasPixel(pixels[static_cast<size_t>(row) * bitmap->width + x]);
-            for (int k = 0; k < size; k++)
-                *out++ = pixel;
-        }
-        for (int k = 1; k < size; k++)
-            std::memcpy(first + k * scaledWidth, first, blockRow * 4);
-    }
+    const size_t rowBytes = static_cast<size_t>(bitmap->width) * 4;
+    expandBlocks<uint32_t, uint32_t>(pixels, rowBytes, bitmap->rgba, rowBytes * size, size, part, canvasPixel);
 }
 
 static void uploadScaled(WebBitmap* bitmap, const PresentFrame& frame)
@@ -365,4 +354,4 @@ static void requestClose()
     pageRunEnded();
 }
 
-const PresentBackend webPresent = {"web", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend webPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

@@ -1,5 +1,5 @@
 // The render loop's presentation on X: bitmaps are XImages in MIT-SHM segments (plain XImages when
-// the server refuses shared memory), the blit is a put onto the window, the flip a flush, and the
+// the server refuses shared memory), the blit is a put onto the window, the flip only a flush, and the
 // per-frame sleep paces the frames while it reads the completions of the shared puts from a
 // connection of its own; the window's events, exposures included, are the host's, which tells the
 // backend of an exposure. A frame is mostly black and changes little: where the engine tells
@@ -23,7 +23,9 @@
 #include <cstring>
 #include <vector>
 
+#include "display/blocks.h"
 #include "display/changes.h"
+#include "display/points.h"
 #include "display/xconn_x11.h"
 
 // What the host attached; written before the render loop, only read while it runs.
@@ -47,26 +49,8 @@ static int64_t frameStart = -1;                                   // monotonic m
 static int64_t lastWait = 0;                                      // microseconds the last pacing wait took
 int64_t presentSentBytes = 0;                                     // what the frames handed the server so far
 
-// The bytes of the requests beside their pixels and points, as the protocol sizes them.
-constexpr int kPutRequestBytes = 40;        // one image put, shared or not
-constexpr int kPointsRequestBytes = 12;     // a request of points or of blocks, these apart
-constexpr int kForegroundRequestBytes = 16; // the change of the drawing pixel before a group of points
-constexpr int kBlockBytes = 8;              // one filled block in a request of rectangles
-constexpr int kMostBlockPoints = 4;         // pixels of a block small enough to draw as points
-
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
-
-// Changed pixels drawn as points: how many a bitmap keeps room for, and what one costs the server
-// against one pixel of a put. Pixel values are grouped through a small open table; a frame holds at
-// most one value per intensity and black, so the groups never run out in practice.
-constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as points
-constexpr int kPointCost = 24;           // pixels of a put that cost the server as much as one point
-constexpr int kGroupSlots = 1024;        // slots of the value table, a power of two
-constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
-static int16_t slotGroup[kGroupSlots];   // the group of each slot's value, -1 for a free slot between frames
-static uint32_t groupPixel[kMostGroups]; // the pixel value of each group of the frame at hand
-static int32_t groupFirst[kMostGroups];  // its count, then where its points start
 
 // One bitmap of the render loop. Invariant: the image holds the last upload except in its stale
 // spans, which are brought up to date from the last upload's frame before anything is put from the
@@ -79,14 +63,10 @@ struct X11Bitmap {
     bool shared;           // image lives in segment
     bool pending;          // a shared put is in flight; the image must not be touched
     ChangeTracker changes; // what the uploads and puts must copy
-    int32_t pointRoom;     // entries of the point lists
-    int32_t pointCount;    // pixels the last upload changed, listed below; -1 when they are not listed
-    XPoint* pointAt;       // column and row of each changed pixel, in the order found
-    uint32_t* pointPixel;  // its new pixel value
-    uint16_t* pointGroup;  // its group of equal values
+    PointPlan points;      // the pixels the last upload changed, and how they are drawn
     XPoint* groupedPoints; // the points again, placed on the window and grouped by value
     XRectangle* blocks;    // at a pixel size above 1: the grouped points as the blocks filled on the window
-    XPoint* blockPoints;   // or, for blocks of at most kMostBlockPoints pixels, as the points of those blocks
+    XPoint* blockPoints;   // or, for blocks drawn as points, as the points of those blocks
     ColumnSpan* stale;     // per band, where the image may lag behind the last upload
     bool anyStale;         // some band is stale
     const char* lastFrame; // the frame of the last upload that left the image stale
@@ -182,7 +162,6 @@ int presentAttach(Display* connection, Window target, std::string& error)
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
     marginsUnknown = true;
-    std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
     frameStart = -1;
@@ -351,21 +330,15 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
     if (!bitmap)
         return nullptr;
     // Nothing is known of the image yet, so the first upload copies it all.
-    const int64_t pixels = int64_t{width} * height;
-    bitmap->pointRoom = static_cast<int32_t>(pixels < kMostPoints ? pixels : kMostPoints);
-    bitmap->pointCount = -1;
-    const size_t room = static_cast<size_t>(bitmap->pointRoom);
-    bitmap->pointAt = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
-    bitmap->pointPixel = static_cast<uint32_t*>(std::malloc(room * sizeof(uint32_t)));
-    bitmap->pointGroup = static_cast<uint16_t*>(std::malloc(room * sizeof(uint16_t)));
+    const bool planned = pointsOpen(bitmap->points, int64_t{width} * height);
+    const size_t room = static_cast<size_t>(bitmap->points.room);
     bitmap->groupedPoints = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
-    if (size > 1 && size * size <= kMostBlockPoints)
+    if (size > 1 && blocksAsPoints(size))
         bitmap->blockPoints = static_cast<XPoint*>(std::malloc(room * size * size * sizeof(XPoint)));
     else if (size > 1)
         bitmap->blocks = static_cast<XRectangle*>(std::malloc(room * sizeof(XRectangle)));
     bitmap->stale = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(bandCount(height)), sizeof(ColumnSpan)));
-    if (!changesOpen(bitmap->changes, width, height, 1) || !bitmap->pointAt || !bitmap->pointPixel
-        || !bitmap->pointGroup || !bitmap->groupedPoints || !bitmap->stale
+    if (!changesOpen(bitmap->changes, width, height, 1) || !planned || !bitmap->groupedPoints || !bitmap->stale
         || (size > 1 && !bitmap->blocks && !bitmap->blockPoints)) {
         freeBitmap(bitmap);
         return nullptr;
@@ -392,74 +365,6 @@ static void copyColumns(char* target, const char* from, ColumnSpan span, int pix
         out[x] = pixelMap[in[x]];
 }
 
-// The visual's pixel of an engine pixel.
-static uint32_t visualPixel(const char* frame, int32_t index, int pixelBytes)
-{
-    if (pixelBytes == 4)
-        return reinterpret_cast<const uint32_t*>(frame)[index];
-    const uint16_t pixel = reinterpret_cast<const uint16_t*>(frame)[index];
-    return pixelMap.empty() ? pixel : pixelMap[pixel];
-}
-
-// Notes the listed elements of the frame as the points of the next blit, each with its pixel in the
-// frame, while there is room; with lit false, only those the frame now holds black (the others are
-// stored again, and listed with the stores). The elements lie anywhere in a frame far larger than
-// the caches, so they go in batches: every address of a batch is asked for before it is read.
-static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* elements, int32_t count, bool lit)
-{
-    constexpr int32_t kBatch = 32;
-    const int width = bitmap->changes.width;
-    const uint64_t reciprocal = rowReciprocal(width);
-    const int pixelBytes = plotterBits / 8;
-    int32_t points = bitmap->pointCount;
-    for (int32_t first = 0; first < count && points >= 0; first += kBatch) {
-        const int32_t batch = count - first < kBatch ? count - first : kBatch;
-        for (int32_t j = 0; j < batch; j++)
-            __builtin_prefetch(frame + static_cast<size_t>(elements[first + j]) * pixelBytes);
-        for (int32_t j = 0; j < batch; j++) {
-            const int32_t index = elements[first + j];
-            const uint32_t pixel = visualPixel(frame, index, pixelBytes);
-            if (!lit && pixel != 0)
-                continue;
-            if (points == bitmap->pointRoom) {
-                points = -1;
-                break;
-            }
-            const int row = rowOfElement(index, reciprocal);
-            bitmap->pointAt[points] = {static_cast<short>(index - row * width), static_cast<short>(row)};
-            bitmap->pointPixel[points] = pixel;
-            points++;
-        }
-    }
-    bitmap->pointCount = points;
-}
-
-// Rows and columns of one part of a frame into the image as blocks of the pixel size: each pixel
-// repeated across its block's first row, mapped as copyColumns maps it, that row copied below.
-template <typename Pixel>
-static void expandPart(XImage* image, const char* source, size_t rowBytes, const BandRect& part)
-{
-    const int size = run.shown.size;
-    const size_t blockRowBytes = static_cast<size_t>(part.right - part.left) * size * sizeof(Pixel);
-    for (int row = part.top; row < part.bottom; row++) {
-        const Pixel* in = reinterpret_cast<const Pixel*>(source + static_cast<size_t>(row) * rowBytes);
-        char* first = image->data + static_cast<size_t>(row) * size * image->bytes_per_line
-                      + static_cast<size_t>(part.left) * size * sizeof(Pixel);
-        Pixel* out = reinterpret_cast<Pixel*>(first);
-        for (int x = part.left; x < part.right; x++) {
-            Pixel pixel = in[x];
-            if constexpr (sizeof(Pixel) == 2) {
-                if (!pixelMap.empty())
-                    pixel = pixelMap[pixel];
-            }
-            for (int k = 0; k < size; k++)
-                *out++ = pixel;
-        }
-        for (int k = 1; k < size; k++)
-            std::memcpy(first + static_cast<size_t>(k) * image->bytes_per_line, first, blockRowBytes);
-    }
-}
-
 // Copies a part of the frame into the image, as blocks at a pixel size above 1.
 static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
 {
@@ -467,10 +372,18 @@ static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
     const int pixelBytes = plotterBits / 8;
     const size_t rowBytes = static_cast<size_t>(bitmap->changes.width) * pixelBytes;
     if (run.shown.size > 1) {
+        const size_t imageRowBytes = static_cast<size_t>(image->bytes_per_line);
+        const int size = run.shown.size;
+        const uint16_t* map = pixelMap.data();
         if (pixelBytes == 4)
-            expandPart<uint32_t>(image, frame, rowBytes, part);
+            expandBlocks<uint32_t, uint32_t>(frame, rowBytes, image->data, imageRowBytes, size, part,
+                                             [](uint32_t pixel) { return pixel; });
+        else if (pixelMap.empty())
+            expandBlocks<uint16_t, uint16_t>(frame, rowBytes, image->data, imageRowBytes, size, part,
+                                             [](uint16_t pixel) { return pixel; });
         else
-            expandPart<uint16_t>(image, frame, rowBytes, part);
+            expandBlocks<uint16_t, uint16_t>(frame, rowBytes, image->data, imageRowBytes, size, part,
+                                             [map](uint16_t pixel) { return map[pixel]; });
         return;
     }
     const ColumnSpan columns = {part.left, part.right};
@@ -512,8 +425,8 @@ static void upload(void* handle, const PresentFrame& frame)
                          : height;
     const char* source = static_cast<const char*>(frame.pixels);
     // Points stand for the changes since the last blit only when one upload came between.
-    const bool blitSince = bitmap->pointCount == -2;
-    bitmap->pointCount = -1;
+    const bool blitSince = bitmap->points.count == kPointsBlitted;
+    bitmap->points.count = kPointsUnlisted;
     ChangeTracker& changes = bitmap->changes;
     const bool fits = frame.width == width && frame.height == height;
     const FrameChange change = fits ? presentChangeSince(frame, changes.serial) : FrameUnknown;
@@ -522,7 +435,7 @@ static void upload(void* handle, const PresentFrame& frame)
             // The window and the record hold the frame the engine's lists start from: the listed
             // elements are the points, and the image is left stale where the frame changed, to be
             // brought up to date only if a put needs it.
-            bitmap->pointCount = blitSince ? 0 : -1;
+            bitmap->points.count = blitSince ? 0 : kPointsUnlisted;
             if (change == FrameUnchanged)
                 return;
             changesListLit(changes, frame.stored, frame.storedCount);
@@ -534,8 +447,9 @@ static void upload(void* handle, const PresentFrame& frame)
             }
             bitmap->anyStale = bitmap->anyStale || count > 0;
             bitmap->lastFrame = source;
-            takeElements(bitmap, source, frame.cleared, frame.clearedCount, false);
-            takeElements(bitmap, source, frame.stored, frame.storedCount, true);
+            const uint16_t* map = pixelMap.empty() ? nullptr : pixelMap.data();
+            pointsList(bitmap->points, source, pixelBytes, map, width, frame.cleared, frame.clearedCount, false);
+            pointsList(bitmap->points, source, pixelBytes, map, width, frame.stored, frame.storedCount, true);
             changes.serial = frame.serial;
             return;
         }
@@ -568,7 +482,7 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
     const int fromX = left * size, fromY = top * size;
     const int toX = run.shown.left + (x + left) * size, toY = run.shown.top + (y + top) * size;
     const unsigned w = static_cast<unsigned>(width * size), h = static_cast<unsigned>(height * size);
-    presentSentBytes += kPutRequestBytes + int64_t{w} * h * (plotterBits / 8);
+    presentSentBytes += putSentBytes(static_cast<int>(w), static_cast<int>(h), plotterBits / 8);
     if (bitmap->shared) {
         XShmPutImage(display, window, context, bitmap->image, fromX, fromY, toX, toY, w, h, last);
         bitmap->pending = last;
@@ -578,19 +492,19 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
 }
 
 // The grouped points at a pixel size above 1: each a block on the window from where the blocks
-// begin, one request per pixel value; groupEnd holds where each group ends. The X server sets up
-// each filled rectangle at a cost of more than four points, so a block of up to kMostBlockPoints
-// pixels is drawn as its points, a larger one filled.
-static void fillBlocks(X11Bitmap* bitmap, int groups, const int32_t* groupEnd)
+// begin, one request per pixel value; a block the plan draws as points goes as its points, a larger
+// one is filled.
+static void fillBlocks(X11Bitmap* bitmap)
 {
+    const PointPlan& plan = bitmap->points;
     const int size = run.shown.size;
     int32_t first = 0;
-    for (int g = 0; g < groups; g++) {
-        XSetForeground(display, context, groupPixel[g]);
-        const int32_t count = groupEnd[g] - first;
+    for (int g = 0; g < plan.groups; g++) {
+        XSetForeground(display, context, plan.groupPixel[g]);
+        const int32_t count = plan.groupEnd[g] - first;
         if (bitmap->blockPoints) {
             XPoint* out = bitmap->blockPoints;
-            for (int32_t i = first; i < groupEnd[g]; i++) {
+            for (int32_t i = first; i < plan.groupEnd[g]; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
                 const int left = run.shown.left + at.x * size, top = run.shown.top + at.y * size;
                 for (int row = 0; row < size; row++) {
@@ -599,78 +513,40 @@ static void fillBlocks(X11Bitmap* bitmap, int groups, const int32_t* groupEnd)
                 }
             }
             XDrawPoints(display, window, context, bitmap->blockPoints, count * size * size, CoordModeOrigin);
-            presentSentBytes += int64_t{count} * size * size * static_cast<int64_t>(sizeof(int16_t) * 2);
         } else {
-            for (int32_t i = first; i < groupEnd[g]; i++) {
+            for (int32_t i = first; i < plan.groupEnd[g]; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
                 bitmap->blocks[i] = {static_cast<short>(run.shown.left + at.x * size),
                                      static_cast<short>(run.shown.top + at.y * size),
                                      static_cast<unsigned short>(size), static_cast<unsigned short>(size)};
             }
             XFillRectangles(display, window, context, bitmap->blocks + first, count);
-            presentSentBytes += int64_t{count} * kBlockBytes;
         }
-        presentSentBytes += kPointsRequestBytes + kForegroundRequestBytes;
-        first = groupEnd[g];
+        first = plan.groupEnd[g];
     }
 }
 
-// Draws the count changed pixels of the bitmap at (x, y) as points, one request of points per pixel
-// value, the values found through the open table; false, with nothing sent, when there are more
-// values than groups.
-static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
+// Draws the changed pixels of the bitmap at (x, y) as the plan groups them, one request of points
+// per pixel value; false, with nothing sent, when there are more values than groups.
+static bool drawPoints(X11Bitmap* bitmap, int x, int y)
 {
-    int groups = 0;
-    bool fits = true;
-    for (int32_t i = 0; i < count; i++) {
-        const uint32_t pixel = bitmap->pointPixel[i];
-        unsigned slot = (pixel * 2654435761u) >> 22;
-        while (slotGroup[slot] >= 0 && groupPixel[slotGroup[slot]] != pixel)
-            slot = (slot + 1) & (kGroupSlots - 1);
-        if (slotGroup[slot] < 0) {
-            if (groups == kMostGroups) {
-                fits = false;
-                break;
-            }
-            slotGroup[slot] = static_cast<int16_t>(groups);
-            groupPixel[groups] = pixel;
-            groupFirst[groups] = 0;
-            groups++;
-        }
-        bitmap->pointGroup[i] = static_cast<uint16_t>(slotGroup[slot]);
-        groupFirst[slotGroup[slot]]++;
-    }
-    // The table is made free again through the values it holds.
-    for (int g = 0; g < groups; g++) {
-        unsigned slot = (groupPixel[g] * 2654435761u) >> 22;
-        while (slotGroup[slot] != g)
-            slot = (slot + 1) & (kGroupSlots - 1);
-        slotGroup[slot] = -1;
-    }
-    if (!fits)
+    PointPlan& plan = bitmap->points;
+    if (!pointsGroup(plan))
         return false;
-    int32_t position = 0;
-    for (int g = 0; g < groups; g++) {
-        const int32_t inGroup = groupFirst[g];
-        groupFirst[g] = position;
-        position += inGroup;
+    for (int32_t k = 0; k < plan.count; k++) {
+        const PlanPoint at = plan.at[plan.order[k]];
+        bitmap->groupedPoints[k] = {static_cast<short>(at.x + x), static_cast<short>(at.y + y)};
     }
-    for (int32_t i = 0; i < count; i++) {
-        const XPoint at = bitmap->pointAt[i];
-        bitmap->groupedPoints[groupFirst[bitmap->pointGroup[i]]++] = {static_cast<short>(at.x + x),
-                                                                      static_cast<short>(at.y + y)};
-    }
+    presentSentBytes += pointsSentBytes(plan, run.shown.size);
     if (run.shown.size > 1) {
-        fillBlocks(bitmap, groups, groupFirst);
+        fillBlocks(bitmap);
         return true;
     }
     int32_t first = 0;
-    presentSentBytes += int64_t{count} * static_cast<int64_t>(sizeof(int16_t) * 2)
-                        + int64_t{groups} * (kPointsRequestBytes + kForegroundRequestBytes);
-    for (int g = 0; g < groups; g++) {
-        XSetForeground(display, context, groupPixel[g]);
-        XDrawPoints(display, window, context, bitmap->groupedPoints + first, groupFirst[g] - first, CoordModeOrigin);
-        first = groupFirst[g];
+    for (int g = 0; g < plan.groups; g++) {
+        XSetForeground(display, context, plan.groupPixel[g]);
+        XDrawPoints(display, window, context, bitmap->groupedPoints + first, plan.groupEnd[g] - first, CoordModeOrigin);
+        first = plan.groupEnd[g];
     }
     return true;
 }
@@ -690,18 +566,19 @@ static void blit(void* handle, int x, int y, int width, int height)
     const bool samePlace = changes.wholeBlitsLeft == 0 && x == changes.placeX && y == changes.placeY
                            && width == changes.placeWidth && height == changes.placeHeight
                            && width == changes.width && height == changes.height;
-    const int32_t points = bitmap->pointCount;
-    bitmap->pointCount = -2;
     const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
-    if (samePlace && points >= 0) {
+    bool drawn = false;
+    if (samePlace && bitmap->points.count >= 0) {
         int64_t putPixels = 0;
         for (int i = 0; i < count; i++) {
             const BandRect& part = changes.parts[i];
             putPixels += int64_t{part.right - part.left} * (part.bottom - part.top);
         }
-        if (int64_t{points} * kPointCost <= putPixels && drawPoints(bitmap, points, x, y))
-            return;
+        drawn = pointsCheaper(bitmap->points.count, putPixels) && drawPoints(bitmap, x, y);
     }
+    bitmap->points.count = kPointsBlitted;
+    if (drawn)
+        return;
     freshen(bitmap, bitmap->lastFrame, changes.height);
     for (int i = 0; i < count; i++) {
         const BandRect& part = changes.parts[i];
@@ -709,7 +586,9 @@ static void blit(void* handle, int x, int y, int width, int height)
     }
 }
 
-static void flip()
+// The puts went straight to the window, so showing a frame is sending what is queued: the
+// overlay's copy over the corner, then the flush.
+static void flushFrame()
 {
     if (run.onFlip)
         run.onFlip(run.shown, monotonicMicroseconds(), lastWait);
@@ -730,9 +609,7 @@ static void freeBitmap(void* handle)
     }
     XDestroyImage(bitmap->image);
     changesClose(bitmap->changes);
-    std::free(bitmap->pointAt);
-    std::free(bitmap->pointPixel);
-    std::free(bitmap->pointGroup);
+    pointsClose(bitmap->points);
     std::free(bitmap->groupedPoints);
     std::free(bitmap->blocks);
     std::free(bitmap->blockPoints);
@@ -778,4 +655,4 @@ static void requestClose()
 {
 }
 
-const PresentBackend x11Present = {"x11", setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend x11Present = {setUp, makeBitmap, upload, blit, flushFrame, freeBitmap, pace, requestClose};

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "engine/chain.h"
-#include "engine/plot.h"
 #include "engine/stores.h"
+#include "settings/settings.h"
 
 PlotBounds plotBounds; // the box of the last bounds pass
 
@@ -19,6 +19,12 @@ int32_t keptCapacity;   // room in pointsX and pointsY
 int32_t keptCount = -1; // points of the last pass, -1 for none
 IfsFigure keptFigure;   // their figure
 uint32_t keptEndState;  // the generator's state after them
+
+int32_t plotPointCount()
+{
+    const int32_t points = 200 * static_cast<int32_t>(saverSettings.quality.value);
+    return points > 0 ? points : 0;
+}
 
 bool reserveKeptPoints(int32_t pointCount)
 {

@@ -41,12 +41,6 @@ void plotRelease()
     releaseStoreLists();
 }
 
-int32_t plotPointCount()
-{
-    const int32_t points = 200 * static_cast<int32_t>(saverSettings.quality.value);
-    return points > 0 ? points : 0;
-}
-
 // The plot pass shared by both pixel sizes: the same points as the bounds pass, each stored as the
 // packed pixel of its intensity. Pixel is uint32_t or uint16_t, Pack the matching packPixel.
 template <typename Pixel, Pixel (*Pack)(int)>

@@ -9,7 +9,7 @@
 #include "host/window_win32.h"
 #include "resources/dialog_ids.h"
 #include "resources/product.h"
-#include "settings/dialog_win32.h"
+#include "host/dialog_win32.h"
 #include "settings/settings.h"
 #include "settings/store.h"
 

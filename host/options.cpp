@@ -15,7 +15,7 @@
 #include "settings/keyfile.h"
 #include "settings/pixelsize.h"
 
-static bool parseNumber(const char* text, int base, int64_t minimum, int64_t maximum, int64_t& value)
+bool parseOptionNumber(const char* text, int base, int64_t minimum, int64_t maximum, int64_t& value)
 {
     if (!text || !*text || *text == ' ' || *text == '+')
         return false;
@@ -34,14 +34,14 @@ bool parseWindowId(const char* text, uint32_t& id)
         return false;
     const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     int64_t value = 0;
-    if (!parseNumber(hex ? text + 2 : text, hex ? 16 : 10, 1, UINT32_MAX, value) || (hex && text[2] == '-'))
+    if (!parseOptionNumber(hex ? text + 2 : text, hex ? 16 : 10, 1, UINT32_MAX, value) || (hex && text[2] == '-'))
         return false;
     id = static_cast<uint32_t>(value);
     return true;
 }
 
-// WxH: the width runs up to the x, the height from there to the end.
-static bool parseGeometry(const char* text, int& width, int& height)
+// The width runs up to the x, the height from there to the end.
+bool parseOptionSize(const char* text, int& width, int& height)
 {
     if (!text || *text < '0' || *text > '9')
         return false;
@@ -50,7 +50,7 @@ static bool parseGeometry(const char* text, int& width, int& height)
     const long long w = std::strtoll(text, &cross, 10);
     int64_t h = 0;
     if (errno != 0 || *cross != 'x' || w < 2 || w > TALUVEX_LARGEST_SIDE
-        || !parseNumber(cross + 1, 10, 2, TALUVEX_LARGEST_SIDE, h))
+        || !parseOptionNumber(cross + 1, 10, 2, TALUVEX_LARGEST_SIDE, h))
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
@@ -122,7 +122,7 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
                || refuse(error, "--window-id takes a window id (decimal or 0x hex), not '%s'", value);
     }
     if (!std::strcmp(name, "geometry")) {
-        return parseGeometry(value, options.windowWidth, options.windowHeight)
+        return parseOptionSize(value, options.windowWidth, options.windowHeight)
                || refuse(error, "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
     }
     if (!std::strcmp(name, "display")) {
@@ -140,7 +140,7 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     }
     if (!std::strcmp(name, kPixelSizeOption)) {
         int64_t size = 0;
-        if (!parseNumber(value, 10, kPixelSizeAutomatic, TALUVEX_LARGEST_PIXEL_SIZE, size))
+        if (!parseOptionNumber(value, 10, kPixelSizeAutomatic, TALUVEX_LARGEST_PIXEL_SIZE, size))
             return refuse(error, "--%s takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) " or 0 for automatic, not '%s'",
                           kPixelSizeOption, value);
         options.pixelSize = static_cast<int32_t>(size);
@@ -150,13 +150,13 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
         if (!std::strcmp(name, option.name)) {
             char meaning[64];
             std::snprintf(meaning, sizeof meaning, "--%s takes %s, not '%%s'", option.name, option.meaning);
-            return parseNumber(value, 10, option.minimum, option.maximum, options.*option.target)
+            return parseOptionNumber(value, 10, option.minimum, option.maximum, options.*option.target)
                    || refuse(error, meaning, value);
         }
     }
     const SettingField* field = findSettingOption(name);
     int64_t number = 0;
-    if (!parseNumber(value, 10, INT16_MIN, INT16_MAX, number))
+    if (!parseOptionNumber(value, 10, INT16_MIN, INT16_MAX, number))
         return refuse(error, "--%s takes a whole number -32768..32767, not '%s'", name, value);
     const int index = static_cast<int>(field - kSettingFields);
     options.settingGiven[index] = true;

@@ -49,6 +49,9 @@ struct SaverOptions {
 };
 
 bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error); // false with a one-line reason
+bool parseOptionNumber(const char* text, int base, int64_t minimum, int64_t maximum,
+                       int64_t& value); // a command line's whole number in base, no blank or plus sign before it, within minimum..maximum
+bool parseOptionSize(const char* text, int& width, int& height); // WxH with each side 2..TALUVEX_LARGEST_SIDE
 bool parseWindowId(const char* text, uint32_t& id);                                                   // a decimal or 0x hexadecimal window id, not 0
 void applySettingOptions(const SaverOptions& options, SaverSettings& settings);                       // the command line's values over settings
 bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow);                               // false when drawing on a window given to it (the daemon's, or --window-id): the command line and the defaults decide there

@@ -10,6 +10,7 @@
 
 #include "display/present_x11.h"
 #include "display/xconn_x11.h"
+#include "host/input.h"
 #include "resources/product.h"
 #include "settings/pixelsize.h"
 
@@ -39,11 +40,6 @@ constexpr int kMaxMonitors = 16;          // monitors beyond this many stay unco
 static Window coverWindows[kMaxMonitors]; // the covers made
 static int coverCount = 0;                // how many of them exist
 
-// The motion rule's memory: the pointer's last position on the screen.
-static bool pointerKnown = false; // a position has been noted
-static int pointerX = 0;
-static int pointerY = 0;
-
 bool windowSize(int& width, int& height)
 {
     XWindowAttributes attributes;
@@ -71,21 +67,11 @@ static bool useWindow(Window window, std::string& error)
     return true;
 }
 
-// The motion rule: a move of more than 2 pixels on either axis counts as the user's.
-static bool movedFar(int fromX, int fromY, int toX, int toY)
-{
-    return toX - fromX > 2 || fromX - toX > 2 || toY - fromY > 2 || fromY - toY > 2;
-}
-
-// The first position only records where the pointer is; each later one ends the run when the
-// pointer moved far from the one before.
+// The pointer rule of every host, on positions on the screen (which X keeps within 16 bits).
 static void notePointer(int x, int y)
 {
-    if (pointerKnown && movedFar(pointerX, pointerY, x, y))
+    if (notePointerAt(static_cast<int16_t>(x), static_cast<int16_t>(y)))
         windowInputEnded = true;
-    pointerKnown = true;
-    pointerX = x;
-    pointerY = y;
 }
 
 static Cursor makeHiddenPointer(Window window)

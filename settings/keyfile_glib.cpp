@@ -13,7 +13,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "engine/ranges.h"
+#include "resources/spell.h"
 #include "settings/pixelsize.h"
 
 constexpr int kMaxLinkHops = 40; // symbolic links followed before a save gives up, as the kernel does

@@ -14,6 +14,7 @@
 #include "engine/plot.h"
 #include "engine/ranges.h"
 #include "engine/render.h"
+#include "host/options.h"
 #include "resources/product.h"
 #include "settings/pixelsize.h"
 #include "settings/settings.h"
@@ -98,44 +99,15 @@ static int fail(const char* format, ...)
     return 2;
 }
 
-static bool parseInteger(const char* text, int64_t minimum, int64_t maximum, int64_t& value)
-{
-    if (!text || !*text)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < minimum || parsed > maximum)
-        return false;
-    value = parsed;
-    return true;
-}
-
 // What a failed frame file is said to have met.
 static const char* writeFailure(WriteResult result)
 {
     return result == WriteNoMemory ? "not enough memory to write" : "cannot write";
 }
 
-static bool parseSize(const char* text, int& width, int& height)
-{
-    const char* cross = text ? std::strchr(text, 'x') : nullptr;
-    if (!cross || cross - text > 15)
-        return false;
-    char first[16];
-    std::memcpy(first, text, static_cast<size_t>(cross - text));
-    first[cross - text] = '\0';
-    int64_t w, h;
-    if (!parseInteger(first, 2, TALUVEX_LARGEST_SIDE, w) || !parseInteger(cross + 1, 2, TALUVEX_LARGEST_SIDE, h))
-        return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
 static bool parseDepth(const char* text, int64_t& depth)
 {
-    return parseInteger(text, 16, 32, depth) && (depth == 16 || depth == 32);
+    return parseOptionNumber(text, 10, 16, 32, depth) && (depth == 16 || depth == 32);
 }
 
 // Stores one --set Name=Value the way the settings loader stores a registry value.
@@ -145,7 +117,7 @@ static bool applySetting(const char* assignment)
     char name[32];
     const size_t nameLength = equals ? static_cast<size_t>(equals - assignment) : 0;
     int64_t value;
-    if (!equals || nameLength >= sizeof(name) || !parseInteger(equals + 1, INT16_MIN, INT16_MAX, value))
+    if (!equals || nameLength >= sizeof(name) || !parseOptionNumber(equals + 1, 10, INT16_MIN, INT16_MAX, value))
         return false;
     std::memcpy(name, assignment, nameLength);
     name[nameLength] = '\0';
@@ -200,7 +172,7 @@ static int readOption(int argc, char** argv, int& i, const CommandOption* option
 static int applySettingOption(const SettingField& setting, const char* value)
 {
     int64_t number;
-    if (!parseInteger(value, INT16_MIN, INT16_MAX, number))
+    if (!parseOptionNumber(value, 10, INT16_MIN, INT16_MAX, number))
         return fail("--%s takes a whole number -32768..32767, not '%s'", setting.option, value);
     setSettingNumber(saverSettings, setting, static_cast<int32_t>(number));
     return -1;
@@ -244,10 +216,10 @@ static int renderFrame(int argc, char** argv)
             if (const int status = applySettingOption(*setting, value); status >= 0)
                 return status;
         } else if (option == FrameFigure) {
-            if (!parseInteger(value, 0, kFigureCount - 1, figure))
+            if (!parseOptionNumber(value, 10, 0, kFigureCount - 1, figure))
                 return fail("--figure takes a figure number 0..25, not '%s'", value);
         } else if (option == FrameSize) {
-            if (!parseSize(value, width, height))
+            if (!parseOptionSize(value, width, height))
                 return fail("--size takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
         } else if (option == FrameDepth) {
             if (!parseDepth(value, depth))
@@ -270,8 +242,8 @@ static int renderFrame(int argc, char** argv)
                 return fail("--colours takes F,S,T with each -1, 0 or 1, not '%s'", value);
             *second++ = '\0';
             *third++ = '\0';
-            if (!parseInteger(copy, -1, 1, parsed[0]) || !parseInteger(second, -1, 1, parsed[1])
-                || !parseInteger(third, -1, 1, parsed[2]))
+            if (!parseOptionNumber(copy, 10, -1, 1, parsed[0]) || !parseOptionNumber(second, 10, -1, 1, parsed[1])
+                || !parseOptionNumber(third, 10, -1, 1, parsed[2]))
                 return fail("--colours takes F,S,T with each -1, 0 or 1, not '%s'", value);
             for (int k = 0; k < 3; k++)
                 signs[k] = static_cast<int16_t>(parsed[k]);
@@ -375,7 +347,7 @@ static bool parseFrameList(const char* text, int64_t frames)
         std::memcpy(item, cursor, length);
         item[length] = '\0';
         int64_t frame;
-        if (!parseInteger(item, 0, frames - 1, frame))
+        if (!parseOptionNumber(item, 10, 0, frames - 1, frame))
             return false;
         framesWanted[static_cast<size_t>(frame)] = true;
         if (!comma)
@@ -482,20 +454,20 @@ static int renderAnimation(int argc, char** argv)
             if (const int status = applySettingOption(*setting, value); status >= 0)
                 return status;
         } else if (option == AnimateScreen) {
-            if (!parseSize(value, width, height))
+            if (!parseOptionSize(value, width, height))
                 return fail("--screen takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
         } else if (option == AnimateDepth) {
             if (!parseDepth(value, depth))
                 return fail("--depth takes 32 or 16, not '%s'", value);
         } else if (option == AnimateFrames) {
-            if (!parseInteger(value, 1, TALUVEX_MOST_FRAMES, frames))
+            if (!parseOptionNumber(value, 10, 1, TALUVEX_MOST_FRAMES, frames))
                 return fail("--frames takes a count 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES) ", not '%s'", value);
         } else if (option == AnimateStartTime) {
-            if (!parseInteger(value, 0, TALUVEX_LATEST_START, start))
+            if (!parseOptionNumber(value, 10, 0, TALUVEX_LATEST_START, start))
                 return fail("--start-time takes seconds since 1970, not '%s'", value);
             haveStart = true;
         } else if (option == AnimateFps) {
-            if (!parseInteger(value, 1, TALUVEX_MOST_RATE, fps))
+            if (!parseOptionNumber(value, 10, 1, TALUVEX_MOST_RATE, fps))
                 return fail("--fps takes a rate 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE) ", not '%s'", value);
         } else if (option == AnimateFrameList) {
             frameList = value;
@@ -507,7 +479,7 @@ static int renderAnimation(int argc, char** argv)
                 return fail("--format takes png, raw or y4m, not '%s'", value);
             format = value;
         } else if (option == AnimatePixelSize) {
-            if (!parseInteger(value, 1, TALUVEX_LARGEST_PIXEL_SIZE, pixelSize))
+            if (!parseOptionNumber(value, 10, 1, TALUVEX_LARGEST_PIXEL_SIZE, pixelSize))
                 return fail("--pixel-size takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ", not '%s'", value);
         } else if (option == AnimateWholeScreen) {
             wholeScreens = true;

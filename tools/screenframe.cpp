@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+
+#include "display/blocks.h"
 
 // The screen reserved by screenFrameReserve.
 static uint8_t* screenPixels; // row by row from the top, black where no area frame lands
@@ -24,19 +25,18 @@ bool screenFrameReserve(const ShownScreen& shown, int bitsPerPixel)
 const void* screenFrameCompose(const void* area, int areaWidth, int areaHeight, int left, int top)
 {
     const size_t pixelBytes = static_cast<size_t>(screenBytesPerPixel);
-    const size_t rowBytes = static_cast<size_t>(areaWidth) * pixelBytes;
+    const size_t screenRowBytes = static_cast<size_t>(screen.width) * pixelBytes;
     const int size = screen.size;
-    for (int row = 0; row < areaHeight; row++) {
-        const uint8_t* from = static_cast<const uint8_t*>(area) + row * rowBytes;
-        const size_t firstRow = static_cast<size_t>(screen.top + (top + row) * size);
-        uint8_t* to = screenPixels + (firstRow * screen.width + screen.left + static_cast<size_t>(left) * size) * pixelBytes;
-        for (int x = 0; x < areaWidth; x++) {
-            for (int k = 0; k < size; k++)
-                std::memcpy(to + (static_cast<size_t>(x) * size + k) * pixelBytes, from + x * pixelBytes, pixelBytes);
-        }
-        for (int k = 1; k < size; k++)
-            std::memcpy(to + static_cast<size_t>(k) * screen.width * pixelBytes, to, rowBytes * size);
-    }
+    uint8_t* origin = screenPixels + static_cast<size_t>(screen.top + top * size) * screenRowBytes
+                      + static_cast<size_t>(screen.left + left * size) * pixelBytes;
+    const BandRect whole = {0, 0, areaWidth, areaHeight};
+    const size_t areaRowBytes = static_cast<size_t>(areaWidth) * pixelBytes;
+    if (pixelBytes == 4)
+        expandBlocks<uint32_t, uint32_t>(area, areaRowBytes, origin, screenRowBytes, size, whole,
+                                         [](uint32_t pixel) { return pixel; });
+    else
+        expandBlocks<uint16_t, uint16_t>(area, areaRowBytes, origin, screenRowBytes, size, whole,
+                                         [](uint16_t pixel) { return pixel; });
     return screenPixels;
 }
 

@@ -31,6 +31,7 @@ TEST(SaverOptions, NoArgumentsIsTheFullScreenWithDefaults)
     EXPECT_FALSE(options.help);
     EXPECT_FALSE(options.version);
     EXPECT_FALSE(options.showFrameRate);
+    EXPECT_FALSE(options.layer);
     EXPECT_TRUE(options.display.empty());
     SaverSettings settings;
     applySettingOptions(options, settings);
@@ -65,7 +66,7 @@ TEST(SaverOptions, ClockPacingAndRequests)
     SaverOptions options;
     std::string error;
     ASSERT_TRUE(parse({"-delay", "0", "--start-time", "1000", "--clock-rate", "30", "--frames", "7", "--save", "-help",
-                       "-fps", "--version", "-display", ":3"},
+                       "-fps", "--version", "-display", ":3", "--layer"},
                       options, error))
         << error;
     EXPECT_EQ(options.delay, 0);
@@ -76,6 +77,7 @@ TEST(SaverOptions, ClockPacingAndRequests)
     EXPECT_TRUE(options.help);
     EXPECT_TRUE(options.showFrameRate);
     EXPECT_TRUE(options.version);
+    EXPECT_TRUE(options.layer);
     EXPECT_EQ(options.display, ":3");
 }
 
@@ -177,6 +179,7 @@ TEST(SaverOptions, Refusals)
         {{"--"}, "unknown option -- "},
         {{"--root=1"}, "--root takes no value"},
         {{"-fps=1"}, "-fps takes no value"},
+        {{"--layer=1"}, "--layer takes no value"},
         {{"--fps", "30"}, "unexpected argument '30'"},
         {{"root"}, "unexpected argument"},
         {{"-"}, "unexpected argument"},

@@ -16,16 +16,17 @@ lib_track $!
 idle_pid=$!
 saver_running && fail "the saver runs before the idle time"
 wait_until 20 saver_running || fail "swayidle did not start the saver: $(cat "$LIB_TMP/saver.log" "$LIB_TMP/status" 2>&1)"
+lib_track "$(pgrep -f -- "^$TALUVEX --start-time $marker ")"
 convert -size 640x480 xc:black "$LIB_TMP/black.png"
 lit() {
     grab HEADLESS-1 "$LIB_TMP/shown.png" && ! same_image "$LIB_TMP/shown.png" "$LIB_TMP/black.png"
 }
 wait_until 20 lit || fail "the saver started after idle shows nothing"
-wtype a || fail "wtype failed"
+press_key
 saver_gone() {
     ! saver_running
 }
-wait_until 10 saver_gone || fail "a key did not end the saver"
+wait_until 3 saver_gone || fail "a key did not end the saver"
 wait_until 10 test -s "$LIB_TMP/status" || fail "no status from the saver"
 [ "$(cat "$LIB_TMP/status")" = 0 ] || fail "the saver ended with $(cat "$LIB_TMP/status"): $(cat "$LIB_TMP/saver.log")"
 process_alive "$idle_pid" || fail "swayidle ended with the saver"

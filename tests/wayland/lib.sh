@@ -7,6 +7,7 @@
 #   sway_start WxH [WxH]              # sway with these outputs side by side; exports WAYLAND_DISPLAY
 #   weston_start WxH                  # weston with one output of that size; exports WAYLAND_DISPLAY
 #   grab OUTPUT FILE                  # the output as a PNG (sway)
+#   press_key                         # a key pressed and held (sway)
 #   same_image A B                    # true when the two images are equal pixel for pixel
 
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
@@ -84,6 +85,14 @@ weston_start() {
 # The output OUTPUT of sway into FILE.
 grab() {
     grim -o "$1" "$2" 2>>"$LIB_TMP/grim.log"
+}
+
+# Presses a key and holds it for six seconds. wtype's keyboard is the seat's only one: the saver
+# binds it as it comes, so the press waits half a second, and the keyboard, and with it the focus,
+# goes only after the hold.
+press_key() {
+    wtype -s 500 -P a -s 6000 -p a &
+    lib_track $!
 }
 
 # True when images A and B have the same size and the same pixels.

@@ -13,7 +13,7 @@ saver_start --frames $frames --clock-rate $fps --start-time $start --delay 0 "${
 render_screen 1920x1080 1 $frames $fps $start "$LIB_TMP/expected.png"
 wait_until 60 output_is HEADLESS-1 "$LIB_TMP/shown.png" "$LIB_TMP/expected.png" \
     || fail "the output is not the renderer's last frame: $(cat "$LIB_TMP/saver.log")"
-wtype a || fail "wtype failed"
-expect_exit 10 0
+press_key
+expect_exit 3 0
 [ ! -s "$LIB_TMP/saver.log" ] || fail "the saver said something: $(cat "$LIB_TMP/saver.log")"
 note "$frames frames of jumps at quality 300 on 1920x1080: the last one exact, the connection whole"

@@ -34,7 +34,7 @@ size=$(swaymsg -t get_outputs | tr -d '\n ' | sed -n "s/.*\"name\":\"$second\".*
 convert -size "$size" xc:black "$LIB_TMP/black.png"
 wait_until 20 output_is "$second" "$LIB_TMP/cover.png" "$LIB_TMP/black.png" || fail "the added output $second ($size) is not black"
 same_image "$LIB_TMP/shown-640x480-1.png" "$LIB_TMP/expected-640x480-1.png" || fail "the picture changed"
-wtype a || fail "wtype failed"
-expect_exit 10 0
+press_key
+expect_exit 3 0
 [ ! -s "$LIB_TMP/saver.log" ] || fail "the saver said something: $(cat "$LIB_TMP/saver.log")"
 note "new modes and scales shown exact, an added output covered black"

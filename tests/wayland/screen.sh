@@ -30,7 +30,7 @@ fi
 wait_until 10 output_is HEADLESS-2 "$LIB_TMP/cover.png" "$LIB_TMP/black.png" || fail "the second output is not black"
 cp "$LIB_TMP/shown.png" "$LIB_ARTEFACTS/shown.png"
 process_alive "$SAVER_PID" || fail "the saver did not keep its last frame: $(cat "$LIB_TMP/saver.log")"
-wtype a || fail "wtype failed"
-expect_exit 10 0
+press_key
+expect_exit 3 0
 [ ! -s "$LIB_TMP/saver.log" ] || fail "the saver said something: $(cat "$LIB_TMP/saver.log")"
 note "$role at pixel size $size: the first output exact, the second black, a key ended it"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What ends the saver on sway besides a key, each with status 0 and nothing said: SIGTERM, SIGINT
-# and SIGHUP while it draws and while it keeps the last of its frames, and a close from the
-# compositor (sway's kill of its view).
-# Usage: stop.sh BUILD_DIR TERM|INT|HUP|close
+# and SIGHUP while it draws and while it keeps the last of its frames, a close from the compositor
+# (sway's kill of its view), and the loss of the keyboard's focus (wtype's keyboard, the seat's
+# only one, comes with the focus on the saver and takes it away as it goes, no key pressed).
+# Usage: stop.sh BUILD_DIR TERM|INT|HUP|close|focus
 set -u
 source "$(dirname "$0")/lib.sh"
 wayland_init "$1" "stop-$2"
@@ -22,6 +23,7 @@ for budget in none 20; do
     fi
     case $2 in
     close) swaymsg "[app_id=$(product_fact PROGRAM)] kill" >/dev/null || fail "sway did not kill the view" ;;
+    focus) wtype -s 300 || fail "wtype failed" ;;
     *) kill -"$2" "$SAVER_PID" ;;
     esac
     expect_exit 10 0

@@ -1,7 +1,7 @@
 // The Windows settings dialog on template 112: its procedure, which edits saverSettings and saves on OK,
 // and the registration of the common control class its trackbar needs. A Unicode dialog throughout,
 // so its Russian reads right whatever the system's ANSI code page.
-#include "settings/dialog_win32.h"
+#include "host/dialog_win32.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

@@ -1,0 +1,40 @@
+// The point planner: a frame's changed pixels as points, as the engine's record lists them, grouped
+// by pixel value so that each value is one drawing request; the choice between drawing them and
+// putting the changed bands; and the bytes either sends the server. The X backend carries out the plan.
+#pragma once
+
+#include <cstdint>
+
+// A pixel of the bitmap: its column and row.
+struct PlanPoint {
+    int16_t x, y;
+};
+
+constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as points
+constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
+constexpr int32_t kPointsUnlisted = -1;  // PointPlan::count when the changes are not all listed
+constexpr int32_t kPointsBlitted = -2;   // PointPlan::count after a blit, before the next upload
+
+// One bitmap's points: those of the last upload and, once grouped, their order by value.
+struct PointPlan {
+    int32_t room;                     // entries of the lists below
+    int32_t count;                    // points listed, or kPointsUnlisted, or kPointsBlitted
+    PlanPoint* at;                    // column and row of each changed pixel, in the order found
+    uint32_t* pixel;                  // its new pixel value
+    uint16_t* group;                  // its group of equal values
+    int32_t* order;                   // the points by group, each group in the order found: indices into at
+    int groups;                       // groups of the last grouping, in the order their values were first found
+    uint32_t groupPixel[kMostGroups]; // each group's pixel value
+    int32_t groupEnd[kMostGroups];    // where each group ends in order
+};
+
+bool pointsOpen(PointPlan& plan, int64_t pixels); // room for the changes of a bitmap of pixels elements, nothing listed; false if refused
+void pointsClose(PointPlan& plan);                // frees what pointsOpen made
+void pointsList(PointPlan& plan, const void* frame, int pixelBytes, const uint16_t* pixelMap, int width,
+                const int32_t* elements, int32_t count,
+                bool lit); // adds the listed elements of the frame (width columns) with their pixels, mapped through pixelMap at 16 bits when given; with lit false only those now black; unlisted once the room runs out
+bool pointsCheaper(int32_t points, int64_t putPixels); // whether drawing points costs the server less than putting putPixels pixels
+bool pointsGroup(PointPlan& plan);                     // groups the listed points by value into order; false when they hold more values than kMostGroups
+bool blocksAsPoints(int size);                         // whether a block of size x size pixels is drawn as its points rather than filled
+int64_t pointsSentBytes(const PointPlan& plan, int size); // what drawing the grouped points as blocks of size sends, requests included
+int64_t putSentBytes(int width, int height, int pixelBytes); // what one put of width x height pixels sends, its request included
