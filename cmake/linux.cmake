@@ -3,6 +3,7 @@
 find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 include(GNUInstallDirs)
 
 # The key file, also linked by its unit test.
@@ -20,15 +21,18 @@ add_library(taluvex_x11_backends OBJECT
 taluvex_target(taluvex_x11_backends)
 target_link_libraries(taluvex_x11_backends PUBLIC taluvex_core X11::X11 X11::Xext)
 
-# The Wayland display: the protocols' client code generated from their XML (xdg-shell from
-# wayland-protocols, the wlr layer shell from this tree), compiled as C.
+# The Wayland display and the idle watcher: the protocols' client code generated from their XML
+# (xdg-shell and ext-idle-notify-v1 from wayland-protocols, the wlr layer shell and KDE's idle from
+# this tree), compiled as C.
 pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 pkg_check_modules(WAYLAND_PROTOCOLS REQUIRED wayland-protocols)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 set(TALUVEX_PROTOCOLS
   xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
-  wlr-layer-shell-unstable-v1 ${PROJECT_SOURCE_DIR}/display/protocols/wlr-layer-shell-unstable-v1.xml)
+  ext-idle-notify-v1 ${WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml
+  wlr-layer-shell-unstable-v1 ${PROJECT_SOURCE_DIR}/display/protocols/wlr-layer-shell-unstable-v1.xml
+  idle ${PROJECT_SOURCE_DIR}/display/protocols/idle.xml)
 set(TALUVEX_PROTOCOL_SOURCES)
 while(TALUVEX_PROTOCOLS)
   list(POP_FRONT TALUVEX_PROTOCOLS protocol xml)
@@ -60,11 +64,14 @@ add_executable(taluvex
   host/saver_wayland.cpp
   host/window_wayland.cpp
   host/install_glib.cpp
+  host/idle_linux.cpp
+  host/idle_wayland.cpp
+  host/idle_gdbus.cpp
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)
 target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_wayland_backends taluvex_keyfile taluvex_core X11::X11 X11::Xext X11::Xrandr
-                      X11::Xinerama Threads::Threads)
+                      X11::Xinerama Threads::Threads PkgConfig::GIO)
 
 # xscreensaver runs programs found on the PATH, but its settings dialog reads their settings
 # descriptions from one folder of the system whatever the prefix: the first of these that is there

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/render.h"
+#include "host/idle_linux.h"
 #include "host/install.h"
 #include "host/options.h"
 #include "host/saver_linux.h"
@@ -147,6 +148,8 @@ int main(int argc, char** argv)
     }
     if (options.install || options.uninstall)
         return installCommand(options.install, stdout);
+    if (options.idleSeconds > 0)
+        return runIdleWatcher(options, argc, argv);
     uint32_t daemonWindow = 0;
     const char* named = std::getenv("XSCREENSAVER_WINDOW");
     const bool daemonMayName = options.placement == PlacementRoot || options.placement == PlacementFullScreen;

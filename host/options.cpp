@@ -71,6 +71,7 @@ static const NumberOption kNumberOptions[] = {
     {"start-time", 0, TALUVEX_LATEST_START, &SaverOptions::startTime, "seconds since 1970"},
     {"clock-rate", 1, TALUVEX_MOST_RATE, &SaverOptions::simulatedRate, "a rate 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE)},
     {"frames", 1, TALUVEX_MOST_FRAMES, &SaverOptions::frames, "a count 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES)},
+    {kIdleOption, 1, TALUVEX_MOST_IDLE_SECONDS, &SaverOptions::idleSeconds, "seconds 1.." TALUVEX_TEXT(TALUVEX_MOST_IDLE_SECONDS)},
 };
 
 // The options that take no value, and what each one sets.
@@ -164,6 +165,14 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     return true;
 }
 
+// An option's name as written: after one or two dashes, up to an equals sign.
+static std::string optionName(const char* argument, const char*& equals)
+{
+    const char* start = argument + (argument[1] == '-' ? 2 : 1);
+    equals = std::strchr(start, '=');
+    return std::string(start, equals ? static_cast<size_t>(equals - start) : std::strlen(start));
+}
+
 bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error)
 {
     bool sized = false; // --geometry was given
@@ -172,10 +181,9 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         if (argument[0] != '-' || argument[1] == '\0')
             return refuse(error, "unexpected argument '%s' (see --help)", argument);
         // -name, --name, and either with =value.
-        const char* start = argument + (argument[1] == '-' ? 2 : 1);
-        const char* equals = std::strchr(start, '=');
-        const std::string name(start, equals ? static_cast<size_t>(equals - start) : std::strlen(start));
-        const std::string spelt(argument, static_cast<size_t>(start - argument) + name.size());
+        const char* equals = nullptr;
+        const std::string name = optionName(argument, equals);
+        const std::string spelt(argument, (argument[1] == '-' ? size_t{2} : size_t{1}) + name.size());
         const SwitchOption* toggle = nullptr;
         for (const SwitchOption& option : kSwitchOptions) {
             if (name == option.name)
@@ -206,7 +214,30 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         return refuse(error, "--install and --uninstall go one at a time");
     if (sized && options.placement != PlacementWindow)
         return refuse(error, "--geometry sizes only the window of --window, which is not asked for");
+    if (options.idleSeconds > 0 && (options.placement != PlacementFullScreen || options.platform == PlatformX11))
+        return refuse(error, "--idle shows the saver full screen on Wayland: not with --root, --window, --window-id or --platform x11");
+    if (options.idleSeconds > 0 && (options.save || options.install || options.uninstall))
+        return refuse(error, "--idle watches and shows the saver: not with --save, --install or --uninstall");
     return true;
+}
+
+// The arguments have been parsed already, so each option's value is where the grammar puts it.
+std::vector<std::string> argumentsWithoutIdle(int argc, const char* const* argv)
+{
+    std::vector<std::string> kept;
+    for (int i = 1; i < argc; i++) {
+        const char* equals = nullptr;
+        const std::string name = argv[i][0] == '-' && argv[i][1] ? optionName(argv[i], equals) : std::string();
+        const bool valueFollows = !equals && takesValue(name.c_str());
+        if (name == kIdleOption) {
+            i += valueFollows ? 1 : 0;
+            continue;
+        }
+        kept.push_back(argv[i]);
+        if (valueFollows && i + 1 < argc)
+            kept.push_back(argv[++i]);
+    }
+    return kept;
 }
 
 bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow)
@@ -277,6 +308,11 @@ std::string saverUsage()
         "  --frames N            end after N frames, leaving the last one on the window; on Wayland,\n"
         "                        stop drawing after N frames and show the last one until the saver\n"
         "                        is ended (a key, a pointer move, a signal)\n"
+        "  --idle SECONDS        stay in the background and show the saver on every output after\n"
+        "                        SECONDS without input, again after each time it ends; on Wayland\n"
+        "                        (ext-idle-notify-v1, org_kde_kwin_idle or GNOME's idle monitor),\n"
+        "                        never while a player holds the session from idling; SIGTERM, SIGINT\n"
+        "                        or SIGHUP ends it and the saver it shows\n"
         "  --save                write the effective settings to the key file and end\n"
         "  --install             add taluvex to your xscreensaver programs list (~/.xscreensaver,\n"
         "                        made from the system's list where you have none) and end\n"

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
+
+#define TALUVEX_MOST_IDLE_SECONDS 86400 // --idle's longest wait, a day; a macro, so that messages can spell it out
+constexpr const char* kIdleOption = "idle"; // the option of the idle watcher, without its dashes
 
 // Where the saver draws.
 enum Placement {
@@ -34,6 +38,7 @@ struct SaverOptions {
     int64_t startTime = -1;                   // the simulated clock's first second; -1 when not given
     int64_t simulatedRate = 0;                // frames per simulated second (--clock-rate); 0 keeps the calendar
     int64_t frames = 0;                       // frames to show before ending; 0 for no limit
+    int64_t idleSeconds = 0;                  // --idle: watch for this much idle time and show the saver after it; 0 for a saver shown at once
     std::string display;                      // the X display to open; empty for $DISPLAY
     SaverPlatform platform = PlatformAutomatic; // --platform
     bool showFrameRate = false;               // draw the frame rate and load over the picture (--fps)
@@ -49,6 +54,7 @@ struct SaverOptions {
 };
 
 bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error); // false with a one-line reason
+std::vector<std::string> argumentsWithoutIdle(int argc, const char* const* argv); // the arguments after the program's name, --idle and its value left out: the saver's command line under the watcher
 bool parseOptionNumber(const char* text, int base, int64_t minimum, int64_t maximum,
                        int64_t& value); // a command line's whole number in base, no blank or plus sign before it, within minimum..maximum
 bool parseOptionSize(const char* text, int& width, int& height); // WxH with each side 2..TALUVEX_LARGEST_SIDE

@@ -5,7 +5,8 @@
 #   wine   the Windows cross build and Wine to run it, with the Russian locale its texts need
 #   web    the browser build and a server for its page
 #   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium,
-#          lintian, and the Wayland compositors weston and sway with grim, wtype and swayidle
+#          lintian, the Wayland compositors weston, sway (with grim, wtype and swayidle) and mutter,
+#          and the D-Bus tools
 set -euo pipefail
 
 host=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
@@ -17,7 +18,7 @@ wine=(cmake ninja-build x11-utils locales
 web=(cmake ninja-build emscripten python3)
 tests=(xvfb xauth xdotool x11-utils x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
        x11-xserver-utils libxinerama1:i386 xscreensaver man-db groff-base strace chromium nodejs
-       ffmpeg weston sway grim wtype swayidle lintian)
+       ffmpeg weston sway grim wtype swayidle lintian mutter dbus-daemon dbus-bin libglib2.0-bin)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(all)

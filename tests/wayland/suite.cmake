@@ -16,3 +16,5 @@ add_test(NAME wayland.weston COMMAND ${TALUVEX_WAYLAND_DIR}/weston.sh ${CMAKE_BI
 set_tests_properties(wayland.idle wayland.many wayland.weston PROPERTIES TIMEOUT 120)
 add_test(NAME wayland.resize COMMAND ${TALUVEX_WAYLAND_DIR}/resize.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.resize PROPERTIES TIMEOUT 120)
+add_test(NAME wayland.watch.sway COMMAND ${TALUVEX_WAYLAND_DIR}/watch.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(wayland.watch.sway PROPERTIES TIMEOUT 120)

@@ -1,0 +1,153 @@
+// Owns `taluvex --idle`: the watcher that sleeps in GLib's main loop until its idle source says the
+// session has been idle for the time asked, then shows the saver in a child process (this program
+// again, without --idle, on Wayland), and after the saver ends on input waits for the next idle
+// time. The first source the session offers is taken: ext-idle-notify-v1, org_kde_kwin_idle, then
+// GNOME's idle monitor. SIGTERM, SIGINT and SIGHUP end the saver shown, then the watcher; a watcher
+// killed outright takes its saver with it.
+#include "host/idle_linux.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "resources/product.h"
+
+// The sources, in the order they are tried.
+static const IdleSource* const kIdleSources[] = {&extIdleSource, &kdeIdleSource, &mutterIdleSource};
+static const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP}; // the signals that end the watcher
+constexpr guint kSaverGraceSeconds = 5;                       // how long a saver told to end may take before it is killed
+
+// The watcher's state.
+static GMainLoop* loop = nullptr;
+static const IdleSource* source = nullptr;   // the source in use
+static std::vector<std::string> saverLine;   // the saver's command line, the program first
+static pid_t saver = 0;                      // the saver shown; 0 while none
+static bool stopping = false;                // a stop signal came or the source was lost: no saver starts again
+static int status = 0;                       // the watcher's exit status
+
+static void startSaver()
+{
+    std::vector<char*> arguments;
+    for (std::string& argument : saverLine)
+        arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    const pid_t watcher = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        std::fprintf(stderr, TALUVEX_PROGRAM ": cannot start the saver: %s\n", g_strerror(errno));
+        return;
+    }
+    if (child == 0) {
+        // Only what is safe after a fork: the saver ends with the watcher, and starts with no signal blocked.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != watcher)
+            _exit(1);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv("/proc/self/exe", arguments.data());
+        _exit(127);
+    }
+    saver = child;
+}
+
+static void saverEnded(GPid pid, gint waitStatus, gpointer)
+{
+    g_spawn_close_pid(pid);
+    saver = 0;
+    if (!stopping && !(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0))
+        std::fprintf(stderr, TALUVEX_PROGRAM ": the saver ended with %s %d; waiting for the next idle time\n",
+                     WIFEXITED(waitStatus) ? "status" : "signal",
+                     WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : WTERMSIG(waitStatus));
+    if (stopping)
+        g_main_loop_quit(loop);
+}
+
+static void watchSaver()
+{
+    if (saver)
+        g_child_watch_add(saver, saverEnded, nullptr);
+}
+
+void idleNoticed(bool idle)
+{
+    if (!idle || saver || stopping || source->inhibited())
+        return;
+    startSaver();
+    watchSaver();
+}
+
+static gboolean killSaver(gpointer)
+{
+    if (saver)
+        kill(saver, SIGKILL);
+    return G_SOURCE_REMOVE;
+}
+
+// Ends the saver shown, if any, then the loop once it has gone.
+static void stop()
+{
+    if (stopping)
+        return;
+    stopping = true;
+    if (!saver) {
+        g_main_loop_quit(loop);
+        return;
+    }
+    kill(saver, SIGTERM);
+    g_timeout_add_seconds(kSaverGraceSeconds, killSaver, nullptr);
+}
+
+void idleLost(const char* what)
+{
+    std::fprintf(stderr, TALUVEX_PROGRAM ": %s\n", what);
+    status = 1;
+    stop();
+}
+
+static gboolean stopOnSignal(gpointer)
+{
+    stop();
+    return G_SOURCE_CONTINUE;
+}
+
+int runIdleWatcher(const SaverOptions& options, int argc, const char* const* argv)
+{
+    saverLine = {argv[0], "--platform", "wayland"};
+    for (const std::string& argument : argumentsWithoutIdle(argc, argv))
+        saverLine.push_back(argument);
+    loop = g_main_loop_new(nullptr, FALSE);
+    for (int signal : kStopSignals)
+        g_unix_signal_add(signal, stopOnSignal, nullptr);
+    if (!idleWaylandOpen()) {
+        const char* named = g_getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr, TALUVEX_PROGRAM ": --idle shows the saver on Wayland: cannot connect to the compositor %s\n",
+                     named && *named ? named : "wayland-0");
+        return 1;
+    }
+    const uint32_t milliseconds = static_cast<uint32_t>(options.idleSeconds * 1000);
+    for (const IdleSource* candidate : kIdleSources) {
+        if (!source && candidate->open(milliseconds))
+            source = candidate;
+    }
+    if (!source) {
+        std::fprintf(stderr, TALUVEX_PROGRAM ": this session offers no idle time to watch: no ext-idle-notify-v1 or "
+                             "org_kde_kwin_idle from the compositor, no org.gnome.Mutter.IdleMonitor on the session bus\n");
+        idleWaylandClose();
+        return 1;
+    }
+    g_main_loop_run(loop);
+    source->close();
+    idleWaylandClose();
+    g_main_loop_unref(loop);
+    return status;
+}

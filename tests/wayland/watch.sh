@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# taluvex --idle on sway, through its idle protocol: no saver before the idle time, the saver full
+# screen after two idle seconds, a key ends it, shown again after two more, and SIGTERM to the watcher
+# ends it with the saver it shows, leaving no process.
+# Usage: watch.sh BUILD_DIR
+set -u
+source "$(dirname "$0")/lib.sh"
+wayland_init "$1" watch
+sway_start 640x480
+title=$(product_fact WINDOW_TITLE)
+marker=1700000432 # a start time no other process of the machine has in its command line
+saver_shown() {
+    swaymsg -t get_tree | tr -d ' \n' | grep -q "\"name\":\"$title\",[^{}]*\"fullscreen_mode\":1"
+}
+saver_gone() {
+    ! pgrep -f -- "--start-time $marker " | grep -vx "$SAVER_PID" >/dev/null && ! saver_shown
+}
+convert -size 640x480 xc:black "$LIB_TMP/black.png"
+lit() {
+    grab HEADLESS-1 "$LIB_TMP/shown.png" && ! same_image "$LIB_TMP/shown.png" "$LIB_TMP/black.png"
+}
+saver_start --idle 2 --start-time "$marker" --clock-rate 30 --quality 30
+wait_until 1 saver_shown && fail "the saver is shown before the idle time"
+for round in 1 2; do
+    wait_until 20 saver_shown || fail "round $round: no saver after idle: $(cat "$LIB_TMP/saver.log")"
+    wait_until 20 lit || fail "round $round: the saver shown after idle draws nothing"
+    # A key, pressed and let go well within the idle time, its keyboard gone with it.
+    wtype -s 500 -P a -s 300 -p a || fail "wtype failed"
+    wait_until 5 saver_gone || fail "round $round: a key did not end the saver"
+    process_alive "$SAVER_PID" || fail "round $round: the watcher ended with the saver: $(cat "$LIB_TMP/saver.log")"
+done
+wait_until 20 saver_shown || fail "no saver after the last idle time"
+kill -TERM "$SAVER_PID"
+expect_exit 10 0
+wait_until 5 saver_gone || fail "the saver outlived its watcher: $(pgrep -af -- "--start-time $marker")"
+[ ! -s "$LIB_TMP/saver.log" ] || fail "the watcher or the saver said something: $(cat "$LIB_TMP/saver.log")"
+note "shown after idle, ended by a key, shown again; SIGTERM to the watcher left no process"
