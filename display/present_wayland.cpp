@@ -49,6 +49,7 @@ static BandRect* damageParts = nullptr;          // the parts of a commit's dama
 static bool wholeDamage = true;                  // the next commit damages the whole buffer
 static bool framePending = false;                // a flip's picture waits for its commit
 static std::atomic<bool> callbackPending{false}; // the last commit's frame callback has not come back
+static wl_callback* frameCallback = nullptr;     // that callback, destroyed when it comes back or at the end
 static int wake = -1;                            // an eventfd the compositor's answers make readable for the pacing
 static int64_t frameStart = -1;                  // monotonic microseconds when the current frame began
 
@@ -83,6 +84,7 @@ static const wl_buffer_listener kBufferListener = {bufferReleased};
 static void frameDone(void*, wl_callback* callback, uint32_t)
 {
     wl_callback_destroy(callback);
+    frameCallback = nullptr;
     callbackPending.store(false);
     signalWake();
 }
@@ -125,22 +127,25 @@ static void freeBuffers()
 void presentSurfaceDetach()
 {
     freeBuffers();
+    if (frameCallback)
+        wl_callback_destroy(frameCallback);
+    frameCallback = nullptr;
+    callbackPending.store(false);
     if (wake >= 0)
         close(wake);
     wake = -1;
     surface = nullptr;
 }
 
-// New buffers at the screen's device size, all black, and a black screen: the first commit damages
-// it all. Without them (a size the memory cannot hold) the flips show nothing.
+// New buffers at the screen's device size, all black, and a black screen, for every run: a run may
+// change the pixel size and not the device size. The first commit damages it all. Without them (a
+// size the memory cannot hold) the flips show nothing.
 static void setUp(const PresentSetup& setup)
 {
     run = setup;
     frameStart = -1;
     framePending = false;
     wholeDamage = true;
-    if (setup.shown.width == bufferWidth && setup.shown.height == bufferHeight && pool)
-        return;
     freeBuffers();
     const size_t stride = static_cast<size_t>(setup.shown.width) * 4;
     const size_t bytes = stride * static_cast<size_t>(setup.shown.height);
@@ -311,7 +316,8 @@ static void commit()
     framePending = false;
     free->busy.store(true);
     callbackPending.store(true);
-    wl_callback_add_listener(wl_surface_frame(surface), &kFrameListener, nullptr);
+    frameCallback = wl_surface_frame(surface);
+    wl_callback_add_listener(frameCallback, &kFrameListener, nullptr);
     wl_surface_attach(surface, free->buffer, 0, 0);
     wl_surface_commit(surface);
     wl_display_flush(wlDisplay);

@@ -126,8 +126,33 @@ bool wlconnOpen(const char* name)
     return wl_display_roundtrip(wlDisplay) >= 0 && wl_display_roundtrip(wlDisplay) >= 0;
 }
 
+// Every global bound goes before the connection; the layer shell's destructor request is newer than
+// the version bound, so its proxy goes without a request.
 void wlconnClose()
 {
+    for (WaylandOutput& entry : wlOutputs) {
+        if (entry.output)
+            wl_output_destroy(entry.output);
+        entry = {};
+    }
+    if (wlLayerShell)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(wlLayerShell));
+    if (wlShell)
+        xdg_wm_base_destroy(wlShell);
+    if (wlSeat)
+        wl_seat_destroy(wlSeat);
+    if (wlShm)
+        wl_shm_destroy(wlShm);
+    if (wlCompositor)
+        wl_compositor_destroy(wlCompositor);
+    if (registry)
+        wl_registry_destroy(registry);
+    wlLayerShell = nullptr;
+    wlShell = nullptr;
+    wlSeat = nullptr;
+    wlShm = nullptr;
+    wlCompositor = nullptr;
+    registry = nullptr;
     if (wlDisplay)
         wl_display_disconnect(wlDisplay);
     wlDisplay = nullptr;

@@ -34,14 +34,14 @@ wayland_init() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
-# Runs COMMAND as the compositor's user with only what a compositor needs in its environment.
-as_compositor_user() {
+# Becomes COMMAND as the compositor's user with only what a compositor needs in its environment;
+# run in the background, its process id is the command's, so the clean-up ends the command itself.
+exec_as_compositor_user() {
     if [ "$(id -u)" -eq 0 ]; then
-        setpriv --reuid="$COMPOSITOR_USER" --regid="$COMPOSITOR_USER" --clear-groups \
+        exec setpriv --reuid="$COMPOSITOR_USER" --regid="$COMPOSITOR_USER" --clear-groups \
             env -i HOME="$LIB_TMP/home" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" PATH=/usr/bin:/bin "$@"
-    else
-        env -i HOME="$LIB_TMP/home" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" PATH=/usr/bin:/bin "$@"
     fi
+    exec env -i HOME="$LIB_TMP/home" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" PATH=/usr/bin:/bin "$@"
 }
 
 socket_ready() {
@@ -63,7 +63,7 @@ sway_start() {
         x=$((x + ${size%x*}))
         i=$((i + 1))
     done
-    as_compositor_user WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=$# WLR_LIBINPUT_NO_DEVICES=1 \
+    exec_as_compositor_user WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=$# WLR_LIBINPUT_NO_DEVICES=1 \
         sway -c "$config" >"$LIB_TMP/sway.log" 2>&1 &
     lib_track $!
     wait_until 20 socket_ready wayland-1 || fail "sway made no socket: $(tail -n 20 "$LIB_TMP/sway.log")"

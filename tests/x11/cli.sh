@@ -2,7 +2,7 @@
 # The saver's command line as a user meets it. requests: --version prints the name and version and
 # ends with 0, --help lists the options and says when the key file is not read, and each bad command
 # line gets one line on standard error naming what is wrong and status 2, before any display is
-# opened; a display system not built in is named, with status 1. display: -display / --display=NAME pick the display whatever $DISPLAY says, values after
+# opened; a display system asked for with none there is named, with status 1. display: -display / --display=NAME pick the display whatever $DISPLAY says, values after
 # '=' work as values after a blank, and a display that cannot be opened is named, with status 1.
 # Usage: cli.sh BUILD_DIR requests|display
 set -u
@@ -54,9 +54,10 @@ requests)
 --platform mir|--platform takes x11 or wayland, not 'mir'
 --install --uninstall|--install and --uninstall go one at a time
 CASES
-    # A display system this build lacks, asked for by name: one line and status 1.
+    # A display system asked for by name with no compositor there: one line naming it and status 1.
+    export XDG_RUNTIME_DIR="$LIB_TMP" WAYLAND_DISPLAY=taluvex-none
     run --platform wayland
-    [ "$STATUS" = 1 ] && [ "$ERR" = "$program: wayland is not built in" ] \
+    [ "$STATUS" = 1 ] && [ "$ERR" = "$program: cannot connect to the Wayland compositor taluvex-none" ] \
         || fail "--platform wayland: status $STATUS, '$ERR'"
     ;;
 display)
