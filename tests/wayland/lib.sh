@@ -6,6 +6,10 @@
 #   wayland_init BUILD_DIR NAME       # as x11_init; no X display in the environment
 #   sway_start WxH [WxH]              # sway with these outputs side by side; exports WAYLAND_DISPLAY
 #   weston_start WxH                  # weston with one output of that size; exports WAYLAND_DISPLAY
+#   mutter_start WxH                  # headless mutter on a session bus of its own, as the compositor's
+#                                     # user; exports WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS
+#   as_session_user COMMAND...        # COMMAND as that user on mutter's bus (which takes no other user);
+#                                     # exec_as_session_user becomes it
 #   grab OUTPUT FILE                  # the output as a PNG (sway)
 #   press_key                         # a key pressed and held (sway)
 #   same_image A B                    # true when the two images are equal pixel for pixel
@@ -80,6 +84,35 @@ weston_start() {
     lib_track $!
     wait_until 20 socket_ready wayland-weston || fail "weston made no socket: $(tail -n 20 "$LIB_TMP/weston.log")"
     export WAYLAND_DISPLAY=wayland-weston
+}
+
+# Starts a headless mutter with one virtual monitor of WxH on a private session bus; waits for its
+# socket and for its idle monitor on the bus. The clean-up ends mutter, and dbus-run-session then
+# ends the bus.
+mutter_start() {
+    exec_as_compositor_user dbus-run-session -- sh -c 'printf "%s\n" "$DBUS_SESSION_BUS_ADDRESS" >"$XDG_RUNTIME_DIR/bus"
+        printf "%s\n" $$ >"$XDG_RUNTIME_DIR/mutter.pid"
+        exec mutter --headless --wayland --no-x11 --wayland-display=wayland-mutter --virtual-monitor "$0"' "$1" \
+        >"$LIB_TMP/mutter.log" 2>&1 &
+    wait_until 20 test -s "$XDG_RUNTIME_DIR/mutter.pid" || fail "mutter did not start: $(tail -n 20 "$LIB_TMP/mutter.log")"
+    lib_track "$(cat "$XDG_RUNTIME_DIR/mutter.pid")"
+    wait_until 20 socket_ready wayland-mutter || fail "mutter made no socket: $(tail -n 20 "$LIB_TMP/mutter.log")"
+    export WAYLAND_DISPLAY=wayland-mutter
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$XDG_RUNTIME_DIR/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    wait_until 20 as_session_user gdbus call --session --dest org.gnome.Mutter.IdleMonitor \
+        --object-path /org/gnome/Mutter/IdleMonitor/Core --method org.gnome.Mutter.IdleMonitor.GetIdletime \
+        >/dev/null 2>&1 || fail "mutter has no idle monitor: $(tail -n 20 "$LIB_TMP/mutter.log")"
+}
+
+# Becomes COMMAND as the compositor's user with the session's bus and display (in the background,
+# its process id is the command's); as_session_user runs it and comes back.
+exec_as_session_user() {
+    exec_as_compositor_user DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$@"
+}
+
+as_session_user() {
+    (exec_as_session_user "$@")
 }
 
 # The output OUTPUT of sway into FILE.
