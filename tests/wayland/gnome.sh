@@ -2,7 +2,7 @@
 # taluvex --idle on headless mutter, GNOME's compositor, whose only idle source is its idle monitor on
 # the session bus, run as an ordinary user on a bus of its own: no saver before the idle time, the
 # saver full screen and drawing after two idle seconds, a key through mutter's remote desktop ends it,
-# shown again after two more, and SIGTERM to the watcher ends it with the saver, leaving no process.
+# shown again after two more, not while a player holds the session from idling, and SIGTERM to the watcher ends it with the saver, leaving no process.
 # The saver's state is what the program itself says of its connection (WAYLAND_DEBUG): its toplevel
 # set full screen, configured at the monitor's size, and the frames it attaches.
 # Usage: gnome.sh BUILD_DIR
@@ -40,7 +40,20 @@ for round in 1 2; do
     wait_until 5 saver_gone || fail "round $round: a key did not end the saver"
     process_alive "$SAVER_PID" || fail "round $round: the watcher ended with the saver: $(grep -v '^\[' "$log")"
 done
-wait_until 20 saver_child || fail "no saver after the last idle time"
+# A player's hold on idling (GNOME's session manager, here a stand-in) keeps the saver off; when
+# the hold goes, the session having been idle all along, the saver starts at once.
+exec_as_session_user "$LIB_BUILD/tests/fakesession" >"$LIB_TMP/session.log" 2>&1 &
+session=$!
+lib_track "$session"
+held() {
+    as_session_user gdbus call --session --dest org.gnome.SessionManager --object-path /org/gnome/SessionManager \
+        --method org.gnome.SessionManager.IsInhibited 8 2>/dev/null | grep -q true
+}
+wait_until 10 held || fail "the stand-in session manager is not on the bus: $(cat "$LIB_TMP/session.log")"
+key
+wait_until 4 saver_child && fail "the saver is shown while the session is held from idling"
+kill -USR1 "$session"
+wait_until 5 saver_child || fail "no saver once the hold went"
 saver=$(pgrep -P "$SAVER_PID")
 kill -TERM "$SAVER_PID"
 expect_exit 10 0

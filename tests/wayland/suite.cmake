@@ -1,9 +1,11 @@
 # The native saver's Wayland tests, end to end on headless compositors the tests start: sway as an
 # unprivileged user (its outputs read with grim, keys from wtype), and weston.
 set(TALUVEX_WAYLAND_DIR ${CMAKE_CURRENT_LIST_DIR})
-add_executable(remotekey ${TALUVEX_WAYLAND_DIR}/remotekey.cpp)
-taluvex_target(remotekey)
-target_link_libraries(remotekey PRIVATE PkgConfig::GIO)
+foreach(helper remotekey fakesession)
+  add_executable(${helper} ${TALUVEX_WAYLAND_DIR}/${helper}.cpp)
+  taluvex_target(${helper})
+  target_link_libraries(${helper} PRIVATE PkgConfig::GIO)
+endforeach()
 foreach(case "toplevel 1" "toplevel 2" "layer 1" "layer 2")
   string(REPLACE " " "." name "${case}")
   separate_arguments(arguments UNIX_COMMAND "${case}")
