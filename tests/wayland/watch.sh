@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # taluvex --idle on sway, through its idle protocol: no saver before the idle time, the saver full
-# screen after two idle seconds, a key ends it, shown again after two more, and SIGTERM to the watcher
+# screen after two idle seconds, a key ends it, shown again after two more, not while an idle inhibitor
+# is active, and SIGTERM to the watcher
 # ends it with the saver it shows, leaving no process.
 # Usage: watch.sh BUILD_DIR
 set -u
@@ -29,7 +30,20 @@ for round in 1 2; do
     wait_until 5 saver_gone || fail "round $round: a key did not end the saver"
     process_alive "$SAVER_PID" || fail "round $round: the watcher ended with the saver: $(cat "$LIB_TMP/saver.log")"
 done
-wait_until 20 saver_shown || fail "no saver after the last idle time"
+# An idle inhibitor (sway's inhibit_idle on another view, as a player's own would be) keeps the saver
+# off; once it goes, the saver follows after the idle time.
+player=org.freedesktop.weston.flower
+weston-flower >"$LIB_TMP/player.log" 2>&1 &
+lib_track $!
+player_open() {
+    swaymsg -t get_tree | grep -q "\"app_id\": \"$player\""
+}
+wait_until 10 player_open || fail "no player's view: $(cat "$LIB_TMP/player.log")"
+swaymsg "[app_id=$player] inhibit_idle open" >/dev/null || fail "sway took no idle inhibitor"
+wtype -s 500 -P a -s 300 -p a || fail "wtype failed"
+wait_until 4 saver_shown && fail "the saver is shown while an idle inhibitor is active"
+swaymsg "[app_id=$player] inhibit_idle none" >/dev/null || fail "sway kept the idle inhibitor"
+wait_until 20 saver_shown || fail "no saver after the inhibitor went"
 kill -TERM "$SAVER_PID"
 expect_exit 10 0
 wait_until 5 saver_gone || fail "the saver outlived its watcher: $(pgrep -af -- "--start-time $marker")"
