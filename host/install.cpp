@@ -314,3 +314,21 @@ ProgramsEdit programsRemove(const std::string& file, std::string& result, std::s
         result.pop_back();
     return ProgramsChanged;
 }
+
+std::string autostartEntry(int64_t idleSeconds)
+{
+    const std::string seconds = std::to_string(idleSeconds);
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" TALUVEX_NAME "\n"
+           "Comment=Shows the " TALUVEX_NAME " screen saver after " + seconds + " seconds without input\n"
+           "Exec=" TALUVEX_PROGRAM " --idle " + seconds + "\n"
+           "TryExec=" TALUVEX_PROGRAM "\n"
+           "NoDisplay=true\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool waylandSession(const char* sessionType, const char* waylandDisplay)
+{
+    return (sessionType && !std::strcmp(sessionType, "wayland")) || (waylandDisplay && *waylandDisplay);
+}

@@ -2,9 +2,11 @@
 // `taluvex --install` and `--uninstall` do. The list is the programs resource of ~/.xscreensaver (the
 // system's defaults hold it while the user has no file): entries separated by \n escapes, one to a
 // continued line as xscreensaver writes them. An edit changes only the list's own lines; every other
-// byte of the file is kept.
+// byte of the file is kept. On a Wayland session, where xscreensaver cannot start the saver, --install
+// also writes a desktop entry of the user's autostart folder that starts the idle watcher at log-in.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 constexpr const char* kProgramsFileName = ".xscreensaver";        // the user's file, in the home folder
 constexpr const char* kProgramsEntry = TALUVEX_PROGRAM " --root"; // the command of the entry added
 constexpr int kProgramsFileMaxBytes = 1 << 20;                     // a larger file is left alone
+constexpr const char* kAutostartFolder = "autostart";              // below the user's configuration folder
+constexpr const char* kAutostartFileName = TALUVEX_PROGRAM ".desktop"; // the entry in it
 
 // What an edit of the user's file came to.
 enum ProgramsEdit {
@@ -27,4 +31,6 @@ bool programsFileOfSystem(const std::string& system, std::string& file, std::str
 ProgramsEdit programsAdd(const std::string& file, const std::string& system, std::string& result, int& place,
                          std::string& error); // the saver's entry after the list's last one (a file without a list gets the system's first); place is its number in the list, from 1
 ProgramsEdit programsRemove(const std::string& file, std::string& result, std::string& error); // every entry that runs the saver taken out; the lines install added go as they came
+std::string autostartEntry(int64_t idleSeconds);                     // the desktop entry that runs the idle watcher with that time at log-in
+bool waylandSession(const char* sessionType, const char* waylandDisplay); // the session is Wayland's: $XDG_SESSION_TYPE is wayland, or $WAYLAND_DISPLAY names a compositor
 int installCommand(bool adding, FILE* out);                                                   // --install (adding) or --uninstall on the user's file, saying what it did; the exit status (platform)

@@ -57,7 +57,45 @@ static int refuse(const std::string& path, const std::string& why)
     return 1;
 }
 
-int installCommand(bool adding, FILE* out)
+// The autostart entry: written (or found as it should be) when adding, removed when there when not.
+static int autostartCommand(bool adding, FILE* out)
+{
+    gchar* folder = g_build_filename(g_get_user_config_dir(), kAutostartFolder, nullptr);
+    gchar* joined = g_build_filename(folder, kAutostartFileName, nullptr);
+    const std::string path = joined;
+    g_free(joined);
+    int status = 0;
+    std::string file, error;
+    bool missing = false;
+    const bool read = readText(path.c_str(), file, missing, error);
+    if (!adding) {
+        if (!missing && unlink(path.c_str()) != 0)
+            status = refuse(path, g_strerror(errno));
+        else if (!missing)
+            std::fprintf(out, "Took out %s: " TALUVEX_NAME " no longer starts at log-in.\n", path.c_str());
+        g_free(folder);
+        return status;
+    }
+    const int64_t seconds = keyFileIdleSeconds(keyFilePath().c_str());
+    const std::string entry = autostartEntry(seconds);
+    if (read && file == entry) {
+        std::fprintf(out, "%s starts " TALUVEX_NAME " at log-in already: nothing to add.\n", path.c_str());
+    } else if (g_mkdir_with_parents(folder, 0755) != 0) {
+        status = refuse(folder, g_strerror(errno));
+    } else if (!replaceTextFile(path.c_str(), entry, error)) {
+        status = refuse(path, error);
+    } else {
+        std::fprintf(out,
+                     "Added %s: from the next log-in, " TALUVEX_PROGRAM " --idle %lld shows " TALUVEX_NAME
+                     " after %lld seconds without input\n(run that command to have it now).\n",
+                     path.c_str(), static_cast<long long>(seconds), static_cast<long long>(seconds));
+    }
+    g_free(folder);
+    return status;
+}
+
+// xscreensaver's programs list; on a Wayland session a machine without xscreensaver is no fault.
+static int programsCommand(bool adding, FILE* out, bool wayland)
 {
     gchar* joined = g_build_filename(g_get_home_dir(), kProgramsFileName, nullptr);
     const std::string path = joined;
@@ -99,6 +137,10 @@ int installCommand(bool adding, FILE* out)
         return 0;
     }
     if (missing) {
+        if (system.empty() && wayland) {
+            std::fprintf(out, "xscreensaver is not installed: no programs list to add " TALUVEX_NAME " to.\n");
+            return 0;
+        }
         if (system.empty())
             return refuse(path, "there is none, and no system list to start it from in " + std::string(kSystemDefaults[0]));
         if (!programsFileOfSystem(system, file, error))
@@ -120,4 +162,12 @@ int installCommand(bool adding, FILE* out)
                  "xscreensaver-settings lists it; xscreensaver-command -select %d runs it now.\n",
                  place, path.c_str(), missing ? ", made from the system's list" : "", place);
     return 0;
+}
+
+int installCommand(bool adding, FILE* out)
+{
+    const bool wayland = waylandSession(g_getenv("XDG_SESSION_TYPE"), g_getenv("WAYLAND_DISPLAY"));
+    const int started = wayland || !adding ? autostartCommand(adding, out) : 0;
+    const int listed = programsCommand(adding, out, wayland);
+    return started ? started : listed;
 }

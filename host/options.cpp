@@ -216,8 +216,8 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         return refuse(error, "--geometry sizes only the window of --window, which is not asked for");
     if (options.idleSeconds > 0 && (options.placement != PlacementFullScreen || options.platform == PlatformX11))
         return refuse(error, "--idle shows the saver full screen on Wayland: not with --root, --window, --window-id or --platform x11");
-    if (options.idleSeconds > 0 && (options.save || options.install || options.uninstall))
-        return refuse(error, "--idle watches and shows the saver: not with --save, --install or --uninstall");
+    if (options.idleSeconds > 0 && (options.install || options.uninstall))
+        return refuse(error, "--idle watches and shows the saver: not with --install or --uninstall");
     return true;
 }
 
@@ -313,7 +313,7 @@ std::string saverUsage()
         "                        (ext-idle-notify-v1, org_kde_kwin_idle or GNOME's idle monitor),\n"
         "                        never while a player holds the session from idling; SIGTERM, SIGINT\n"
         "                        or SIGHUP ends it and the saver it shows\n"
-        "  --save                write the effective settings to the key file and end\n"
+        "  --save                write the effective settings (and --idle's time) to the key file and end\n"
         "  --install             add taluvex to your xscreensaver programs list (~/.xscreensaver,\n"
         "                        made from the system's list where you have none) and end\n"
         "  --uninstall           take it out of that list again and end\n"

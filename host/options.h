@@ -9,7 +9,6 @@
 
 #include "settings/settings.h"
 
-#define TALUVEX_MOST_IDLE_SECONDS 86400 // --idle's longest wait, a day; a macro, so that messages can spell it out
 constexpr const char* kIdleOption = "idle"; // the option of the idle watcher, without its dashes
 
 // Where the saver draws.

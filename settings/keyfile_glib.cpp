@@ -162,6 +162,22 @@ int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings, int32
     return warned;
 }
 
+int64_t keyFileIdleSeconds(const char* path)
+{
+    GKeyFile* file = nullptr;
+    std::string why;
+    if (readKeyFile(path, file, why) != KeyFileLoaded || !file)
+        return kIdleSecondsDefault;
+    GError* failure = nullptr;
+    const gint64 seconds = g_key_file_get_int64(file, TALUVEX_NAME, kIdleSecondsName, &failure);
+    g_key_file_free(file);
+    if (failure) {
+        g_error_free(failure);
+        return kIdleSecondsDefault;
+    }
+    return seconds >= 1 && seconds <= TALUVEX_MOST_IDLE_SECONDS ? seconds : kIdleSecondsDefault;
+}
+
 // The file a save replaces: the path itself, or where its chain of symbolic links ends (a relative
 // link read from the link's own folder), so that a link into a folder of dotfiles stays a link.
 static bool followLinks(const char* path, std::string& target, std::string& error)
@@ -239,7 +255,8 @@ bool keyFileLoadable(const char* path, std::string& error)
 
 // What else the file holds (comments, other groups, other keys) is kept; a file that is there but
 // cannot be loaded is left as it is and nothing is written.
-bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error, const int32_t* pixelSize)
+bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error, const int32_t* pixelSize,
+                 const int64_t* idleSeconds)
 {
     GKeyFile* file = nullptr;
     std::string why;
@@ -255,6 +272,8 @@ bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& e
     }
     if (pixelSize)
         g_key_file_set_integer(file, TALUVEX_NAME, kPixelSizeName, *pixelSize);
+    if (idleSeconds)
+        g_key_file_set_int64(file, TALUVEX_NAME, kIdleSecondsName, *idleSeconds);
     gsize length = 0;
     gchar* text = g_key_file_to_data(file, &length, nullptr);
     g_key_file_free(file);

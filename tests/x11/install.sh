@@ -5,6 +5,9 @@
 #   kept        a file of the user's: the saver added after the last entry, every other byte kept,
 #               the file replaced (a new inode, no scratch file left) with its mode; a second
 #               --install writes nothing; --uninstall gives the file back byte for byte
+#   autostart   on a Wayland session, also the autostart entry that runs the idle watcher, with the
+#               key file's idle time where it stores one; the second --install writes nothing;
+#               --uninstall takes it out; on X there is none
 #   unparsable  a file naming the list twice is left alone: one line naming it, status 1, the same
 #               inode and bytes, for both requests
 # Usage: install.sh BUILD_DIR CASE
@@ -19,9 +22,11 @@ home="$LIB_TMP/home"
 mkdir -p "$home"
 file="$home/.xscreensaver"
 
-# Runs the saver as the user of that home; sets STATUS, OUT and ERR.
+# Runs the saver as the user of that home, on X unless SESSION names another session type; sets
+# STATUS, OUT and ERR.
+SESSION=x11
 run() {
-    HOME=$home "$TALUVEX" "$@" >"$LIB_TMP/out" 2>"$LIB_TMP/err"
+    env -u WAYLAND_DISPLAY HOME="$home" XDG_SESSION_TYPE="$SESSION" "$TALUVEX" "$@" >"$LIB_TMP/out" 2>"$LIB_TMP/err"
     STATUS=$?
     OUT=$(cat "$LIB_TMP/out") ERR=$(cat "$LIB_TMP/err")
 }
@@ -90,6 +95,27 @@ unparsable)
         [ "$(wc -l <"$LIB_TMP/err")" = 1 ] && [[ $ERR == *"$file"*"twice"*"nothing written"* ]] \
             || fail "$request said '$ERR', not one line naming the file and why"
         cmp -s "$file" "$LIB_TMP/original" && [ "$(stat -c %i "$file")" = "$inode" ] || fail "$request touched the file"
+    done
+    ;;
+autostart)
+    entry="$XDG_CONFIG_HOME/autostart/taluvex.desktop"
+    run --install
+    [ ! -e "$entry" ] || fail "--install on X wrote an autostart entry"
+    run --uninstall
+    SESSION=wayland
+    for seconds in 600 300; do
+        [ "$seconds" = 600 ] || run --idle "$seconds" --save
+        run --install
+        [ "$STATUS" = 0 ] && [[ $OUT == *"$entry"* ]] && [ -z "$ERR" ] || fail "--install on Wayland: status $STATUS, $OUT $ERR"
+        grep -qx "Exec=taluvex --idle $seconds" "$entry" || fail "the entry does not run the watcher at $seconds s: $(cat "$entry")"
+        grep -qx "TryExec=taluvex" "$entry" && grep -qx "Type=Application" "$entry" || fail "not an application's entry: $(cat "$entry")"
+        expect_listed
+        inode=$(stat -c %i "$entry")
+        run --install
+        [ "$STATUS" = 0 ] && [[ $OUT == *"already"* ]] && [ "$(stat -c %i "$entry")" = "$inode" ] \
+            || fail "a second --install: status $STATUS, $OUT $ERR"
+        run --uninstall
+        [ "$STATUS" = 0 ] && [ ! -e "$entry" ] && [ ! -e "$file" ] || fail "--uninstall: status $STATUS, $OUT $ERR, $(ls -A "$home" "$XDG_CONFIG_HOME/autostart")"
     done
     ;;
 *) fail "no case $2" ;;
