@@ -155,3 +155,24 @@ TEST(Install, RefusesWhatItCannotReadAndSaysWhy)
     EXPECT_EQ(programsRemove("programs: \\\n maze --root \\n taluvex --root \\n\n", result, error), ProgramsRefused);
     EXPECT_NE(error.find("by hand"), std::string::npos) << error;
 }
+
+// The autostart entry runs the watcher from the PATH with the time given, and is an application's.
+TEST(Install, TheAutostartEntryRunsTheWatcher)
+{
+    const std::string entry = autostartEntry(300);
+    EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+    for (const char* line : {"\nType=Application\n", "\nExec=taluvex --idle 300\n", "\nTryExec=taluvex\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+}
+
+TEST(Install, AWaylandSessionByItsTypeOrItsDisplay)
+{
+    const struct {
+        const char* type;
+        const char* display;
+        bool wayland;
+    } cases[] = {{"wayland", nullptr, true}, {nullptr, "wayland-0", true}, {"x11", "wayland-1", true},
+                 {"x11", nullptr, false},    {"tty", "", false},          {nullptr, nullptr, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(waylandSession(c.type, c.display), c.wayland) << (c.type ? c.type : "-") << " " << (c.display ? c.display : "-");
+}

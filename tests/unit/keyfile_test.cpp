@@ -292,6 +292,32 @@ const RefusedCase kRefused[] = {
 
 // A file that is there but cannot be loaded is left exactly as it was, and the save says why, naming it;
 // the saver's run warns of the same file for the same reason and does not wait on it.
+// The idle watcher's time: a stored time in range, else the default; a save with it reads back.
+TEST_F(KeyFile, IdleSeconds)
+{
+    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), kIdleSecondsDefault);
+    const struct {
+        const char* stored;
+        int64_t read;
+    } cases[] = {{"300", 300}, {"1", 1}, {"86400", 86400}, {"0", kIdleSecondsDefault}, {"86401", kIdleSecondsDefault},
+                 {"-5", kIdleSecondsDefault}, {"5m", kIdleSecondsDefault}, {"", kIdleSecondsDefault}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        write(std::string("[Taluvex]\nIdleSeconds=") + c.stored + "\n");
+        EXPECT_EQ(keyFileIdleSeconds(path.c_str()), c.read);
+    }
+    write("[Taluvex\n");
+    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), kIdleSecondsDefault);
+    std::filesystem::remove(path);
+    const SaverSettings defaults;
+    const int64_t seconds = 420;
+    std::string error;
+    ASSERT_TRUE(saveKeyFile(path.c_str(), defaults, error, nullptr, &seconds)) << error;
+    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 420);
+    ASSERT_TRUE(saveKeyFile(path.c_str(), defaults, error)) << error;
+    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 420);
+}
+
 TEST_F(KeyFile, SaveRefusesAFileItCannotLoad)
 {
     alarm(20); // a read that blocks ends the test instead of hanging it

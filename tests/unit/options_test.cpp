@@ -215,6 +215,15 @@ TEST(SaverOptions, Refusals)
         {{"--pixel-size", "-1"}, "--pixel-size takes"},
         {{"--pixel-size", "2x"}, "--pixel-size takes"},
         {{"--pixel-size"}, "--pixel-size needs a value"},
+        {{"--idle", "0"}, "--idle takes seconds 1..86400"},
+        {{"--idle", "86401"}, "--idle takes"},
+        {{"--idle"}, "--idle needs a value"},
+        {{"--idle", "60", "--root"}, "--idle shows the saver full screen on Wayland"},
+        {{"--window", "--idle", "60"}, "--idle shows"},
+        {{"--idle", "60", "--window-id", "5"}, "--idle shows"},
+        {{"--idle", "60", "--platform", "x11"}, "--idle shows"},
+        {{"--idle", "60", "--install"}, "--idle watches and shows the saver: not with --install"},
+        {{"-idle=60", "--uninstall"}, "--idle watches"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.says);
@@ -323,6 +332,31 @@ TEST(SaverOptions, PlatformFromThePlacementAndTheSession)
 }
 
 // Every option the saver takes is in --help, and the help says when the key file is not read.
+// The saver the watcher starts gets every argument but the watcher's own, in each form it takes.
+TEST(SaverOptions, TheSaverUnderTheWatcherGetsAllButIdle)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        std::vector<std::string> saver;
+    };
+    const Case cases[] = {
+        {{"--idle", "600"}, {}},
+        {{"--idle=600", "--quality", "300"}, {"--quality", "300"}},
+        {{"-quality", "300", "-idle", "5", "--fps"}, {"-quality", "300", "--fps"}},
+        {{"--display", "--idle", "--idle", "5"}, {"--display", "--idle"}},
+        {{"--layer", "--on-color=1", "--idle", "5", "--pixel-size", "2"}, {"--layer", "--on-color=1", "--pixel-size", "2"}},
+    };
+    for (const Case& c : cases) {
+        SaverOptions options;
+        std::string error;
+        std::vector<const char*> arguments = c.arguments;
+        EXPECT_TRUE(parse(arguments, options, error)) << error;
+        EXPECT_GT(options.idleSeconds, 0);
+        arguments.insert(arguments.begin(), "taluvex");
+        EXPECT_EQ(argumentsWithoutIdle(static_cast<int>(arguments.size()), arguments.data()), c.saver);
+    }
+}
+
 TEST(SaverOptions, HelpListsEveryOption)
 {
     const std::string usage = saverUsage();
@@ -336,6 +370,7 @@ TEST(SaverOptions, HelpListsEveryOption)
         {"--start-time", "1", "--clock-rate", "1"},
         {"--frames", "1"},
         {"--pixel-size", "2"},
+        {"--idle", "60"},
         {"--save"},
         {"--version"},
         {"--help"},
