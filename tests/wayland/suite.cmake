@@ -25,3 +25,7 @@ add_test(NAME wayland.watch.sway COMMAND ${TALUVEX_WAYLAND_DIR}/watch.sh ${CMAKE
 set_tests_properties(wayland.watch.sway PROPERTIES TIMEOUT 120)
 add_test(NAME wayland.watch.mutter COMMAND ${TALUVEX_WAYLAND_DIR}/gnome.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.watch.mutter PROPERTIES TIMEOUT 120)
+foreach(case none weston gone)
+  add_test(NAME wayland.watch.unwatched.${case} COMMAND ${TALUVEX_WAYLAND_DIR}/unwatched.sh ${CMAKE_BINARY_DIR} ${case})
+  set_tests_properties(wayland.watch.unwatched.${case} PROPERTIES TIMEOUT 120)
+endforeach()
