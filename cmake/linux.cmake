@@ -59,6 +59,7 @@ add_executable(taluvex
   host/fps_x11.cpp
   host/saver_wayland.cpp
   host/window_wayland.cpp
+  host/fps_wayland.cpp
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)

@@ -67,6 +67,11 @@ static std::atomic<bool> callbackPending{false}; // the last commit's frame call
 static wl_callback* frameCallback = nullptr;     // that callback, destroyed when it comes back or at the end
 static int wake = -1;                            // an eventfd the compositor's answers make readable for the pacing
 static int64_t frameStart = -1;                  // monotonic microseconds when the current frame began
+static int64_t lastWait = 0;                     // microseconds the last pacing wait took
+
+// The overlay the host's flip hook hands over: drawn over the bottom-left corner of every commit.
+static const uint32_t* overlay = nullptr; // rows of overlayWidth pixels; null for none
+static int overlayWidth = 0, overlayHeight = 0;
 
 // One bitmap of the render loop: its pixels, what its uploads and blits must copy, and the
 // elements the one upload since the last blit changed.
@@ -165,6 +170,7 @@ void presentSurfaceDetach()
 static void setUp(const PresentSetup& setup)
 {
     run = setup;
+    overlay = nullptr;
     frameStart = -1;
     framePending = false;
     wholeDamage = true;
@@ -417,6 +423,13 @@ static void commit()
         return;
     drawBuffer(*free);
     const int size = run.shown.size;
+    const int boxWidth = std::min(overlayWidth, bufferWidth), boxHeight = std::min(overlayHeight, bufferHeight);
+    if (overlay) {
+        for (int row = 0; row < boxHeight; row++)
+            std::memcpy(free->pixels + static_cast<size_t>(bufferHeight - boxHeight + row) * bufferWidth,
+                        overlay + static_cast<size_t>(row) * overlayWidth, static_cast<size_t>(boxWidth) * 4);
+        wl_surface_damage_buffer(surface, 0, bufferHeight - boxHeight, boxWidth, boxHeight);
+    }
     const int count = joinBands(sinceCommit->spans, screenBands, run.shown.frameHeight, run.shown.frameWidth,
                                 kDamagePartCost, damageParts);
     if (wholeDamage || count > kMostDamage) {
@@ -444,8 +457,17 @@ static void commit()
     wl_display_flush(wlDisplay);
 }
 
+void presentSurfaceOverlay(const uint32_t* pixels, int width, int height)
+{
+    overlay = pixels;
+    overlayWidth = width;
+    overlayHeight = height;
+}
+
 static void flip()
 {
+    if (run.onFlip)
+        run.onFlip(run.shown, monotonicMicroseconds(), lastWait);
     framePending = true;
     commit();
 }
@@ -482,6 +504,7 @@ static void pace()
             break;
     }
     frameStart = now < due ? due : now;
+    lastWait = monotonicMicroseconds() - now;
 }
 
 // The surface is the host's; nothing to do here, the host ends its own loop.

@@ -16,3 +16,4 @@ add_test(NAME wayland.weston COMMAND ${TALUVEX_WAYLAND_DIR}/weston.sh ${CMAKE_BI
 set_tests_properties(wayland.idle wayland.many wayland.weston PROPERTIES TIMEOUT 120)
 add_test(NAME wayland.resize COMMAND ${TALUVEX_WAYLAND_DIR}/resize.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.resize PROPERTIES TIMEOUT 120)
+add_test(NAME wayland.fps COMMAND ${TALUVEX_WAYLAND_DIR}/fps.sh ${CMAKE_BINARY_DIR})
