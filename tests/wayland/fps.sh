@@ -7,10 +7,8 @@ set -u
 source "$(dirname "$0")/lib.sh"
 wayland_init "$1" fps
 sway_start 640x480
-setting_args Quality=60 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=80
-frames=90 fps=30 start=1700000000
-saver_start --fps --frames $frames --clock-rate $fps --start-time $start --delay 10000 "${SAVER_SETTINGS[@]}"
-render_screen 640x480 1 $frames $fps $start "$LIB_TMP/expected.png"
+figure_settings
+saver_frames 640x480 1 90 --fps --delay 10000
 box="rectangle 0,440 149,479"
 convert "$LIB_TMP/expected.png" -fill black -draw "$box" "$LIB_TMP/expected-boxed.png"
 outside_box_is_expected() {
