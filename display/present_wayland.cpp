@@ -115,8 +115,15 @@ static void frameDone(void*, wl_callback* callback, uint32_t)
 
 static const wl_callback_listener kFrameListener = {frameDone};
 
+// A new surface waits for no callback of the one before, which may be gone.
 bool presentSurfaceAttach(wl_surface* target)
 {
+    if (target != surface) {
+        if (frameCallback)
+            wl_callback_destroy(frameCallback);
+        frameCallback = nullptr;
+        callbackPending.store(false);
+    }
     surface = target;
     if (wake < 0)
         wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
