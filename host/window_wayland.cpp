@@ -148,15 +148,42 @@ static const wl_pointer_listener kPointerListener = {pointerEnter,  pointerLeave
                                                      pointerButton, pointerAxis,       pointerFrame,
                                                      pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
 
+// A device let go of: with a request where the seat's version has one.
+static void releaseKeyboard()
+{
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(keyboard);
+    else
+        wl_keyboard_destroy(keyboard);
+    keyboard = nullptr;
+}
+
+static void releasePointer()
+{
+    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(pointer);
+    else
+        wl_pointer_destroy(pointer);
+    pointer = nullptr;
+}
+
+// The devices come and go with the seat's capabilities (a virtual keyboard or pointer brings its
+// own): each is taken when it comes and let go when it goes.
 static void seatCapabilities(void*, wl_seat* seat, uint32_t capabilities)
 {
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
+    const bool hasKeyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    if (hasKeyboard && !keyboard) {
         keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(keyboard, &kKeyboardListener, nullptr);
+    } else if (!hasKeyboard && keyboard) {
+        releaseKeyboard();
     }
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !pointer) {
+    if (hasPointer && !pointer) {
         pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(pointer, &kPointerListener, nullptr);
+    } else if (!hasPointer && pointer) {
+        releasePointer();
     }
 }
 
@@ -443,9 +470,7 @@ void surfacesClose()
         destroySurface(entry);
     picture = nullptr;
     if (keyboard)
-        wl_keyboard_destroy(keyboard);
+        releaseKeyboard();
     if (pointer)
-        wl_pointer_destroy(pointer);
-    keyboard = nullptr;
-    pointer = nullptr;
+        releasePointer();
 }

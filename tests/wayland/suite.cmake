@@ -1,6 +1,12 @@
 # The native saver's Wayland tests, end to end on headless compositors the tests start: sway as an
 # unprivileged user (its outputs read with grim, keys from wtype), and weston.
 set(TALUVEX_WAYLAND_DIR ${CMAKE_CURRENT_LIST_DIR})
+# The tests' pointer, through the wlr virtual pointer, whose XML the tests keep.
+taluvex_wayland_protocols(taluvex_test_protocols tests/wayland/protocols/wlr-virtual-pointer-unstable-v1
+  ${TALUVEX_WAYLAND_DIR}/protocols/wlr-virtual-pointer-unstable-v1.xml)
+add_executable(wlpointer ${TALUVEX_WAYLAND_DIR}/wlpointer.cpp)
+taluvex_target(wlpointer)
+target_link_libraries(wlpointer PRIVATE taluvex_test_protocols)
 foreach(case "toplevel 1" "toplevel 2" "layer 1" "layer 2")
   string(REPLACE " " "." name "${case}")
   separate_arguments(arguments UNIX_COMMAND "${case}")
@@ -17,3 +23,6 @@ set_tests_properties(wayland.idle wayland.many wayland.weston PROPERTIES TIMEOUT
 add_test(NAME wayland.resize COMMAND ${TALUVEX_WAYLAND_DIR}/resize.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.resize PROPERTIES TIMEOUT 120)
 add_test(NAME wayland.fps COMMAND ${TALUVEX_WAYLAND_DIR}/fps.sh ${CMAKE_BINARY_DIR})
+foreach(case move3 move2)
+  add_test(NAME wayland.input.${case} COMMAND ${TALUVEX_WAYLAND_DIR}/input.sh ${CMAKE_BINARY_DIR} ${case})
+endforeach()
