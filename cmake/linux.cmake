@@ -28,25 +28,31 @@ pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 pkg_check_modules(WAYLAND_PROTOCOLS REQUIRED wayland-protocols)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
-set(TALUVEX_PROTOCOLS
-  xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
-  ext-idle-notify-v1 ${WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml
-  wlr-layer-shell-unstable-v1 ${PROJECT_SOURCE_DIR}/display/protocols/wlr-layer-shell-unstable-v1.xml
-  idle ${PROJECT_SOURCE_DIR}/display/protocols/idle.xml)
-set(TALUVEX_PROTOCOL_SOURCES)
-while(TALUVEX_PROTOCOLS)
-  list(POP_FRONT TALUVEX_PROTOCOLS protocol xml)
-  set(generated ${CMAKE_BINARY_DIR}/generated/display/protocols/${protocol})
-  add_custom_command(OUTPUT ${generated}-client.h ${generated}.c
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/display/protocols
-                     COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${generated}-client.h
-                     COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${generated}.c
-                     DEPENDS ${xml} VERBATIM)
-  list(APPEND TALUVEX_PROTOCOL_SOURCES ${generated}.c ${generated}-client.h)
-endwhile()
-add_library(taluvex_wayland_protocols STATIC ${TALUVEX_PROTOCOL_SOURCES})
-target_include_directories(taluvex_wayland_protocols PUBLIC ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(taluvex_wayland_protocols PUBLIC PkgConfig::WAYLAND)
+# A static library of the client code of protocols given as NAME XML pairs, their headers under
+# display/protocols/ or wherever NAME's folder says, below the build's generated/ folder.
+function(taluvex_wayland_protocols target)
+  set(sources)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs protocol xml)
+    set(generated ${CMAKE_BINARY_DIR}/generated/${protocol})
+    get_filename_component(folder ${generated} DIRECTORY)
+    add_custom_command(OUTPUT ${generated}-client.h ${generated}.c
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                       COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${generated}-client.h
+                       COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${generated}.c
+                       DEPENDS ${xml} VERBATIM)
+    list(APPEND sources ${generated}.c ${generated}-client.h)
+  endwhile()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC PkgConfig::WAYLAND)
+endfunction()
+taluvex_wayland_protocols(taluvex_wayland_protocols
+  display/protocols/xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
+  display/protocols/ext-idle-notify-v1 ${WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml
+  display/protocols/wlr-layer-shell-unstable-v1 ${PROJECT_SOURCE_DIR}/display/protocols/wlr-layer-shell-unstable-v1.xml
+  display/protocols/idle ${PROJECT_SOURCE_DIR}/display/protocols/idle.xml)
 
 add_library(taluvex_wayland_backends OBJECT
   display/present_wayland.cpp
@@ -67,6 +73,7 @@ add_executable(taluvex
   host/idle_linux.cpp
   host/idle_wayland.cpp
   host/idle_gdbus.cpp
+  host/fps_wayland.cpp
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)

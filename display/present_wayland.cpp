@@ -1,9 +1,12 @@
 // The render loop's presentation on Wayland: a bitmap is the frame in client memory, a blit copies
-// its changed parts into the screen at the frame's size, and a flip commits the screen in one of a
-// few shared-memory buffers of one pool at device pixels, each pixel of the frame a block of the
-// pixel size. Each buffer keeps what changed on the screen since it was last drawn, so a free buffer
-// is brought up to date by copying only that (the buffer's age); each commit damages what changed
-// since the commit before, in a bounded number of rectangles. A flip never waits: while the
+// what changed into the screen at the frame's size, and a flip commits the screen in one of a few
+// shared-memory buffers of one pool at device pixels, each pixel of the frame a block of the pixel
+// size. A frame is mostly black and changes little: where the engine lists the elements that
+// changed, the upload and the blit copy just those, and the screen's change is kept as that list;
+// elsewhere as the columns of each band of rows that can differ. The changes of the last few commits
+// are kept, so a free buffer is brought up to date by drawing only what changed since it was last
+// drawn (the buffer's age); each commit damages what changed since the commit before, in a bounded
+// number of rectangles. A flip never waits: while the
 // compositor holds back the last frame callback or every buffer, the screen waits and the next flip,
 // or the pacing as soon as the callback or a buffer comes back, commits the latest picture.
 #include "display/present_wayland.h"
@@ -29,10 +32,22 @@ constexpr int kMostDamage = 32;         // rectangles a commit damages at most; 
 constexpr int kDamagePartCost = 16384;  // pixels of damage that cost the compositor as much as one more rectangle
 struct WaylandBuffer {
     wl_buffer* buffer;
-    uint32_t* pixels;           // its memory in the pool
-    std::atomic<bool> busy;     // the compositor holds it
-    ColumnSpan* stale;          // per band of the screen, what changed since it was last drawn
+    uint32_t* pixels;       // its memory in the pool
+    std::atomic<bool> busy; // the compositor holds it
+    uint64_t drawnAt;       // the commit it was last drawn for; 0 for never
 };
+
+// What changed on the screen between two commits: the screen's elements while they are listed and
+// fit, else per band the columns that can differ (kept in either case, for the damage).
+constexpr int32_t kMostPoints = 1 << 17; // elements one commit's change may list
+constexpr int kChanges = kBuffers + 1;  // commits whose changes are kept: the oldest buffer's age
+struct ScreenChange {
+    int32_t* points;    // screen elements, in the order changed; may repeat
+    int32_t pointCount; // entries of points; -1 when the change is only the spans
+    ColumnSpan* spans;  // per band of the screen
+};
+static ScreenChange changeRing[kChanges]; // the change of commit n in entry n % kChanges
+static uint64_t commits = 0;              // commits so far; the change since the last is entry commits + 1
 static WaylandBuffer buffers[kBuffers];
 static wl_shm_pool* pool = nullptr; // the buffers' pool and its memory
 static void* poolMemory = nullptr;
@@ -44,7 +59,7 @@ static wl_surface* surface = nullptr;            // where the frames go
 static PresentSetup run = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
 static uint32_t* screen = nullptr;               // frameWidth x frameHeight pixels
 static int screenBands = 0;                      // bands of rows of the screen
-static ColumnSpan* sinceCommit = nullptr;        // per band, what the blits changed since the last commit
+static ScreenChange* sinceCommit = nullptr;      // what the blits changed since the last commit
 static BandRect* damageParts = nullptr;          // the parts of a commit's damage, one a band at most
 static bool wholeDamage = true;                  // the next commit damages the whole buffer
 static bool framePending = false;                // a flip's picture waits for its commit
@@ -52,11 +67,20 @@ static std::atomic<bool> callbackPending{false}; // the last commit's frame call
 static wl_callback* frameCallback = nullptr;     // that callback, destroyed when it comes back or at the end
 static int wake = -1;                            // an eventfd the compositor's answers make readable for the pacing
 static int64_t frameStart = -1;                  // monotonic microseconds when the current frame began
+static int64_t lastWait = 0;                     // microseconds the last pacing wait took
 
-// One bitmap of the render loop: its pixels and what its uploads and blits must copy.
+// The overlay the host's flip hook hands over: drawn over the bottom-left corner of every commit.
+static const uint32_t* overlay = nullptr; // rows of overlayWidth pixels; null for none
+static int overlayWidth = 0, overlayHeight = 0;
+
+// One bitmap of the render loop: its pixels, what its uploads and blits must copy, and the
+// elements the one upload since the last blit changed.
 struct WaylandBitmap {
     uint32_t* pixels;
     ChangeTracker changes;
+    int32_t* points;     // bitmap elements
+    int32_t pointCount;  // entries of points; -1 when not listed (too many, or uploads not listed)
+    int uploadsSinceBlit;
 };
 
 static int64_t monotonicMicroseconds()
@@ -91,8 +115,15 @@ static void frameDone(void*, wl_callback* callback, uint32_t)
 
 static const wl_callback_listener kFrameListener = {frameDone};
 
+// A new surface waits for no callback of the one before, which may be gone.
 bool presentSurfaceAttach(wl_surface* target)
 {
+    if (target != surface) {
+        if (frameCallback)
+            wl_callback_destroy(frameCallback);
+        frameCallback = nullptr;
+        callbackPending.store(false);
+    }
     surface = target;
     if (wake < 0)
         wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -104,9 +135,8 @@ static void freeBuffers()
     for (WaylandBuffer& buffer : buffers) {
         if (buffer.buffer)
             wl_buffer_destroy(buffer.buffer);
-        std::free(buffer.stale);
         buffer.buffer = nullptr;
-        buffer.stale = nullptr;
+        buffer.drawnAt = 0;
         buffer.busy.store(false);
     }
     if (pool)
@@ -115,8 +145,12 @@ static void freeBuffers()
         munmap(poolMemory, poolBytes);
     pool = nullptr;
     poolMemory = nullptr;
+    for (ScreenChange& change : changeRing) {
+        std::free(change.points);
+        std::free(change.spans);
+        change = {};
+    }
     std::free(screen);
-    std::free(sinceCommit);
     std::free(damageParts);
     screen = nullptr;
     sinceCommit = nullptr;
@@ -143,6 +177,7 @@ void presentSurfaceDetach()
 static void setUp(const PresentSetup& setup)
 {
     run = setup;
+    overlay = nullptr;
     frameStart = -1;
     framePending = false;
     wholeDamage = true;
@@ -154,10 +189,18 @@ static void setUp(const PresentSetup& setup)
     const int frameWidth = setup.shown.frameWidth, frameHeight = setup.shown.frameHeight;
     screenBands = bandCount(frameHeight);
     screen = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(frameWidth) * frameHeight, 4));
-    sinceCommit = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(screenBands), sizeof(ColumnSpan)));
     damageParts = static_cast<BandRect*>(std::calloc(static_cast<size_t>(screenBands), sizeof(BandRect)));
+    bool made = screen && damageParts;
+    for (ScreenChange& change : changeRing) {
+        change.points = static_cast<int32_t*>(std::malloc(kMostPoints * sizeof(int32_t)));
+        change.spans = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(screenBands), sizeof(ColumnSpan)));
+        made = made && change.points && change.spans;
+    }
+    commits = 0;
+    sinceCommit = &changeRing[1];
+    sinceCommit->pointCount = 0;
     poolBytes = bytes * kBuffers;
-    pool = screen && sinceCommit && damageParts ? wlconnMakePool(poolBytes, poolMemory) : nullptr;
+    pool = made ? wlconnMakePool(poolBytes, poolMemory) : nullptr;
     if (!pool) {
         freeBuffers();
         return;
@@ -165,15 +208,10 @@ static void setUp(const PresentSetup& setup)
     for (int i = 0; i < kBuffers; i++) {
         WaylandBuffer& buffer = buffers[i];
         buffer.pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(poolMemory) + bytes * i);
-        buffer.stale = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(screenBands), sizeof(ColumnSpan)));
         buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(bytes * i), setup.shown.width,
                                                   setup.shown.height, static_cast<int32_t>(stride),
                                                   WL_SHM_FORMAT_XRGB8888);
         wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
-        if (!buffer.stale) {
-            freeBuffers();
-            return;
-        }
     }
     bufferWidth = setup.shown.width;
     bufferHeight = setup.shown.height;
@@ -186,6 +224,7 @@ static void freeBitmap(void* handle)
         return;
     changesClose(bitmap->changes);
     std::free(bitmap->pixels);
+    std::free(bitmap->points);
     delete bitmap;
 }
 
@@ -197,7 +236,9 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
         return nullptr;
     WaylandBitmap* bitmap = new WaylandBitmap();
     bitmap->pixels = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
-    if (!bitmap->pixels || !changesOpen(bitmap->changes, width, height, 1)) {
+    bitmap->points = static_cast<int32_t*>(std::malloc(kMostPoints * sizeof(int32_t)));
+    bitmap->pointCount = -1;
+    if (!bitmap->pixels || !bitmap->points || !changesOpen(bitmap->changes, width, height, 1)) {
         freeBitmap(bitmap);
         return nullptr;
     }
@@ -216,6 +257,22 @@ static void copyPart(uint32_t* target, const uint32_t* from, int width, const Ba
     }
 }
 
+// Copies the listed elements of the frame into the bitmap and lists them, while there is room.
+static void takeElements(WaylandBitmap* bitmap, const uint32_t* frame, const int32_t* elements, int32_t count)
+{
+    const int64_t size = int64_t{bitmap->changes.width} * bitmap->changes.height;
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t index = elements[i];
+        if (index < 0 || index >= size)
+            continue;
+        bitmap->pixels[index] = frame[index];
+        if (bitmap->pointCount >= 0 && bitmap->pointCount < kMostPoints)
+            bitmap->points[bitmap->pointCount++] = index;
+        else
+            bitmap->pointCount = -1;
+    }
+}
+
 static void upload(void* handle, const PresentFrame& frame)
 {
     WaylandBitmap* bitmap = static_cast<WaylandBitmap*>(handle);
@@ -227,6 +284,8 @@ static void upload(void* handle, const PresentFrame& frame)
     const int64_t fullRows = frame.byteCount / static_cast<int64_t>(rowBytes);
     const int rows = fullRows < height ? static_cast<int>(fullRows) : height;
     const uint32_t* source = static_cast<const uint32_t*>(frame.pixels);
+    bitmap->uploadsSinceBlit++;
+    bitmap->pointCount = -1;
     if (rows < height) {
         // A short upload leaves the rows below as they were, which may be anything.
         const BandRect shortPart = {0, 0, width, rows};
@@ -235,12 +294,35 @@ static void upload(void* handle, const PresentFrame& frame)
         changesTargetUnknown(changes);
         return;
     }
+    const bool fits = frame.width == width && frame.height == height;
+    const FrameChange change = fits ? presentChangeSince(frame, changes.serial) : FrameUnknown;
     const int count = changesToUploadFrame(changes, frame, rowBytes, 4, 0);
+    if (change != FrameUnknown) {
+        // The lists name every element that changed: those alone are copied, and listed for the blit.
+        bitmap->pointCount = bitmap->uploadsSinceBlit == 1 ? 0 : -1;
+        if (change == FrameUnchanged)
+            return;
+        takeElements(bitmap, source, frame.cleared, frame.clearedCount);
+        takeElements(bitmap, source, frame.stored, frame.storedCount);
+        return;
+    }
     for (int i = 0; i < count; i++)
         copyPart(bitmap->pixels, source, width, changes.parts[i]);
 }
 
-// The parts of the bitmap that changed since its last blit onto the screen at x, y, clipped to it.
+// Notes that the screen's element at column, row changed.
+static void notePoint(int column, int row)
+{
+    ColumnSpan& span = sinceCommit->spans[row / kBandRows];
+    span = spanHull(span, {column, column + 1});
+    if (sinceCommit->pointCount >= 0 && sinceCommit->pointCount < kMostPoints)
+        sinceCommit->points[sinceCommit->pointCount++] = row * run.shown.frameWidth + column;
+    else
+        sinceCommit->pointCount = -1;
+}
+
+// What changed in the bitmap since its last blit onto the screen at x, y, clipped to it: its listed
+// elements where the one upload between listed them and the bitmap goes where it went, else its parts.
 static void blit(void* handle, int x, int y, int width, int height)
 {
     WaylandBitmap* bitmap = static_cast<WaylandBitmap*>(handle);
@@ -248,7 +330,25 @@ static void blit(void* handle, int x, int y, int width, int height)
         return;
     const int screenWidth = run.shown.frameWidth, screenHeight = run.shown.frameHeight;
     ChangeTracker& changes = bitmap->changes;
+    const bool samePlace = changes.wholeBlitsLeft == 0 && x == changes.placeX && y == changes.placeY
+                           && width == changes.placeWidth && height == changes.placeHeight
+                           && width == changes.width && height == changes.height;
+    const bool inside = x >= 0 && y >= 0 && x + changes.width <= screenWidth && y + changes.height <= screenHeight;
+    const int32_t points = bitmap->pointCount;
+    bitmap->pointCount = -1;
+    bitmap->uploadsSinceBlit = 0;
     const int count = changesToBlit(changes, x, y, width, height, 0);
+    if (samePlace && inside && points >= 0) {
+        const uint64_t reciprocal = rowReciprocal(changes.width);
+        for (int32_t i = 0; i < points; i++) {
+            const int32_t index = bitmap->points[i];
+            const int row = rowOfElement(index, reciprocal), column = index - row * changes.width;
+            screen[static_cast<size_t>(row + y) * screenWidth + column + x] = bitmap->pixels[index];
+            notePoint(column + x, row + y);
+        }
+        return;
+    }
+    sinceCommit->pointCount = -1;
     for (int i = 0; i < count; i++) {
         const BandRect& part = changes.parts[i];
         const int left = std::max({part.left, -x, 0}), top = std::max({part.top, -y, 0});
@@ -261,7 +361,7 @@ static void blit(void* handle, int x, int y, int width, int height)
                         bitmap->pixels + static_cast<size_t>(row) * changes.width + left,
                         static_cast<size_t>(right - left) * 4);
         for (int band = (top + y) / kBandRows; band <= (bottom - 1 + y) / kBandRows; band++)
-            sinceCommit[band] = spanHull(sinceCommit[band], {left + x, right + x});
+            sinceCommit->spans[band] = spanHull(sinceCommit->spans[band], {left + x, right + x});
     }
 }
 
@@ -273,6 +373,45 @@ static void drawPart(uint32_t* target, const BandRect& part)
     uint32_t* origin = target + static_cast<size_t>(run.shown.top) * bufferWidth + run.shown.left;
     expandBlocks<uint32_t, uint32_t>(screen, static_cast<size_t>(run.shown.frameWidth) * 4, origin, bufferRowBytes,
                                      run.shown.size, part, [](uint32_t pixel) { return pixel; });
+}
+
+// One element of the screen into the buffer as its block.
+static void drawPoint(uint32_t* target, int32_t index)
+{
+    const int size = run.shown.size, screenWidth = run.shown.frameWidth;
+    const int row = index / screenWidth, column = index - row * screenWidth;
+    const uint32_t pixel = screen[index];
+    uint32_t* first = target + static_cast<size_t>(run.shown.top + row * size) * bufferWidth + run.shown.left
+                      + static_cast<size_t>(column) * size;
+    for (int r = 0; r < size; r++, first += bufferWidth) {
+        for (int c = 0; c < size; c++)
+            first[c] = pixel;
+    }
+}
+
+// Brings the buffer up to the screen: the changes of the commits since it was drawn, or all of the
+// screen when they are no longer kept.
+static void drawBuffer(WaylandBuffer& buffer)
+{
+    const int screenHeight = run.shown.frameHeight;
+    if (buffer.drawnAt == 0 || commits + 1 - buffer.drawnAt > kChanges - 1) {
+        drawPart(buffer.pixels, {0, 0, run.shown.frameWidth, screenHeight});
+        return;
+    }
+    for (uint64_t commit = buffer.drawnAt + 1; commit <= commits + 1; commit++) {
+        const ScreenChange& change = changeRing[commit % kChanges];
+        if (change.pointCount >= 0) {
+            for (int32_t i = 0; i < change.pointCount; i++)
+                drawPoint(buffer.pixels, change.points[i]);
+            continue;
+        }
+        for (int band = 0; band < screenBands; band++) {
+            const ColumnSpan span = change.spans[band];
+            if (span.first < span.end)
+                drawPart(buffer.pixels, {span.first, band * kBandRows, span.end,
+                                         std::min(screenHeight, (band + 1) * kBandRows)});
+        }
+    }
 }
 
 // Commits the screen when a picture waits, the last frame callback has come back and a buffer is free.
@@ -289,19 +428,17 @@ static void commit()
     }
     if (!free)
         return;
-    const int screenHeight = run.shown.frameHeight;
-    for (int band = 0; band < screenBands; band++) {
-        for (WaylandBuffer& buffer : buffers)
-            buffer.stale[band] = spanHull(buffer.stale[band], sinceCommit[band]);
-        const ColumnSpan stale = free->stale[band];
-        if (stale.first < stale.end)
-            drawPart(free->pixels, {stale.first, band * kBandRows, stale.end,
-                                    std::min(screenHeight, (band + 1) * kBandRows)});
-        free->stale[band] = {0, 0};
-    }
+    drawBuffer(*free);
     const int size = run.shown.size;
-    const int count = joinBands(sinceCommit, screenBands, screenHeight, run.shown.frameWidth, kDamagePartCost,
-                                damageParts);
+    const int boxWidth = std::min(overlayWidth, bufferWidth), boxHeight = std::min(overlayHeight, bufferHeight);
+    if (overlay) {
+        for (int row = 0; row < boxHeight; row++)
+            std::memcpy(free->pixels + static_cast<size_t>(bufferHeight - boxHeight + row) * bufferWidth,
+                        overlay + static_cast<size_t>(row) * overlayWidth, static_cast<size_t>(boxWidth) * 4);
+        wl_surface_damage_buffer(surface, 0, bufferHeight - boxHeight, boxWidth, boxHeight);
+    }
+    const int count = joinBands(sinceCommit->spans, screenBands, run.shown.frameHeight, run.shown.frameWidth,
+                                kDamagePartCost, damageParts);
     if (wholeDamage || count > kMostDamage) {
         wl_surface_damage_buffer(surface, 0, 0, bufferWidth, bufferHeight);
     } else {
@@ -311,7 +448,11 @@ static void commit()
                                      (part.right - part.left) * size, (part.bottom - part.top) * size);
         }
     }
-    std::memset(sinceCommit, 0, static_cast<size_t>(screenBands) * sizeof(ColumnSpan));
+    commits++;
+    free->drawnAt = commits;
+    sinceCommit = &changeRing[(commits + 1) % kChanges];
+    sinceCommit->pointCount = 0;
+    std::memset(sinceCommit->spans, 0, static_cast<size_t>(screenBands) * sizeof(ColumnSpan));
     wholeDamage = false;
     framePending = false;
     free->busy.store(true);
@@ -323,8 +464,17 @@ static void commit()
     wl_display_flush(wlDisplay);
 }
 
+void presentSurfaceOverlay(const uint32_t* pixels, int width, int height)
+{
+    overlay = pixels;
+    overlayWidth = width;
+    overlayHeight = height;
+}
+
 static void flip()
 {
+    if (run.onFlip)
+        run.onFlip(run.shown, monotonicMicroseconds(), lastWait);
     framePending = true;
     commit();
 }
@@ -361,6 +511,7 @@ static void pace()
             break;
     }
     frameStart = now < due ? due : now;
+    lastWait = monotonicMicroseconds() - now;
 }
 
 // The surface is the host's; nothing to do here, the host ends its own loop.

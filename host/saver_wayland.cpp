@@ -16,6 +16,8 @@
 #include "display/video_wayland.h"
 #include "display/wlconn_wayland.h"
 #include "engine/render.h"
+#include "host/fps.h"
+#include "host/fps_wayland.h"
 #include "host/saver_linux.h"
 #include "host/window_wayland.h"
 #include "resources/product.h"
@@ -73,7 +75,7 @@ static bool runOnSurface(int32_t pixelSize, const SaverOptions& options)
         surfaceSizeChanged = false;
         presentSurfaceAttach(surfacePicture());
         const ShownScreen blocks = shownScreen(width, height, pixelSizeInEffect(pixelSize, pixelSizeOfScale(scale)));
-        presentSetUp({blocks, options.delay, saverWakeFd(), nullptr});
+        presentSetUp({blocks, options.delay, saverWakeFd(), options.showFrameRate ? fpsDrawOnSurface : nullptr});
         const VideoMode screen = {static_cast<int16_t>(blocks.frameWidth < INT16_MAX ? blocks.frameWidth : INT16_MAX),
                                   static_cast<int16_t>(blocks.frameHeight < INT16_MAX ? blocks.frameHeight : INT16_MAX),
                                   32};
@@ -119,6 +121,7 @@ int runSaverWayland(const SaverOptions& options, uint32_t, int32_t pixelSize)
     } else if (!presentSurfaceAttach(surfacePicture())) {
         status = fail(1, "cannot make an eventfd", "");
     } else {
+        fpsStart();
         if (!runOnSurface(pixelSize, options))
             status = fail(1, "cannot start the render thread", "");
         presentSurfaceDetach();

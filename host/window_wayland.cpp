@@ -29,7 +29,9 @@ struct SaverSurface {
     int offeredWidth, offeredHeight; // the toplevel's last configure, taken with its surface's
     int width, height;             // the size configured, in the output's logical pixels; 0 until configured
     int scale;                     // the buffer scale it was set up with
-    bool configured;               // a configure has been acknowledged
+    bool configured;               // a configure has come
+    uint32_t ackSerial;            // the last configure's serial
+    bool ackWaiting;               // not acknowledged yet: the picture's new size, until the loop is set up for it
     bool picture;                  // the frames go here; a black cover otherwise
     wl_shm_pool* pool;             // a cover's one black buffer
     wl_buffer* black;
@@ -146,15 +148,42 @@ static const wl_pointer_listener kPointerListener = {pointerEnter,  pointerLeave
                                                      pointerButton, pointerAxis,       pointerFrame,
                                                      pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
 
+// A device let go of: with a request where the seat's version has one.
+static void releaseKeyboard()
+{
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(keyboard);
+    else
+        wl_keyboard_destroy(keyboard);
+    keyboard = nullptr;
+}
+
+static void releasePointer()
+{
+    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(pointer);
+    else
+        wl_pointer_destroy(pointer);
+    pointer = nullptr;
+}
+
+// The devices come and go with the seat's capabilities (a virtual keyboard or pointer brings its
+// own): each is taken when it comes and let go when it goes.
 static void seatCapabilities(void*, wl_seat* seat, uint32_t capabilities)
 {
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !keyboard) {
+    const bool hasKeyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    if (hasKeyboard && !keyboard) {
         keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(keyboard, &kKeyboardListener, nullptr);
+    } else if (!hasKeyboard && keyboard) {
+        releaseKeyboard();
     }
-    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !pointer) {
+    if (hasPointer && !pointer) {
         pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(pointer, &kPointerListener, nullptr);
+    } else if (!hasPointer && pointer) {
+        releasePointer();
     }
 }
 
@@ -210,7 +239,20 @@ static void showCover(SaverSurface& entry)
     wl_surface_commit(entry.surface);
 }
 
-// A size of 0 leaves it to the client: the output's own.
+// The last configure acknowledged, before the commit that answers it.
+static void acknowledge(SaverSurface& entry)
+{
+    if (!entry.ackWaiting)
+        return;
+    entry.ackWaiting = false;
+    if (entry.shellSurface)
+        xdg_surface_ack_configure(entry.shellSurface, entry.ackSerial);
+    else if (entry.layer)
+        zwlr_layer_surface_v1_ack_configure(entry.layer, entry.ackSerial);
+}
+
+// A size of 0 leaves it to the client: the output's own. The picture's new size is acknowledged
+// only when the loop is set up for it, so that no commit of the old size answers it.
 static void configured(SaverSurface& entry, int width, int height)
 {
     const int scale = outputScale(entry);
@@ -225,9 +267,12 @@ static void configured(SaverSurface& entry, int width, int height)
     entry.height = height;
     entry.scale = scale;
     entry.configured = true;
-    if (entry.picture && resized)
+    if (entry.picture && resized) {
         surfaceSizeChanged = true;
-    else if (!entry.picture && resized)
+        return;
+    }
+    acknowledge(entry);
+    if (!entry.picture && resized)
         showCover(entry);
 }
 
@@ -246,19 +291,22 @@ static void toplevelClose(void*, xdg_toplevel*)
 // The shell is bound at version 1, which sends neither bounds nor capabilities.
 static const xdg_toplevel_listener kToplevelListener = {toplevelConfigure, toplevelClose, nullptr, nullptr};
 
-static void shellSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t serial)
+static void shellSurfaceConfigure(void* data, xdg_surface*, uint32_t serial)
 {
     SaverSurface& entry = *static_cast<SaverSurface*>(data);
-    xdg_surface_ack_configure(shellSurface, serial);
+    entry.ackSerial = serial;
+    entry.ackWaiting = true;
     configured(entry, entry.offeredWidth, entry.offeredHeight);
 }
 
 static const xdg_surface_listener kShellSurfaceListener = {shellSurfaceConfigure};
 
-static void layerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height)
+static void layerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height)
 {
-    zwlr_layer_surface_v1_ack_configure(layer, serial);
-    configured(*static_cast<SaverSurface*>(data), static_cast<int>(std::min(width, 32767u)),
+    SaverSurface& entry = *static_cast<SaverSurface*>(data);
+    entry.ackSerial = serial;
+    entry.ackWaiting = true;
+    configured(entry, static_cast<int>(std::min(width, 32767u)),
                static_cast<int>(std::min(height, 32767u)));
 }
 
@@ -403,6 +451,7 @@ bool surfacePictureSize(int& width, int& height, int& scale)
 {
     if (!picture || !picture->configured)
         return false;
+    acknowledge(*picture);
     scale = picture->scale;
     width = picture->width * scale;
     height = picture->height * scale;
@@ -421,9 +470,7 @@ void surfacesClose()
         destroySurface(entry);
     picture = nullptr;
     if (keyboard)
-        wl_keyboard_destroy(keyboard);
+        releaseKeyboard();
     if (pointer)
-        wl_pointer_destroy(pointer);
-    keyboard = nullptr;
-    pointer = nullptr;
+        releasePointer();
 }

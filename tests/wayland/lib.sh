@@ -13,6 +13,7 @@
 #   grab OUTPUT FILE                  # the output as a PNG (sway)
 #   press_key                         # a key pressed and held (sway)
 #   same_image A B                    # true when the two images are equal pixel for pixel
+#   saver_frames WxH N FRAMES ARGS... # the saver's frames, the renderer's last in $LIB_TMP/expected.png
 
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
 
@@ -138,11 +139,31 @@ output_is() {
     grab "$1" "$2" && same_image "$2" "$3"
 }
 
-# The renderer's whole screen of WxH at pixel size N after FRAMES frames at FPS from START, into
-# FILE.png; the settings from the last setting_args.
+# The simulated clock of every run the tests compare: frames a second and the first second.
+FPS=30
+START=1700000000
+
+# The renderer's whole screen of WxH at pixel size N after FRAMES frames from START + SECONDS, into
+# FILE; the settings from the last setting_args.
 render_screen() {
-    "$RENDER" animate --screen "$1" --pixel-size "$2" --whole-screen --frames "$3" --fps "$4" --start-time "$5" \
-        --frame-list $(($3 - 1)) "${RENDER_SETTINGS[@]}" --out "$LIB_TMP/render" >/dev/null \
-        || fail "the renderer failed"
-    mv "$LIB_TMP/render/$(printf 'frame-%06d.png' $(($3 - 1)))" "$6"
+    "$RENDER" animate --screen "$1" --pixel-size "$2" --whole-screen --frames "$3" --fps $FPS \
+        --start-time $((START + $4)) --frame-list $(($3 - 1)) "${RENDER_SETTINGS[@]}" --out "$LIB_TMP/render" \
+        >/dev/null || fail "the renderer failed"
+    mv "$LIB_TMP/render/$(printf 'frame-%06d.png' $(($3 - 1)))" "$5"
+}
+
+# Starts the saver for FRAMES frames of the simulated clock with the settings of the last
+# setting_args and ARGS more, and writes the renderer's whole screen of its last frame on the first
+# output (WxH, pixel size N) to $LIB_TMP/expected.png.
+# Usage: saver_frames WxH N FRAMES [ARGS...]
+saver_frames() {
+    local screen=$1 size=$2 frames=$3
+    shift 3
+    saver_start --frames "$frames" --clock-rate $FPS --start-time $START "${SAVER_SETTINGS[@]}" "$@"
+    render_screen "$screen" "$size" "$frames" 0 "$LIB_TMP/expected.png"
+}
+
+# The settings of a sparse, changing figure the tests compare.
+figure_settings() {
+    setting_args Quality=60 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=80
 }

@@ -8,9 +8,8 @@ source "$(dirname "$0")/lib.sh"
 wayland_init "$1" many
 sway_start 1920x1080
 setting_args Quality=300 CountStepMorphing=0 LifeTimeOneFig=1 Zoom=100
-frames=60 fps=30 start=1700000000
-saver_start --frames $frames --clock-rate $fps --start-time $start --delay 0 "${SAVER_SETTINGS[@]}"
-render_screen 1920x1080 1 $frames $fps $start "$LIB_TMP/expected.png"
+frames=60
+saver_frames 1920x1080 1 $frames --delay 0
 wait_until 60 output_is HEADLESS-1 "$LIB_TMP/shown.png" "$LIB_TMP/expected.png" \
     || fail "the output is not the renderer's last frame: $(cat "$LIB_TMP/saver.log")"
 press_key

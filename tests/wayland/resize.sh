@@ -8,17 +8,15 @@ set -u
 source "$(dirname "$0")/lib.sh"
 wayland_init "$1" resize
 sway_start 640x480
-setting_args Quality=60 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=80
-frames=30 fps=30 start=1700000000
-saver_start --frames $frames --clock-rate $fps --start-time $start --delay 0 "${SAVER_SETTINGS[@]}"
-render_screen 640x480 1 $frames $fps $start "$LIB_TMP/expected.png"
+figure_settings
+saver_frames 640x480 1 30 --delay 0
 wait_until 20 output_is HEADLESS-1 "$LIB_TMP/shown.png" "$LIB_TMP/expected.png" \
     || fail "the first screen is not the renderer's: $(cat "$LIB_TMP/saver.log")"
 
 # MODE SCALE PIXEL_SIZE: the output changed, then what it must show.
 change_to() {
     swaymsg output HEADLESS-1 resolution "$1" scale "$2" >/dev/null || fail "sway refused $1 at scale $2"
-    render_screen "$1" "$3" 1 $fps $((start + 1)) "$LIB_TMP/expected-$1-$2.png"
+    render_screen "$1" "$3" 1 1 "$LIB_TMP/expected-$1-$2.png"
     wait_until 20 output_is HEADLESS-1 "$LIB_TMP/shown-$1-$2.png" "$LIB_TMP/expected-$1-$2.png" \
         || fail "at $1, scale $2, the output is not the renderer's frame at pixel size $3: $(compare -metric AE \
             "$LIB_TMP/shown-$1-$2.png" "$LIB_TMP/expected-$1-$2.png" null: 2>&1) pixels differ; $(cat "$LIB_TMP/saver.log")"

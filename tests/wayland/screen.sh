@@ -8,13 +8,10 @@ source "$(dirname "$0")/lib.sh"
 wayland_init "$1" "screen-$2-$3"
 role=$2 size=$3
 sway_start 643x485 400x300
-setting_args Quality=60 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=80
+figure_settings
 role_args=()
 [ "$role" = layer ] && role_args=(--layer)
-frames=30 fps=30 start=1700000000
-saver_start "${role_args[@]}" --frames $frames --clock-rate $fps --start-time $start --delay 0 --pixel-size "$size" \
-    "${SAVER_SETTINGS[@]}"
-render_screen 643x485 "$size" $frames $fps $start "$LIB_TMP/expected.png"
+saver_frames 643x485 "$size" 30 "${role_args[@]}" --delay 0 --pixel-size "$size"
 convert -size 400x300 xc:black "$LIB_TMP/black.png"
 wait_until 20 output_is HEADLESS-1 "$LIB_TMP/shown.png" "$LIB_TMP/expected.png" \
     || fail "the first output is not the renderer's whole screen at pixel size $size: $(compare -metric AE \

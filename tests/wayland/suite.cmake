@@ -1,6 +1,12 @@
 # The native saver's Wayland tests, end to end on headless compositors the tests start: sway as an
 # unprivileged user (its outputs read with grim, keys from wtype), and weston.
 set(TALUVEX_WAYLAND_DIR ${CMAKE_CURRENT_LIST_DIR})
+# The tests' pointer, through the wlr virtual pointer, whose XML the tests keep.
+taluvex_wayland_protocols(taluvex_test_protocols tests/wayland/protocols/wlr-virtual-pointer-unstable-v1
+  ${TALUVEX_WAYLAND_DIR}/protocols/wlr-virtual-pointer-unstable-v1.xml)
+add_executable(wlpointer ${TALUVEX_WAYLAND_DIR}/wlpointer.cpp)
+taluvex_target(wlpointer)
+target_link_libraries(wlpointer PRIVATE taluvex_test_protocols)
 foreach(helper remotekey fakesession)
   add_executable(${helper} ${TALUVEX_WAYLAND_DIR}/${helper}.cpp)
   taluvex_target(${helper})
@@ -28,4 +34,8 @@ set_tests_properties(wayland.watch.mutter PROPERTIES TIMEOUT 120)
 foreach(case none weston gone)
   add_test(NAME wayland.watch.unwatched.${case} COMMAND ${TALUVEX_WAYLAND_DIR}/unwatched.sh ${CMAKE_BINARY_DIR} ${case})
   set_tests_properties(wayland.watch.unwatched.${case} PROPERTIES TIMEOUT 120)
+endforeach()
+add_test(NAME wayland.fps COMMAND ${TALUVEX_WAYLAND_DIR}/fps.sh ${CMAKE_BINARY_DIR})
+foreach(case move3 move2)
+  add_test(NAME wayland.input.${case} COMMAND ${TALUVEX_WAYLAND_DIR}/input.sh ${CMAKE_BINARY_DIR} ${case})
 endforeach()
