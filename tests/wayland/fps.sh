@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # --fps on Wayland: the readings in the saver's font, white on black, over the bottom-left corner
-# of the screen (75x20 dots of 2x2 pixels on an output of 480 rows), and the rest of the screen
-# exactly the renderer's whole screen.
-# Usage: fps.sh BUILD_DIR
+# of the screen (75x20 dots, each 2x2 frame pixels where the frames have 480 rows, each frame pixel
+# a block of the pixel size), and the rest of the screen exactly the renderer's whole screen.
+# Usage: fps.sh BUILD_DIR WxH PIXEL_SIZE
 set -u
 source "$(dirname "$0")/lib.sh"
-wayland_init "$1" fps
-sway_start 640x480
+wayland_init "$1" "fps-$2-$3"
+sway_start "$2"
 figure_settings
-saver_frames 640x480 1 90 --fps --delay 10000
-box="rectangle 0,440 149,479"
+saver_frames "$2" "$3" 90 --fps --delay 10000 --pixel-size "$3"
+width=${2%x*} height=${2#*x}
+dot=$(( (height / $3 >= 480 ? 2 : 1) * $3 ))
+box="rectangle 0,$((height - 20 * dot)) $((75 * dot - 1)),$((height - 1))"
 convert "$LIB_TMP/expected.png" -fill black -draw "$box" "$LIB_TMP/expected-boxed.png"
 outside_box_is_expected() {
     grab HEADLESS-1 "$LIB_TMP/shown.png" && convert "$LIB_TMP/shown.png" -fill black -draw "$box" "$LIB_TMP/shown-boxed.png" \
         && same_image "$LIB_TMP/shown-boxed.png" "$LIB_TMP/expected-boxed.png"
 }
 wait_until 30 outside_box_is_expected || fail "outside the box the screen is not the renderer's: $(cat "$LIB_TMP/saver.log")"
-colours=$(convert "$LIB_TMP/shown.png" -crop 150x40+0+440 -format %c histogram:info:- | sed -n 's/.* \(#[0-9A-F]*\) .*/\1/p' | sort | tr '\n' ' ')
+colours=$(convert "$LIB_TMP/shown.png" -crop $((75 * dot))x$((20 * dot))+0+$((height - 20 * dot)) -format %c histogram:info:- | sed -n 's/.* \(#[0-9A-F]*\) .*/\1/p' | sort | tr '\n' ' ')
 [ "$colours" = "#000000 #FFFFFF " ] || fail "the box is not white on black: $colours"
 cp "$LIB_TMP/shown.png" "$LIB_ARTEFACTS/shown.png"
 press_key
