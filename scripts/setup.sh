@@ -18,7 +18,8 @@ wine=(cmake ninja-build x11-utils locales
 web=(cmake ninja-build emscripten python3)
 tests=(xvfb xauth xdotool x11-utils x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
        x11-xserver-utils libxinerama1:i386 xscreensaver man-db groff-base strace chromium nodejs
-       ffmpeg weston sway grim wtype swayidle lintian mutter dbus-daemon dbus-bin libglib2.0-bin)
+       ffmpeg weston sway grim wtype swayidle lintian mutter dbus-daemon dbus-bin libglib2.0-bin
+       pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(all)

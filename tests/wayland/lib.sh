@@ -10,6 +10,8 @@
 #                                     # user; exports WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS
 #   as_session_user COMMAND...        # COMMAND as that user on mutter's bus (which takes no other user);
 #                                     # exec_as_session_user becomes it
+#   cast_start                        # PipeWire and a screen cast of mutter's monitor (sets CAST_NODE)
+#   cast_is FILE                      # true when a frame of the cast equals FILE pixel for pixel
 #   grab OUTPUT FILE                  # the output as a PNG (sway)
 #   press_key                         # a key pressed and held (sway)
 #   same_image A B                    # true when the two images are equal pixel for pixel
@@ -114,6 +116,29 @@ exec_as_session_user() {
 
 as_session_user() {
     (exec_as_session_user "$@")
+}
+
+# Starts PipeWire with its session manager for mutter's session, then a screen cast of mutter's
+# primary monitor; waits for the cast's PipeWire node.
+CAST_NODE=""
+cast_start() {
+    exec_as_session_user pipewire >"$LIB_TMP/pipewire.log" 2>&1 &
+    lib_track $!
+    wait_until 20 socket_ready pipewire-0 || fail "PipeWire made no socket: $(tail -n 20 "$LIB_TMP/pipewire.log")"
+    exec_as_session_user wireplumber >"$LIB_TMP/wireplumber.log" 2>&1 &
+    lib_track $!
+    exec_as_session_user "$LIB_BUILD/tests/screencast" >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
+    lib_track $!
+    wait_until 20 test -s "$LIB_TMP/cast" || fail "no screen cast from mutter: $(cat "$LIB_TMP/cast.log")"
+    CAST_NODE=$(head -n 1 "$LIB_TMP/cast")
+}
+
+# One frame of the cast into the user's home (where that user may write), compared with FILE.
+cast_is() {
+    rm -f "$LIB_TMP/home/cast.png"
+    as_session_user timeout 10 gst-launch-1.0 -q pipewiresrc path="$CAST_NODE" num-buffers=1 ! videoconvert ! pngenc \
+        ! filesink location="$LIB_TMP/home/cast.png" >>"$LIB_TMP/cast.log" 2>&1 \
+        && same_image "$LIB_TMP/home/cast.png" "$1"
 }
 
 # The output OUTPUT of sway into FILE.
