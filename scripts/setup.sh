@@ -6,7 +6,7 @@
 #   web    the browser build and a server for its page
 #   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium,
 #          lintian, the Wayland compositors weston, sway (with grim, wtype and swayidle) and mutter,
-#          and the D-Bus tools
+#          the D-Bus tools, and PipeWire with GStreamer's source to read mutter's screen
 set -euo pipefail
 
 host=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
