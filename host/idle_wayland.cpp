@@ -76,15 +76,21 @@ void idleWaylandClose()
     if (connectionWatch)
         g_source_remove(connectionWatch);
     connectionWatch = 0;
+    if (kdeIdle)
+        org_kde_kwin_idle_destroy(kdeIdle);
+    if (notifier)
+        ext_idle_notifier_v1_destroy(notifier);
+    if (seat)
+        wl_seat_destroy(seat);
+    if (registry)
+        wl_registry_destroy(registry);
+    kdeIdle = nullptr;
+    notifier = nullptr;
+    seat = nullptr;
+    registry = nullptr;
     if (display)
         wl_display_disconnect(display);
     display = nullptr;
-    registry = nullptr;
-    seat = nullptr;
-    notifier = nullptr;
-    kdeIdle = nullptr;
-    notification = nullptr;
-    kdeTimeout = nullptr;
 }
 
 // Both protocols say the same two things.

@@ -13,7 +13,7 @@ mutter_start 1280x720
 cast_start
 log=$LIB_TMP/saver.log
 key() {
-    as_session_user "$LIB_BUILD/tests/remotekey" || fail "mutter took no key"
+    as_session_user "$LIB_BUILD/tests/mutterctl" key || fail "mutter took no key"
 }
 saver_child() {
     pgrep -P "$SAVER_PID" >/dev/null

@@ -127,7 +127,7 @@ cast_start() {
     wait_until 20 socket_ready pipewire-0 || fail "PipeWire made no socket: $(tail -n 20 "$LIB_TMP/pipewire.log")"
     exec_as_session_user wireplumber >"$LIB_TMP/wireplumber.log" 2>&1 &
     lib_track $!
-    exec_as_session_user "$LIB_BUILD/tests/screencast" >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
+    exec_as_session_user "$LIB_BUILD/tests/mutterctl" cast >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
     lib_track $!
     wait_until 20 test -s "$LIB_TMP/cast" || fail "no screen cast from mutter: $(cat "$LIB_TMP/cast.log")"
     CAST_NODE=$(head -n 1 "$LIB_TMP/cast")

@@ -7,7 +7,7 @@ taluvex_wayland_protocols(taluvex_test_protocols tests/wayland/protocols/wlr-vir
 add_executable(wlpointer ${TALUVEX_WAYLAND_DIR}/wlpointer.cpp)
 taluvex_target(wlpointer)
 target_link_libraries(wlpointer PRIVATE taluvex_test_protocols)
-foreach(helper remotekey fakesession screencast)
+foreach(helper mutterctl fakesession)
   add_executable(${helper} ${TALUVEX_WAYLAND_DIR}/${helper}.cpp)
   taluvex_target(${helper})
   target_link_libraries(${helper} PRIVATE PkgConfig::GIO)
