@@ -267,15 +267,16 @@ static void copyPart(uint32_t* target, const uint32_t* from, int width, const Ba
     }
 }
 
-// Lists the elements while there is room, and leaves the pixels stale where they are.
-static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t count)
+// Lists the elements while there is room, and leaves the pixels stale where they are; with frame,
+// only those it holds black (the others were stored again, and are listed with the stores).
+static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t count, const uint32_t* frame)
 {
     const int width = bitmap->changes.width;
     const int64_t size = int64_t{width} * bitmap->changes.height;
     const uint64_t reciprocal = rowReciprocal(width);
     for (int32_t i = 0; i < count; i++) {
         const int32_t index = elements[i];
-        if (index < 0 || index >= size)
+        if (index < 0 || index >= size || (frame && frame[index] != 0))
             continue;
         const int row = rowOfElement(index, reciprocal), column = index - row * width;
         ColumnSpan& stale = bitmap->stale[row / kBandRows];
@@ -340,8 +341,8 @@ static void upload(void* handle, const PresentFrame& frame)
         bitmap->pointCount = bitmap->uploadsSinceBlit == 1 ? 0 : -1;
         if (change == FrameUnchanged)
             return;
-        listElements(bitmap, frame.cleared, frame.clearedCount);
-        listElements(bitmap, frame.stored, frame.storedCount);
+        listElements(bitmap, frame.cleared, frame.clearedCount, source);
+        listElements(bitmap, frame.stored, frame.storedCount, nullptr);
         bitmap->lastFrame = source;
         return;
     }
