@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/render.h"
+#include "host/install.h"
 #include "host/options.h"
 #include "host/saver_linux.h"
 #include "host/saver_x11.h"
@@ -142,6 +143,8 @@ int main(int argc, char** argv)
         std::fputs((options.help ? saverUsage() : saverVersion() + "\n").c_str(), stdout);
         return 0;
     }
+    if (options.install || options.uninstall)
+        return installCommand(options.install, stdout);
     uint32_t daemonWindow = 0;
     const char* named = std::getenv("XSCREENSAVER_WINDOW");
     const bool daemonMayName = options.placement == PlacementRoot || options.placement == PlacementFullScreen;

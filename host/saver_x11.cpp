@@ -143,7 +143,9 @@ int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixe
         } else {
             if (options.showFrameRate)
                 fpsAttach(renderDisplay, saverWindow);
-            const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xconnDotsPerInch(saverDisplay)));
+            // Xft.dpi is the desktop's own say; the monitor's size stands in where it has none.
+            const double xftDpi = xconnDotsPerInch(saverDisplay);
+            const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xftDpi > 0.0 ? xftDpi : windowDotsPerInch()));
             if (!runOnWindow(bitsPerPixel, size, options))
                 status = fail(1, "cannot start the render thread", "");
             fpsDetach();

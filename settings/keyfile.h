@@ -19,3 +19,4 @@ int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings,
 bool keyFileLoadable(const char* path, std::string& error);                            // false, with the file and why, when it is there but cannot be loaded
 bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error,
                  const int32_t* pixelSize = nullptr); // writes all eleven values (and the pixel size when given) atomically through any link, keeping the file's mode; refuses a file it cannot load
+bool replaceTextFile(const char* path, const std::string& text, std::string& error);            // text over the file at path at once (a new file beside it, synced, renamed over it) through any link, keeping its mode

@@ -263,3 +263,9 @@ bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& e
     g_free(text);
     return saved;
 }
+
+bool replaceTextFile(const char* path, const std::string& text, std::string& error)
+{
+    std::string target;
+    return followLinks(path, target, error) && replaceFile(target, text.data(), text.size(), error);
+}

@@ -24,6 +24,15 @@ int pixelSizeOfDpi(double dpi)
     return pixelSizeOfScale(dpi / kDotsPerScaleStep);
 }
 
+// Along the diagonal, as panels are sold, and whichever way the monitor is turned.
+double dotsPerInchOfSize(int width, int height, int widthMm, int heightMm)
+{
+    if (width <= 0 || height <= 0 || widthMm <= 0 || heightMm <= 0)
+        return 0.0;
+    const double pixels = std::hypot(static_cast<double>(width), static_cast<double>(height));
+    return pixels / (std::hypot(static_cast<double>(widthMm), static_cast<double>(heightMm)) / kMillimetresPerInch);
+}
+
 int pixelSizeInEffect(int32_t stored, int automatic)
 {
     return stored != kPixelSizeAutomatic && pixelSizeStorable(stored) ? static_cast<int>(stored) : automatic;

@@ -35,6 +35,24 @@ TEST(PixelSize, AutomaticFromXftDpi)
         EXPECT_EQ(pixelSizeOfDpi(c.dpi), c.size) << c.dpi;
 }
 
+// Monitors by their pixels and millimetres: a 27-inch 4K panel is size 2, and so is a 5K one; a
+// 15.6-inch 4K laptop is 3; 24-inch 1080p is 1, as is any monitor whose size is not known.
+TEST(PixelSize, AutomaticFromTheMonitorsSize)
+{
+    struct Case {
+        int width, height, widthMm, heightMm;
+        int size;
+    };
+    const Case cases[] = {{3840, 2160, 600, 340, 2}, {2160, 3840, 340, 600, 2}, {5120, 2880, 597, 336, 2},
+                          {3840, 2160, 344, 194, 3}, {1920, 1080, 530, 300, 1}, {2560, 1440, 597, 336, 1},
+                          {3840, 2160, 0, 0, 1},     {3840, 2160, 600, 0, 1},   {0, 0, 600, 340, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(pixelSizeOfDpi(dotsPerInchOfSize(c.width, c.height, c.widthMm, c.heightMm)), c.size)
+            << c.width << "x" << c.height << " at " << c.widthMm << "x" << c.heightMm << " mm";
+    }
+    EXPECT_NEAR(dotsPerInchOfSize(3840, 2160, 600, 340), 162.3, 0.1);
+}
+
 TEST(PixelSize, StoredValues)
 {
     for (int32_t number = -3; number <= 12; number++) {

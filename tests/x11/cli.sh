@@ -52,6 +52,7 @@ requests)
 --start-time 5|--start-time and --clock-rate go together
 --window-id 0|--window-id takes
 --platform mir|--platform takes x11 or wayland, not 'mir'
+--install --uninstall|--install and --uninstall go one at a time
 CASES
     # A display system this build lacks, asked for by name: one line and status 1.
     run --platform wayland
