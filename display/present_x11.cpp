@@ -38,7 +38,10 @@ static std::vector<uint16_t> pixelMap; // 16-bit visuals whose masks are not 5-6
 
 // Shared memory, while the server takes it.
 static bool sharedMemory = false; // the server accepts MIT-SHM segments
-static int completionType = 0;    // event type of ShmCompletion
+static int completionType = 0;      // event type of ShmCompletion
+static bool completionsCome = true; // no completion was found lost; after one, a round trip settles each put at once
+
+constexpr int64_t kCompletionWait = 100000; // microseconds a completion may take before a round trip settles the put
 
 // The pixel size.
 ShownScreen presentShown = {1, 0, 0, 0, 0, 0, 0}; // what presentScale set
@@ -192,6 +195,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
     std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
+    completionsCome = true;
     frameStart = -1;
     return plotterBits;
 }
@@ -313,16 +317,25 @@ static void takeEvent(XEvent& event)
     }
 }
 
-// Takes events until the bitmap's shared put has completed. A put that failed raises an
-// error instead of a completion, so after a second the wait gives up.
+static void takeEvents();
+
+// Takes events until the bitmap's shared put has completed. A put that failed raises an error
+// instead of a completion, and a server may lose completions altogether, so one that has not come
+// within kCompletionWait is settled by a round trip: once the server answers, the put is done, and
+// its completion, if sent, came before the answer. After a completion found lost so, every later
+// put is settled by a round trip at once, and no frame waits for a completion again.
 static void waitIdle(X11Bitmap* bitmap)
 {
-    const int64_t deadline = monotonicMicroseconds() + 1000000;
+    const int64_t deadline = monotonicMicroseconds() + (completionsCome ? kCompletionWait : 0);
     while (bitmap->pending) {
         if (XPending(display) == 0) {
             const int64_t left = deadline - monotonicMicroseconds();
-            if (left <= 0)
+            if (left <= 0) {
+                XSync(display, False);
+                takeEvents();
+                completionsCome = completionsCome && !bitmap->pending;
                 break;
+            }
             xconnWait(display, -1, left);
             continue;
         }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What the saver sends after the first frames keeps the window exact: a frame whose pixels change
-# too densely for points (the changed bands are put instead), and a window that another window
+# too densely for points (the changed bands are put instead), the same on a server that never sends
+# the completions of shared puts (none is waited for long: 120 frames end well within a minute,
+# where a second's wait on each would take two), and a window that another window
 # covered and uncovered while the frames went on (the exposed pixels are all sent again, also those
 # that did not change, and all around the drawing area is black again, whatever the window's own
 # background). Each case ends on the renderer's last frame, pixel for pixel, and an exposure case
 # on the renderer's whole screen at its pixel size.
-# Usage: show.sh BUILD_DIR dense | expose [window|root BACKGROUND SIZE ZOOM]
+# Usage: show.sh BUILD_DIR dense | lost | expose [window|root BACKGROUND SIZE ZOOM]
 #   window: a window it is given of the pixel value BACKGROUND; root: the root window, its background
 #   set to the pixel value BACKGROUND by xsetroot. Without these, a black window at size 1 and zoom 70.
 set -u
@@ -19,6 +21,13 @@ dense)
     # 60,000 points a frame on a 192x144 area at 224, 168.
     setting_args Quality=300 Zoom=30 LifeTimeOneFig=3 CountStepMorphing=6
     area=(224 168 192 144) delay=0
+    ;;
+lost)
+    setting_args Quality=300 Zoom=30 LifeTimeOneFig=3 CountStepMorphing=6
+    area=(224 168 192 144) delay=0 frames=120
+    export LD_PRELOAD="$LIB_BUILD/tests/libnocompletion.so"
+    # A preloaded library comes before the sanitizers' runtime in a sanitized build.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
     ;;
 expose)
     # Deformations only, each shape shown twice, ten frames a second: the frames after the window
@@ -62,6 +71,7 @@ if [ "$2" = expose ]; then
     process_alive "$SAVER_PID" || fail "the run ended before the window was uncovered"
 fi
 expect_exit 60 0
+unset LD_PRELOAD
 
 if [ "$2" = expose ]; then
     "$RENDER" animate --screen "$screen" --pixel-size "$size" --whole-screen --depth 32 --frames "$frames" \

@@ -8,6 +8,10 @@ add_executable(xprobe ${CMAKE_CURRENT_LIST_DIR}/xprobe.cpp)
 taluvex_target(xprobe)
 target_link_libraries(xprobe PRIVATE taluvex_core X11::X11 X11::Xfixes)
 
+add_library(nocompletion MODULE ${CMAKE_CURRENT_LIST_DIR}/nocompletion.cpp)
+taluvex_target(nocompletion)
+target_link_libraries(nocompletion PRIVATE X11::X11 X11::Xext ${CMAKE_DL_LIBS})
+
 set(TALUVEX_X11_DIR ${CMAKE_CURRENT_LIST_DIR})
 foreach(variant 24 16 15 8 "24 noshm")
   string(REPLACE " " "." name "${variant}")
@@ -15,7 +19,7 @@ foreach(variant 24 16 15 8 "24 noshm")
   add_test(NAME x11.frame.${name} COMMAND ${TALUVEX_X11_DIR}/frame.sh ${CMAKE_BINARY_DIR} ${arguments})
 endforeach()
 # The exposure cases: placement, background, pixel size and zoom.
-foreach(case dense expose "expose window 0xFFFFFF 3 100" "expose window 0xFFFFFF 3 70" "expose root 0x204080 1 70"
+foreach(case dense lost expose "expose window 0xFFFFFF 3 100" "expose window 0xFFFFFF 3 70" "expose root 0x204080 1 70"
              "expose root 0x204080 2 70")
   string(REPLACE " " "." name "${case}")
   separate_arguments(arguments UNIX_COMMAND "${case}")
