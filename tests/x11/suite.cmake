@@ -62,7 +62,7 @@ foreach(case "window 24 1 - 1" "window 24 2 - 2" "window 24 3 - 3" "window 16 1 
              "window 16 3 - 3" "full 24 1 - 1" "full 24 2 - 2" "full 24 3 - 3" "full 16 1 - 1" "full 16 2 - 2"
              "full 16 3 - 3" "window 24 - 96 1" "window 24 - 144 2" "window 24 - 192 2" "window 16 - 288 3"
              "window 24 1 192 1" "root 24 file:3 192 3" "root 24 - 192 2" "large 24 1 - 1" "large 24 2 - 2"
-             "large 24 3 - 3" "large 16 1 - 1" "large 16 2 - 2")
+             "large 24 3 - 3" "large 16 1 - 1" "large 16 2 - 2" "large 15 1 - 1")
   string(REPLACE " " "." name "${case}")
   string(REPLACE ":" "" name "${name}")
   separate_arguments(arguments UNIX_COMMAND "${case}")
