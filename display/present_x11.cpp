@@ -37,7 +37,7 @@ static int plotterBits = 0;            // bits per pixel of the engine's frames:
 static std::vector<uint16_t> pixelMap; // 16-bit visuals whose masks are not 5-6-5: engine pixel to visual pixel
 
 // Shared memory, while the server takes it.
-static bool sharedMemory = false; // the server accepts MIT-SHM segments
+static bool sharedMemory = false;   // the server accepts MIT-SHM segments
 static int completionType = 0;      // event type of ShmCompletion
 static bool completionsCome = true; // no completion was found lost; after one, a round trip settles each put at once
 
