@@ -152,7 +152,8 @@ int main(int argc, char** argv)
         return fail(2, "XSCREENSAVER_WINDOW holds no window id: ", named);
 
     const std::string path = keyFilePath();
-    if (options.save && !keyFileLoadable(path.c_str(), error))
+    // A save reads and writes the file under its lock, so two at once both land.
+    if (options.save && !(lockKeyFile(path.c_str(), error) && keyFileLoadable(path.c_str(), error)))
         return fail(1, "cannot save the settings: ", error);
     int32_t pixelSize = kPixelSizeAutomatic;
     if (readsKeyFile(options, daemonWindow != 0))
