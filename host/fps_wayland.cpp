@@ -6,8 +6,11 @@
 #include "engine/render.h"
 #include "host/fps.h"
 
-// The box as drawn: fpsBoxWidth x fpsBoxHeight dots of boxScale pixels (fpsScale's, at most 2).
-constexpr int kMostBoxPixels = 256 * 64;    // room for the box at two pixels a dot
+// The box as drawn: fpsBoxWidth x fpsBoxHeight dots of boxScale pixels (fpsScale's: 2 dots a
+// frame pixel's side at most, of the largest pixel size).
+constexpr int kMostDotSide = 2 * TALUVEX_LARGEST_PIXEL_SIZE;
+constexpr int kMostBoxPixels = (2 * kFpsPadding + kFpsColumns * kFpsCellWidth) * kMostDotSide
+                               * (2 * kFpsPadding + kFpsLines * kFpsCellHeight) * kMostDotSide;
 static uint32_t boxPixels[kMostBoxPixels]; // rows of fpsBoxWidth() * boxScale pixels
 static int boxScale = 0;                   // pixels to a dot's side; 0 before the first flip
 
@@ -23,7 +26,7 @@ static void paintBox()
 void fpsDrawOnSurface(const ShownScreen& shown, int64_t now, int64_t waited)
 {
     bool repaint = fpsNoteFlip(now, framesShown, waited);
-    const int scale = fpsScale(shown.height);
+    const int scale = fpsScale(shown.frameHeight, shown.size);
     if (scale != boxScale) {
         boxScale = scale;
         repaint = true;

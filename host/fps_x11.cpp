@@ -38,7 +38,7 @@ static void paintBox()
 void fpsDrawOverlay(const ShownScreen& shown, int64_t now, int64_t waited)
 {
     bool repaint = fpsNoteFlip(now, framesShown, waited);
-    const int scale = fpsScale(shown.height);
+    const int scale = fpsScale(shown.frameHeight, shown.size);
     if (scale != boxScale) {
         if (box)
             XFreePixmap(display, box);
