@@ -34,7 +34,7 @@ void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowByte
 void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count);                  // lit from the elements stored in the frame, in the time of count and the bands
 int changesToUpload(ChangeTracker& changes, int partCost);                                          // the parts an upload of the lit frame copies, into parts; drawn and changed follow
 int changesToUploadFrame(ChangeTracker& changes, const PresentFrame& frame, size_t rowBytes, int pixelBytes,
-                         int partCost); // changesToUpload of the frame, lit from its record's lists when they tell, else from a scan; none when the bitmap holds that frame already
+                         int partCost); // changesToUpload of the frame, lit as its record tells; none if held
 void changesUnknown(ChangeTracker& changes, const BandRect& part); // the bitmap within part may hold anything: the next upload copies its bands whole, whatever the engine says
 void changesTargetUnknown(ChangeTracker& changes);                 // the blit's target may hold anything: the next blits put the whole bitmap
 int changesToBlit(ChangeTracker& changes, int x, int y, int width, int height,

@@ -33,13 +33,13 @@ enum FrameChange {
     FrameUnknown,   // the display must take the frame as if it knew nothing of it
 };
 
-// What a run gives the display before its first frame.
+// What a run gives the display before its first frame. The overlay's hook is called at each flip
+// before the frame goes out, with the monotonic microseconds and those the last pacing wait took.
 struct PresentSetup {
     ShownScreen shown;                           // the screen shown and its pixel size
     int64_t delay;                               // least microseconds from one frame's start to the next; 0 for no pacing
     int wakeFd;                                  // a descriptor readable once the run is to end, so the pacing wait returns at once; -1 for none
-    void (*onFlip)(const ShownScreen& shown, int64_t now,
-                   int64_t waited); // called at each flip before it goes out, with the monotonic microseconds and those the last pacing wait took: an overlay; null for none
+    void (*onFlip)(const ShownScreen& shown, int64_t now, int64_t waited); // the overlay at each flip; null for none
 };
 
 // One display's side of the seam.

@@ -43,7 +43,8 @@ constexpr int32_t kMostPoints = 1 << 17; // elements one commit's change may lis
 constexpr int kChanges = kBuffers + 1;  // commits whose changes are kept: the oldest buffer's age
 struct ScreenChange {
     int32_t* points;    // screen elements, in the order changed; may repeat
-    int32_t pointCount; // entries of points; -1 when the change is only the spans
+    uint32_t* values;   // each one's new pixel, so that the buffers need not read the screen
+    int32_t pointCount; // entries of points and values; -1 when the change is only the spans
     ColumnSpan* spans;  // per band of the screen
 };
 static ScreenChange changeRing[kChanges]; // the change of commit n in entry n % kChanges
@@ -74,13 +75,18 @@ static const uint32_t* overlay = nullptr; // rows of overlayWidth pixels; null f
 static int overlayWidth = 0, overlayHeight = 0;
 
 // One bitmap of the render loop: its pixels, what its uploads and blits must copy, and the
-// elements the one upload since the last blit changed.
+// elements the one upload since the last blit changed. Invariant: the pixels hold the last upload
+// except in the stale spans, where the last upload's frame holds it; a listed upload only lists,
+// and the stale spans are brought up to date from the frame before anything reads the pixels.
 struct WaylandBitmap {
     uint32_t* pixels;
     ChangeTracker changes;
-    int32_t* points;     // bitmap elements
-    int32_t pointCount;  // entries of points; -1 when not listed (too many, or uploads not listed)
+    int32_t* points;           // bitmap elements
+    int32_t pointCount;        // entries of points; -1 when not listed (too many, or uploads not listed)
     int uploadsSinceBlit;
+    ColumnSpan* stale;         // per band, where the pixels may lag behind the last upload
+    bool anyStale;             // some band is stale
+    const uint32_t* lastFrame; // the frame of the last upload that left the pixels stale
 };
 
 static int64_t monotonicMicroseconds()
@@ -147,6 +153,7 @@ static void freeBuffers()
     poolMemory = nullptr;
     for (ScreenChange& change : changeRing) {
         std::free(change.points);
+        std::free(change.values);
         std::free(change.spans);
         change = {};
     }
@@ -193,8 +200,9 @@ static void setUp(const PresentSetup& setup)
     bool made = screen && damageParts;
     for (ScreenChange& change : changeRing) {
         change.points = static_cast<int32_t*>(std::malloc(kMostPoints * sizeof(int32_t)));
+        change.values = static_cast<uint32_t*>(std::malloc(kMostPoints * sizeof(uint32_t)));
         change.spans = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(screenBands), sizeof(ColumnSpan)));
-        made = made && change.points && change.spans;
+        made = made && change.points && change.values && change.spans;
     }
     commits = 0;
     sinceCommit = &changeRing[1];
@@ -225,6 +233,7 @@ static void freeBitmap(void* handle)
     changesClose(bitmap->changes);
     std::free(bitmap->pixels);
     std::free(bitmap->points);
+    std::free(bitmap->stale);
     delete bitmap;
 }
 
@@ -238,7 +247,8 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
     bitmap->pixels = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
     bitmap->points = static_cast<int32_t*>(std::malloc(kMostPoints * sizeof(int32_t)));
     bitmap->pointCount = -1;
-    if (!bitmap->pixels || !bitmap->points || !changesOpen(bitmap->changes, width, height, 1)) {
+    bitmap->stale = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(bandCount(height)), sizeof(ColumnSpan)));
+    if (!bitmap->pixels || !bitmap->points || !bitmap->stale || !changesOpen(bitmap->changes, width, height, 1)) {
         freeBitmap(bitmap);
         return nullptr;
     }
@@ -257,20 +267,48 @@ static void copyPart(uint32_t* target, const uint32_t* from, int width, const Ba
     }
 }
 
-// Copies the listed elements of the frame into the bitmap and lists them, while there is room.
-static void takeElements(WaylandBitmap* bitmap, const uint32_t* frame, const int32_t* elements, int32_t count)
+// Lists the elements while there is room, and leaves the pixels stale where they are; with frame,
+// only those it holds black (the others were stored again, and are listed with the stores).
+static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t count, const uint32_t* frame)
 {
-    const int64_t size = int64_t{bitmap->changes.width} * bitmap->changes.height;
+    const int width = bitmap->changes.width;
+    const int64_t size = int64_t{width} * bitmap->changes.height;
+    const uint64_t reciprocal = rowReciprocal(width);
     for (int32_t i = 0; i < count; i++) {
         const int32_t index = elements[i];
-        if (index < 0 || index >= size)
+        if (index < 0 || index >= size || (frame && frame[index] != 0))
             continue;
-        bitmap->pixels[index] = frame[index];
+        const int row = rowOfElement(index, reciprocal), column = index - row * width;
+        ColumnSpan& stale = bitmap->stale[row / kBandRows];
+        if (stale.first >= stale.end) {
+            stale = {column, column + 1};
+        } else {
+            stale.first = column < stale.first ? column : stale.first;
+            stale.end = column + 1 > stale.end ? column + 1 : stale.end;
+        }
         if (bitmap->pointCount >= 0 && bitmap->pointCount < kMostPoints)
             bitmap->points[bitmap->pointCount++] = index;
         else
             bitmap->pointCount = -1;
     }
+    bitmap->anyStale = bitmap->anyStale || count > 0;
+}
+
+// Brings the bitmap's stale spans up to date from frame, the last upload's or a new one of the
+// same size (whose lists or parts then bring the rest).
+static void freshen(WaylandBitmap* bitmap, const uint32_t* frame)
+{
+    if (!bitmap->anyStale)
+        return;
+    const int width = bitmap->changes.width, height = bitmap->changes.height;
+    for (int band = 0; band < bandCount(height); band++) {
+        ColumnSpan& stale = bitmap->stale[band];
+        if (stale.first < stale.end)
+            copyPart(bitmap->pixels, frame, width,
+                     {stale.first, band * kBandRows, stale.end, std::min(height, (band + 1) * kBandRows)});
+        stale = {0, 0};
+    }
+    bitmap->anyStale = false;
 }
 
 static void upload(void* handle, const PresentFrame& frame)
@@ -288,6 +326,7 @@ static void upload(void* handle, const PresentFrame& frame)
     bitmap->pointCount = -1;
     if (rows < height) {
         // A short upload leaves the rows below as they were, which may be anything.
+        freshen(bitmap, bitmap->lastFrame);
         const BandRect shortPart = {0, 0, width, rows};
         copyPart(bitmap->pixels, source, width, shortPart);
         changesUnknown(changes, {0, 0, width, height});
@@ -302,22 +341,30 @@ static void upload(void* handle, const PresentFrame& frame)
         bitmap->pointCount = bitmap->uploadsSinceBlit == 1 ? 0 : -1;
         if (change == FrameUnchanged)
             return;
-        takeElements(bitmap, source, frame.cleared, frame.clearedCount);
-        takeElements(bitmap, source, frame.stored, frame.storedCount);
+        listElements(bitmap, frame.cleared, frame.clearedCount, source);
+        listElements(bitmap, frame.stored, frame.storedCount, nullptr);
+        bitmap->lastFrame = source;
         return;
     }
+    freshen(bitmap, source);
     for (int i = 0; i < count; i++)
         copyPart(bitmap->pixels, source, width, changes.parts[i]);
 }
 
-// Notes that the screen's element at column, row changed.
-static void notePoint(int column, int row)
+// Notes that the screen's element at column, row changed to pixel; per element, so the span grows in place.
+static void notePoint(int column, int row, uint32_t pixel)
 {
     ColumnSpan& span = sinceCommit->spans[row / kBandRows];
-    span = spanHull(span, {column, column + 1});
-    if (sinceCommit->pointCount >= 0 && sinceCommit->pointCount < kMostPoints)
-        sinceCommit->points[sinceCommit->pointCount++] = row * run.shown.frameWidth + column;
-    else
+    if (span.first >= span.end) {
+        span = {column, column + 1};
+    } else {
+        span.first = column < span.first ? column : span.first;
+        span.end = column + 1 > span.end ? column + 1 : span.end;
+    }
+    if (sinceCommit->pointCount >= 0 && sinceCommit->pointCount < kMostPoints) {
+        sinceCommit->points[sinceCommit->pointCount] = row * run.shown.frameWidth + column;
+        sinceCommit->values[sinceCommit->pointCount++] = pixel;
+    } else
         sinceCommit->pointCount = -1;
 }
 
@@ -343,12 +390,14 @@ static void blit(void* handle, int x, int y, int width, int height)
         for (int32_t i = 0; i < points; i++) {
             const int32_t index = bitmap->points[i];
             const int row = rowOfElement(index, reciprocal), column = index - row * changes.width;
-            screen[static_cast<size_t>(row + y) * screenWidth + column + x] = bitmap->pixels[index];
-            notePoint(column + x, row + y);
+            const uint32_t pixel = bitmap->lastFrame[index];
+            screen[static_cast<size_t>(row + y) * screenWidth + column + x] = pixel;
+            notePoint(column + x, row + y, pixel);
         }
         return;
     }
     sinceCommit->pointCount = -1;
+    freshen(bitmap, bitmap->lastFrame);
     for (int i = 0; i < count; i++) {
         const BandRect& part = changes.parts[i];
         const int left = std::max({part.left, -x, 0}), top = std::max({part.top, -y, 0});
@@ -375,12 +424,12 @@ static void drawPart(uint32_t* target, const BandRect& part)
                                      run.shown.size, part, [](uint32_t pixel) { return pixel; });
 }
 
-// One element of the screen into the buffer as its block.
-static void drawPoint(uint32_t* target, int32_t index)
+// One element of the screen, become pixel, into the buffer as its block; reciprocal is the screen
+// width's.
+static void drawPoint(uint32_t* target, int32_t index, uint32_t pixel, uint64_t reciprocal)
 {
     const int size = run.shown.size, screenWidth = run.shown.frameWidth;
-    const int row = index / screenWidth, column = index - row * screenWidth;
-    const uint32_t pixel = screen[index];
+    const int row = rowOfElement(index, reciprocal), column = index - row * screenWidth;
     uint32_t* first = target + static_cast<size_t>(run.shown.top + row * size) * bufferWidth + run.shown.left
                       + static_cast<size_t>(column) * size;
     for (int r = 0; r < size; r++, first += bufferWidth) {
@@ -389,8 +438,9 @@ static void drawPoint(uint32_t* target, int32_t index)
     }
 }
 
-// Brings the buffer up to the screen: the changes of the commits since it was drawn, or all of the
-// screen when they are no longer kept.
+// Brings the buffer up to the screen: the changes of the commits since it was drawn, oldest first,
+// so that an element changed twice ends at its last value; or all of the screen when they are no
+// longer kept.
 static void drawBuffer(WaylandBuffer& buffer)
 {
     const int screenHeight = run.shown.frameHeight;
@@ -401,8 +451,9 @@ static void drawBuffer(WaylandBuffer& buffer)
     for (uint64_t commit = buffer.drawnAt + 1; commit <= commits + 1; commit++) {
         const ScreenChange& change = changeRing[commit % kChanges];
         if (change.pointCount >= 0) {
+            const uint64_t reciprocal = rowReciprocal(run.shown.frameWidth);
             for (int32_t i = 0; i < change.pointCount; i++)
-                drawPoint(buffer.pixels, change.points[i]);
+                drawPoint(buffer.pixels, change.points[i], change.values[i], reciprocal);
             continue;
         }
         for (int band = 0; band < screenBands; band++) {

@@ -15,5 +15,5 @@ extern int64_t presentSentBytes;        // bytes of pixels, points and their req
 
 int presentAttach(Display* display, Window window, std::string& error); // the plotter's bits per pixel (32 or 16) for the window's visual, or 0 with a reason
 void presentDetach();                                                   // releases the backend's X resources; call after the render loop
-void presentExposed();                                                  // the window lost what it showed: the next blit puts it all again; called by the host's pump on its thread
+void presentExposed();                                                  // the window lost what it showed: the next blit puts it all (host's thread)
 bool presentSharedMemory();                                             // true while frames go through MIT-SHM, false once it fell back to XPutImage

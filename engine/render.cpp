@@ -183,9 +183,9 @@ static void drawFrame(void* pixels, bool depth32)
 
 PresentFrame frameRecord(const void* pixels, int width, int height, int bitsPerPixel, int32_t byteCount)
 {
-    const FrameChanges changes = frameChanges(pixels);
-    return {pixels,        width,         height,         bitsPerPixel,   byteCount,          changes.serial,
-            changes.since, changes.cleared, changes.clearedCount, changes.stored, changes.storedCount};
+    const StoreRecord record = storeRecord(pixels);
+    return {pixels,        width,         height,         bitsPerPixel,   byteCount,          record.serial,
+            record.since, record.cleared, record.clearedCount, record.stored, record.storedCount};
 }
 
 void setUpRun(const RunSetup& run)

@@ -122,20 +122,20 @@ void clearStored(Pixel* pixels)
     forgetStored(pixels);
 }
 
-FrameChanges frameChanges(const void* pixels)
+StoreRecord storeRecord(const void* pixels)
 {
-    FrameChanges changes = {};
+    StoreRecord record = {};
     if (pixels == nullptr || pixels != recordBuffer)
-        return changes;
-    changes.serial = recordSerial;
-    changes.since = recordFrom;
+        return record;
+    record.serial = recordSerial;
+    record.since = recordFrom;
     if (recordFrom != 0) {
-        changes.cleared = clearedIndex;
-        changes.clearedCount = clearedCount;
-        changes.stored = drawnIndex;
-        changes.storedCount = recordBlank ? 0 : drawnCount;
+        record.cleared = clearedIndex;
+        record.clearedCount = clearedCount;
+        record.stored = drawnIndex;
+        record.storedCount = recordBlank ? 0 : drawnCount;
     }
-    return changes;
+    return record;
 }
 
 // A frame element's block: the frame split into at most kStoreBlocks runs of whole elements.

@@ -27,7 +27,7 @@ struct StoreArea {
 // what it holds a new serial, never given before. The two lists name every element that differs
 // between the buffer's content of serial since and what it holds now (an element may be in both, or
 // repeat): its value is read from the buffer. Valid until the next clear or plot of any buffer.
-struct FrameChanges {
+struct StoreRecord {
     uint64_t serial;        // what the buffer holds now; 0 when the engine keeps no record of it
     uint64_t since;         // what it held before the clear and plot the lists tell; 0 when not known
     const int32_t* cleared; // elements the clear zeroed: the stores of the frame before
@@ -47,4 +47,4 @@ void finishStores(StoreMode mode, Pixel* pixels, int32_t stored); // completes a
 template <typename Pixel>
 void clearStored(Pixel* pixels);                                                 // zeroes the elements the last plot stored when they are known, else the whole frame
 bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count); // the list of pixels' stored elements, which the caller zeroes now; false when it is not known
-FrameChanges frameChanges(const void* pixels);                                   // the record of pixels: its serial and what changed since the one before, where known
+StoreRecord storeRecord(const void* pixels);                                   // the record of pixels: its serial and what changed since the one before, where known

@@ -7,10 +7,11 @@
 #include "host/fps.h"
 #include "settings/pixelsize.h"
 
-// The box as drawn: fpsBoxWidth x fpsBoxHeight dots of boxScale pixels (fpsScale's, at most 2 for
-// each pixel of the largest pixel size).
+// The box as drawn: fpsBoxWidth x fpsBoxHeight dots of boxScale pixels (fpsScale's: 2 dots a
+// frame pixel's side at most, of the largest pixel size).
 constexpr int kMostDotSide = 2 * TALUVEX_LARGEST_PIXEL_SIZE;
-constexpr int kMostBoxPixels = 80 * kMostDotSide * 20 * kMostDotSide; // room for the box's 75x20 dots at the largest
+constexpr int kMostBoxPixels = (2 * kFpsPadding + kFpsColumns * kFpsCellWidth) * kMostDotSide
+                               * (2 * kFpsPadding + kFpsLines * kFpsCellHeight) * kMostDotSide;
 static uint32_t boxPixels[kMostBoxPixels]; // rows of fpsBoxWidth() * boxScale pixels
 static int boxScale = 0;                   // pixels to a dot's side; 0 before the first flip
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/present.h"
 #include "engine/render.h"
 #include "host/idle_linux.h"
 #include "host/install.h"
@@ -130,6 +131,37 @@ void saverJoinRender()
     drainPipe(donePipe[0]);
 }
 
+// Runs the render loop on the window until input, a close, a signal, the frame budget or an error
+// ends it; a change of the window's size sets the loop up again at the new size. The frames are
+// drawn for the screen the pixel size makes of the window. The budget counts the frames shown in
+// all, and the simulated clock goes on from the whole second it had reached, so a resize neither
+// lengthens a recording nor plays its opening again.
+bool saverRunOnWindow(const SaverWindow& window, int bitsPerPixel, int pixelSize, const SaverOptions& options)
+{
+    int64_t shown = 0;
+    while (true) {
+        int width = 0, height = 0;
+        if (!window.size(width, height))
+            return true;
+        const ShownScreen blocks = shownScreen(width, height, pixelSize);
+        presentSetUp({blocks, options.delay, saverWakeFd(), window.overlay});
+        const VideoMode screen = {static_cast<int16_t>(blocks.frameWidth < INT16_MAX ? blocks.frameWidth : INT16_MAX),
+                                  static_cast<int16_t>(blocks.frameHeight < INT16_MAX ? blocks.frameHeight : INT16_MAX),
+                                  static_cast<int16_t>(bitsPerPixel)};
+        const int64_t start = options.simulatedRate > 0 ? options.startTime + shown / options.simulatedRate : 0;
+        setUpRun({screen, start, options.simulatedRate, options.frames > 0 ? options.frames - shown : 0});
+        saverClearWake();
+        if (stopSignalled || window.ended())
+            saverStop();
+        if (!window.renderUntilDone())
+            return false;
+        shown += framesShown;
+        const bool budgetSpent = options.frames > 0 && shown >= options.frames;
+        if (!window.resized() || window.ended() || stopSignalled || budgetSpent)
+            return true;
+    }
+}
+
 static int fail(int status, const char* what, const std::string& detail)
 {
     std::fprintf(stderr, TALUVEX_PROGRAM ": %s%s\n", what, detail.c_str());
@@ -157,7 +189,8 @@ int main(int argc, char** argv)
         return fail(2, "XSCREENSAVER_WINDOW holds no window id: ", named);
 
     const std::string path = keyFilePath();
-    if (options.save && !keyFileLoadable(path.c_str(), error))
+    // A save reads and writes the file under its lock, so two at once both land.
+    if (options.save && !(lockKeyFile(path.c_str(), error) && keyFileLoadable(path.c_str(), error)))
         return fail(1, "cannot save the settings: ", error);
     int32_t pixelSize = kPixelSizeAutomatic;
     if (readsKeyFile(options, daemonWindow != 0))

@@ -19,8 +19,8 @@ enum Placement {
     PlacementWindowId,   // a window given by its id
 };
 
-// The display system the saver runs on: chosen at start from the placement and the environment,
-// unless --platform names one.
+// The display system the saver runs on: the one --platform names, else X11 on a window given
+// (--root, --window-id, $XSCREENSAVER_WINDOW), else Wayland where $WAYLAND_DISPLAY names one, else X11.
 enum SaverPlatform {
     PlatformAutomatic, // chosen by choosePlatform
     PlatformX11,
@@ -55,13 +55,13 @@ struct SaverOptions {
 bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error); // false with a one-line reason
 std::vector<std::string> argumentsWithoutIdle(int argc, const char* const* argv); // the arguments after the program's name, --idle and its value left out: the saver's command line under the watcher
 bool parseOptionNumber(const char* text, int base, int64_t minimum, int64_t maximum,
-                       int64_t& value); // a command line's whole number in base, no blank or plus sign before it, within minimum..maximum
+                       int64_t& value); // a whole number in base within the range, no blank or plus sign
 bool parseOptionSize(const char* text, int& width, int& height); // WxH with each side 2..TALUVEX_LARGEST_SIDE
 bool parseWindowId(const char* text, uint32_t& id);                                                   // a decimal or 0x hexadecimal window id, not 0
 void applySettingOptions(const SaverOptions& options, SaverSettings& settings);                       // the command line's values over settings
 bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow);                               // false when drawing on a window given to it (the daemon's, or --window-id): the command line and the defaults decide there
 SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow,
-                            const char* waylandDisplay); // --platform's, else X11 on a window given, else Wayland where waylandDisplay ($WAYLAND_DISPLAY) names one, else X11
+                            const char* waylandDisplay); // the display system: --platform's, else as the enum says
 const char* platformName(SaverPlatform platform);        // the name --platform takes for it
 std::string saverUsage();                                                                             // the --help text, the settings' options from their table
 std::string saverVersion();                                                                           // the --version line: program name and version

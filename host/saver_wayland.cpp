@@ -19,6 +19,7 @@
 #include "host/fps.h"
 #include "host/fps_wayland.h"
 #include "host/saver_linux.h"
+#include "host/saver_x11.h"
 #include "host/window_wayland.h"
 #include "resources/product.h"
 #include "settings/pixelsize.h"
@@ -106,9 +107,15 @@ static int fail(int status, const char* what, const std::string& detail)
     return status;
 }
 
-int runSaverWayland(const SaverOptions& options, uint32_t, int32_t pixelSize)
+// A compositor the session names but that is not there leaves the saver to X, unless Wayland was
+// asked for by name.
+int runSaverWayland(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize)
 {
-    if (!wlconnOpen(nullptr)) {
+    const bool connected = wlconnOpen(nullptr);
+    if (!connected && !wlDisplay && options.platform == PlatformAutomatic)
+        return runSaverX11(options, daemonWindow, pixelSize);
+    if (!connected) {
+        wlconnClose();
         const char* named = std::getenv("WAYLAND_DISPLAY");
         return fail(1, "cannot connect to the Wayland compositor ", named && *named ? named : "wayland-0");
     }

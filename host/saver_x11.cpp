@@ -84,37 +84,21 @@ static int fail(int status, const char* what, const std::string& detail)
     return status;
 }
 
-// Runs the render loop on the window until input, a close, a signal, the frame budget or an error
-// ends it; a change of the window's size sets the loop up again at the new size. The frames are
-// drawn for the screen the pixel size makes of the window. The budget counts
-// the frames shown in all, and the simulated clock goes on from the whole second it had reached, so
-// a resize neither lengthens a recording nor plays its opening again. False when the render thread
-// could not be started.
-static bool runOnWindow(int bitsPerPixel, int pixelSize, const SaverOptions& options)
+// The window's size now, as the loop is set up for it from here.
+static bool sizeNow(int& width, int& height)
 {
-    int64_t shown = 0;
-    while (true) {
-        windowSizeChanged = false;
-        int width = 0, height = 0;
-        if (!windowSize(width, height))
-            return true;
-        const ShownScreen blocks = shownScreen(width, height, pixelSize);
-        presentSetUp({blocks, options.delay, saverWakeFd(), options.showFrameRate ? fpsDrawOverlay : nullptr});
-        const VideoMode screen = {static_cast<int16_t>(blocks.frameWidth < INT16_MAX ? blocks.frameWidth : INT16_MAX),
-                                  static_cast<int16_t>(blocks.frameHeight < INT16_MAX ? blocks.frameHeight : INT16_MAX),
-                                  static_cast<int16_t>(bitsPerPixel)};
-        const int64_t start = options.simulatedRate > 0 ? options.startTime + shown / options.simulatedRate : 0;
-        setUpRun({screen, start, options.simulatedRate, options.frames > 0 ? options.frames - shown : 0});
-        saverClearWake();
-        if (stopSignalled || windowInputEnded || windowGone || displayFailed)
-            saverStop();
-        if (!renderUntilDone())
-            return false;
-        shown += framesShown;
-        const bool budgetSpent = options.frames > 0 && shown >= options.frames;
-        if (!windowSizeChanged || windowInputEnded || windowGone || stopSignalled || displayFailed || budgetSpent)
-            return true;
-    }
+    windowSizeChanged = false;
+    return windowSize(width, height);
+}
+
+static bool resized()
+{
+    return windowSizeChanged;
+}
+
+static bool runEnded()
+{
+    return windowInputEnded || windowGone || displayFailed;
 }
 
 int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize)
@@ -146,7 +130,9 @@ int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixe
             // Xft.dpi is the desktop's own say; the monitor's size stands in where it has none.
             const double xftDpi = xconnDotsPerInch(saverDisplay);
             const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xftDpi > 0.0 ? xftDpi : windowDotsPerInch()));
-            if (!runOnWindow(bitsPerPixel, size, options))
+            const SaverWindow run = {sizeNow, renderUntilDone, resized, runEnded,
+                                     options.showFrameRate ? fpsDrawOverlay : nullptr};
+            if (!saverRunOnWindow(run, bitsPerPixel, size, options))
                 status = fail(1, "cannot start the render thread", "");
             fpsDetach();
             presentDetach();

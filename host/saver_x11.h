@@ -5,4 +5,4 @@
 
 #include "host/options.h"
 
-int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize); // opens the display and the window, runs the saver there until it ends; the exit status
+int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize); // the saver on X; its status

@@ -40,6 +40,8 @@ static int64_t animationRate;          // frames per simulated second, the strea
 static bool animationFailed;           // a frame could not be written
 static bool showProgress;              // a progress line goes to the terminal
 
+// The usage keeps one line of text a line; the formatter would align it after each range's number.
+// clang-format off
 static const char kUsage[] =
     "usage: taluvex-render frame --figure N [options] --out FILE.png|FILE.raw\n"
     "       taluvex-render animate --screen WxH --frames N [options] --out DIR|-\n"
@@ -49,35 +51,37 @@ static const char kUsage[] =
     "\n"
     "frame: one frame of built-in figure N (0..25), drawn as the saver draws it.\n"
     "  --size WxH            drawing area, 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) " each (default 640x480)\n"
-                                                                                   "  --depth 32|16         pixel size in bits (default 32)\n"
-                                                                                   "  --colours F,S,T       colour factors, each -1, 0 or 1 (default 1,1,1)\n"
-                                                                                   "  Of the settings below, --quality, --brightness and --on-3d shape a frame;\n"
-                                                                                   "  --lighting on|off is another spelling of --on-3d 1|0.\n"
-                                                                                   "\n"
-                                                                                   "animate: the saver's render loop on a simulated screen, frame after frame.\n"
-                                                                                   "  --screen WxH          screen mode size, 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) " each\n"
-                                                                                                                                                                      "  --depth 32|16         screen depth in bits (default 32)\n"
-                                                                                                                                                                      "  --frames N            frames to run, 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES) "\n"
-                                                                                                                                                                                                                                                     "  --start-time T        calendar time in seconds at the first frame (default: now)\n"
-                                                                                                                                                                                                                                                     "  --fps F               frames per simulated second, 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE) " (default 60);\n"
-                                                                                                                                                                                                                                                                                                                                                "                        a video of the frames runs at this rate\n"
-                                                                                                                                                                                                                                                                                                                                                "  --frame-list I,J,...  write only these frames (counted from 0)\n"
-                                                                                                                                                                                                                                                                                                                                                "  --pixel-size N        each frame pixel an N x N block, 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) " (default 1): the loop draws\n"
-                                                                                                                                                                                                                                                                                                                                                "                        for a screen of floor(W/N) x floor(H/N), and whole screens\n"
-                                                                                                                                                                                                                                                                                                                                                "                        show its pixels as blocks, centred, as the saver shows them\n"
-                                                                                                                                                                                                                                                                                                                                                "  --whole-screen        write whole screens, the drawing area centred on black\n"
-                                                                                                                                                                                                                                                                                                                                                "  --format png|raw|y4m  frame format (default png into DIR, y4m on standard output)\n"
-                                                                                                                                                                                                                                                                                                                                                "  --out DIR             DIR receives frame-000000.png, frame-000001.png, ...\n"
-                                                                                                                                                                                                                                                                                                                                                "  --out -               the frames as one stream on standard output: y4m (YUV4MPEG2,\n"
-                                                                                                                                                                                                                                                                                                                                                "                        4:4:4, BT.601 limited range) or raw (the .raw frames back to back)\n"
-                                                                                                                                                                                                                                                                                                                                                "  taluvex-render animate --screen 1920x1080 --frames 600 --out - \\\n"
-                                                                                                                                                                                                                                                                                                                                                "      | ffmpeg -i - -c:v libx264 -pix_fmt yuv420p clip.mp4\n"
-                                                                                                                                                                                                                                                                                                                                                "\n"
-                                                                                                                                                                                                                                                                                                                                                "A .raw file holds the frame's pixels row by row from the top, little-endian,\n"
-                                                                                                                                                                                                                                                                                                                                                "4 bytes a pixel (0x00RRGGBB) at depth 32 or 2 bytes (5-6-5) at depth 16.\n"
-                                                                                                                                                                                                                                                                                                                                                "\n"
-                                                                                                                                                                                                                                                                                                                                                "Settings, in both commands (default; --set Name=Value takes the name in brackets,\n"
-                                                                                                                                                                                                                                                                                                                                                "as the key file and the registry store it):\n";
+    "  --depth 32|16         pixel size in bits (default 32)\n"
+    "  --colours F,S,T       colour factors, each -1, 0 or 1 (default 1,1,1)\n"
+    "  Of the settings below, --quality, --brightness and --on-3d shape a frame;\n"
+    "  --lighting on|off is another spelling of --on-3d 1|0.\n"
+    "\n"
+    "animate: the saver's render loop on a simulated screen, frame after frame.\n"
+    "  --screen WxH          screen mode size, 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) " each\n"
+    "  --depth 32|16         screen depth in bits (default 32)\n"
+    "  --frames N            frames to run, 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES) "\n"
+    "  --start-time T        calendar time in seconds at the first frame (default: now)\n"
+    "  --fps F               frames per simulated second, 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE) " (default 60);\n"
+    "                        a video of the frames runs at this rate\n"
+    "  --frame-list I,J,...  write only these frames (counted from 0)\n"
+    "  --pixel-size N        each frame pixel an N x N block, 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE)
+    " (default 1): the loop draws\n"
+    "                        for a screen of floor(W/N) x floor(H/N), and whole screens\n"
+    "                        show its pixels as blocks, centred, as the saver shows them\n"
+    "  --whole-screen        write whole screens, the drawing area centred on black\n"
+    "  --format png|raw|y4m  frame format (default png into DIR, y4m on standard output)\n"
+    "  --out DIR             DIR receives frame-000000.png, frame-000001.png, ...\n"
+    "  --out -               the frames as one stream on standard output: y4m (YUV4MPEG2,\n"
+    "                        4:4:4, BT.601 limited range) or raw (the .raw frames back to back)\n"
+    "  taluvex-render animate --screen 1920x1080 --frames 600 --out - \\\n"
+    "      | ffmpeg -i - -c:v libx264 -pix_fmt yuv420p clip.mp4\n"
+    "\n"
+    "A .raw file holds the frame's pixels row by row from the top, little-endian,\n"
+    "4 bytes a pixel (0x00RRGGBB) at depth 32 or 2 bytes (5-6-5) at depth 16.\n"
+    "\n"
+    "Settings, in both commands (default; --set Name=Value takes the name in brackets,\n"
+    "as the key file and the registry store it):\n";
+// clang-format on
 
 // The usage, with the stored settings from their table.
 static void printUsage()
@@ -289,11 +293,12 @@ static void streamAnimationFrame(const void* pixels, int width, int height)
                              " -video_size %dx%d -framerate %lld -i -\n",
                      lineBreak, rawStreamPixelFormat(animationDepth), width, height,
                      static_cast<long long>(animationRate));
-    const bool begun = streamBegun
-                       || videoStreamBegin(streamFormat, width, height, animationDepth, animationRate);
+    const WriteResult begun = streamBegun ? WriteDone
+                                          : videoStreamBegin(streamFormat, width, height, animationDepth, animationRate);
     streamBegun = true;
-    if (!begun || !videoStreamFrame(pixels)) {
-        std::fprintf(stderr, "%staluvex-render: cannot write the frames to standard output\n", lineBreak);
+    if (begun != WriteDone || !videoStreamFrame(pixels)) {
+        std::fprintf(stderr, "%staluvex-render: %s the frames to standard output\n", lineBreak,
+                     writeFailure(begun == WriteDone ? WriteFailed : begun));
         animationFailed = true;
         keepRunning.store(false, std::memory_order_relaxed);
     }

@@ -147,24 +147,24 @@ TEST_F(Stores, TheRecordSaysWhenItCannotTell)
     std::vector<uint32_t> frame(200 * 150, 0), other(200 * 150, 0);
     const PlotFrame plotted = {frame.data(), true};
     drawFigure(kFigureCatalogue[5], plotted, false);
-    const uint64_t first = frameChanges(frame.data()).serial;
+    const uint64_t first = storeRecord(frame.data()).serial;
     EXPECT_NE(first, 0u);
     drawFigure(kFigureCatalogue[6], plotted, true);
     EXPECT_EQ(told(frame.data(), first), FrameListed);
-    const uint64_t second = frameChanges(frame.data()).serial;
+    const uint64_t second = storeRecord(frame.data()).serial;
     drawFigure(kFigureCatalogue[7], plotted, true);
     EXPECT_EQ(told(frame.data(), first), FrameUnknown) << "two frames behind";
     EXPECT_EQ(told(frame.data(), second), FrameListed);
     EXPECT_EQ(told(other.data(), second), FrameUnknown) << "another buffer";
-    EXPECT_EQ(frameChanges(other.data()).serial, 0u);
+    EXPECT_EQ(storeRecord(other.data()).serial, 0u);
 
-    const uint64_t third = frameChanges(frame.data()).serial;
+    const uint64_t third = storeRecord(frame.data()).serial;
     FrameBuffer32 whole = {other.data()};
     clearFrame32(whole); // the record now describes the other buffer
     EXPECT_EQ(told(frame.data(), third), FrameUnknown) << "the record moved to another buffer";
 
     drawFigure(kFigureCatalogue[8], plotted, false);
-    const uint64_t fourth = frameChanges(frame.data()).serial;
+    const uint64_t fourth = storeRecord(frame.data()).serial;
     plotFigure(kFigureCatalogue[9], plotted);
     EXPECT_EQ(told(frame.data(), fourth), FrameUnknown) << "a plot over a frame not cleared";
     plotRelease();

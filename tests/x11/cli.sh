@@ -2,8 +2,10 @@
 # The saver's command line as a user meets it. requests: --version prints the name and version and
 # ends with 0, --help lists the options and says when the key file is not read, and each bad command
 # line gets one line on standard error naming what is wrong and status 2, before any display is
-# opened; a display system asked for with none there is named, with status 1. display: -display / --display=NAME pick the display whatever $DISPLAY says, values after
-# '=' work as values after a blank, and a display that cannot be opened is named, with status 1.
+# opened; a display system asked for by name with none there is named, with status 1. display:
+# -display / --display=NAME pick the display whatever $DISPLAY says, values after '=' work as values
+# after a blank, a session naming a Wayland compositor that is not there still gets its own window
+# on X, and a display that cannot be opened is named, with status 1.
 # Usage: cli.sh BUILD_DIR requests|display
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -72,6 +74,9 @@ display)
         "$XPROBE" area "$WINDOW_ID" 80 60 160 120 >"$LIB_TMP/area.log" \
             || fail "$form: not the figure in a 160x120 area: $(cat "$LIB_TMP/area.log")"
     done
+    # A session that names a compositor that is not there: the saver's own window goes to X.
+    DISPLAY=$shown XDG_RUNTIME_DIR="$LIB_TMP" WAYLAND_DISPLAY=wayland-9 run --window --geometry 320x240 --frames 2 --delay 0
+    [ "$STATUS" = 0 ] || fail "its own window with WAYLAND_DISPLAY set: status $STATUS, '$ERR'"
     DISPLAY=$shown run --display :31999 --window-id "$WINDOW_ID"
     [ "$STATUS" = 1 ] && [[ $ERR == *"cannot open the X display :31999"* ]] \
         || fail "an unreachable display: status $STATUS, '$ERR'"

@@ -44,7 +44,7 @@ esac
 zoom=80 start=1700000000 quality=$([ "$placement" = large ] && echo 5 || echo 60)
 setting_args Quality=$quality onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=$zoom
 plotter=$([ "$depth" -le 16 ] && echo 16 || echo 32)
-white=$([ "$depth" -le 16 ] && echo 0xFFFF || echo 0xFFFFFF)
+white=$(case $depth in 15) echo 0x7FFF ;; 16) echo 0xFFFF ;; *) echo 0xFFFFFF ;; esac)
 # The screen the size makes, where its blocks begin, and its drawing area.
 frame_w=$((width / size)) frame_h=$((height / size))
 left=$(((width - frame_w * size) / 2)) top=$(((height - frame_h * size) / 2))

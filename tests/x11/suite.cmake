@@ -8,14 +8,22 @@ add_executable(xprobe ${CMAKE_CURRENT_LIST_DIR}/xprobe.cpp)
 taluvex_target(xprobe)
 target_link_libraries(xprobe PRIVATE taluvex_core X11::X11 X11::Xfixes)
 
+add_library(nocompletion MODULE ${CMAKE_CURRENT_LIST_DIR}/nocompletion.cpp)
+taluvex_target(nocompletion)
+target_link_libraries(nocompletion PRIVATE X11::X11 X11::Xext ${CMAKE_DL_LIBS})
+
 set(TALUVEX_X11_DIR ${CMAKE_CURRENT_LIST_DIR})
 foreach(variant 24 16 15 8 "24 noshm")
   string(REPLACE " " "." name "${variant}")
   separate_arguments(arguments UNIX_COMMAND "${variant}")
   add_test(NAME x11.frame.${name} COMMAND ${TALUVEX_X11_DIR}/frame.sh ${CMAKE_BINARY_DIR} ${arguments})
 endforeach()
-foreach(case dense expose repeat)
-  add_test(NAME x11.show.${case} COMMAND ${TALUVEX_X11_DIR}/show.sh ${CMAKE_BINARY_DIR} ${case})
+# The exposure cases: placement, background, pixel size and zoom.
+foreach(case dense lost expose "expose window 0xFFFFFF 3 100" "expose window 0xFFFFFF 3 70" "expose root 0x204080 1 70"
+             "expose root 0x204080 2 70")
+  string(REPLACE " " "." name "${case}")
+  separate_arguments(arguments UNIX_COMMAND "${case}")
+  add_test(NAME x11.show.${name} COMMAND ${TALUVEX_X11_DIR}/show.sh ${CMAKE_BINARY_DIR} ${arguments})
 endforeach()
 foreach(case key button move3 move2 focus look slow)
   add_test(NAME x11.input.${case} COMMAND ${TALUVEX_X11_DIR}/input.sh ${CMAKE_BINARY_DIR} ${case})
@@ -23,7 +31,7 @@ endforeach()
 foreach(case key delete destroy move focus)
   add_test(NAME x11.window.${case} COMMAND ${TALUVEX_X11_DIR}/window.sh ${CMAKE_BINARY_DIR} ${case})
 endforeach()
-foreach(case broken not-a-number out-of-range saved fifo unsaved saved-link)
+foreach(case broken not-a-number out-of-range saved fifo unsaved saved-link two-saves)
   add_test(NAME x11.keyfile.${case} COMMAND ${TALUVEX_X11_DIR}/keyfile.sh ${CMAKE_BINARY_DIR} ${case})
 endforeach()
 foreach(case fresh kept unparsable autostart)
@@ -57,7 +65,8 @@ foreach(case "window 24 1 - 1" "window 24 2 - 2" "window 24 3 - 3" "window 16 1 
              "window 16 3 - 3" "full 24 1 - 1" "full 24 2 - 2" "full 24 3 - 3" "full 16 1 - 1" "full 16 2 - 2"
              "full 16 3 - 3" "window 24 - 96 1" "window 24 - 144 2" "window 24 - 192 2" "window 16 - 288 3"
              "window 24 1 192 1" "root 24 file:3 192 3" "root 24 - 192 2" "large 24 1 - 1" "large 24 2 - 2"
-             "large 24 3 - 3" "large 16 1 - 1" "large 16 2 - 2" "window 24 - - 1" "uhd 24 - - 2" "uhd 24 - 96 1")
+             "large 24 3 - 3" "large 16 1 - 1" "large 16 2 - 2" "large 15 1 - 1" "window 24 - - 1" "uhd 24 - - 2"
+             "uhd 24 - 96 1")
   string(REPLACE " " "." name "${case}")
   string(REPLACE ":" "" name "${name}")
   separate_arguments(arguments UNIX_COMMAND "${case}")
