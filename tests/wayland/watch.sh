@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # taluvex --idle on sway, through its idle protocol: no saver before the idle time, the saver full
 # screen after two idle seconds, a key ends it, shown again after two more, not while an idle inhibitor
-# is active, and SIGTERM to the watcher
-# ends it with the saver it shows, leaving no process.
+# is active, and SIGTERM to the watcher ends it with the saver it shows, leaving no process (as
+# SIGKILL does too).
 # Usage: watch.sh BUILD_DIR
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -48,4 +48,9 @@ kill -TERM "$SAVER_PID"
 expect_exit 10 0
 wait_until 5 saver_gone || fail "the saver outlived its watcher: $(pgrep -af -- "--start-time $marker")"
 [ ! -s "$LIB_TMP/saver.log" ] || fail "the watcher or the saver said something: $(cat "$LIB_TMP/saver.log")"
-note "shown after idle, ended by a key, shown again; SIGTERM to the watcher left no process"
+# A watcher killed outright takes the saver it shows with it.
+saver_start --idle 1 --start-time "$marker" --clock-rate 30 --quality 30
+wait_until 20 saver_shown || fail "no saver from the second watcher: $(cat "$LIB_TMP/saver.log")"
+kill -KILL "$SAVER_PID"
+wait_until 5 saver_gone || fail "the saver outlived its watcher's SIGKILL: $(pgrep -af -- "--start-time $marker")"
+note "shown after idle, ended by a key, shown again, not while inhibited; SIGTERM or SIGKILL to the watcher left no process"
