@@ -140,8 +140,10 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
             source = candidate;
     }
     if (!source) {
-        std::fprintf(stderr, TALUVEX_PROGRAM ": this session offers no idle time to watch: no ext-idle-notify-v1 or "
-                             "org_kde_kwin_idle from the compositor, no org.gnome.Mutter.IdleMonitor on the session bus\n");
+        std::string sources;
+        for (const IdleSource* candidate : kIdleSources)
+            sources += std::string(sources.empty() ? "" : ", ") + candidate->name;
+        std::fprintf(stderr, TALUVEX_PROGRAM ": this session offers no idle time to watch: none of %s\n", sources.c_str());
         idleWaylandClose();
         return 1;
     }

@@ -19,9 +19,9 @@ extern const IdleSource extIdleSource;    // ext-idle-notify-v1, which honours t
 extern const IdleSource kdeIdleSource;    // org_kde_kwin_idle, held back by the inhibitors of sway and KDE
 extern const IdleSource mutterIdleSource; // GNOME's org.gnome.Mutter.IdleMonitor over D-Bus, with its session manager's inhibitors
 
-bool idleWaylandOpen();     // the watcher's own connection to the compositor, its seat and its idle globals; false when there is none
-void idleWaylandClose();    // disconnects
-void idleNoticed(bool idle); // a source's word: idle for the time asked (true), or input again (false)
+bool idleWaylandOpen();          // the watcher's own connection to the compositor, its seat and its idle globals; false when there is none
+void idleWaylandClose();         // disconnects
+void idleNoticed(bool idle);     // a source's word: idle for the time asked (true), or input again (false)
 void idleLost(const char* what); // a source's word that it can watch no more: the watcher ends with status 1
 
 int runIdleWatcher(const SaverOptions& options, int argc, const char* const* argv); // --idle: watches and shows the saver after each idle time until a stop signal; the exit status
