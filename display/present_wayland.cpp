@@ -6,9 +6,9 @@
 // elsewhere as the columns of each band of rows that can differ. The changes of the last few commits
 // are kept, so a free buffer is brought up to date by drawing only what changed since it was last
 // drawn (the buffer's age); each commit damages what changed since the commit before, in a bounded
-// number of rectangles. A flip never waits: while the
-// compositor holds back the last frame callback or every buffer, the screen waits and the next flip,
-// or the pacing as soon as the callback or a buffer comes back, commits the latest picture.
+// number of rectangles. A flip never waits: while the compositor holds back the last frame callback
+// or every buffer, the screen waits, and the next flip, or the pacing as soon as the callback or a
+// buffer comes back, commits the latest picture.
 #include "display/present_wayland.h"
 
 #include <poll.h>
@@ -49,6 +49,8 @@ struct ScreenChange {
 };
 static ScreenChange changeRing[kChanges]; // the change of commit n in entry n % kChanges
 static uint64_t commits = 0;              // commits so far; the change since the last is entry commits + 1
+
+// The buffers of the screen's size, all in one pool.
 static WaylandBuffer buffers[kBuffers];
 static wl_shm_pool* pool = nullptr; // the buffers' pool and its memory
 static void* poolMemory = nullptr;
