@@ -6,9 +6,9 @@
 // elsewhere as the columns of each band of rows that can differ. The changes of the last few commits
 // are kept, so a free buffer is brought up to date by drawing only what changed since it was last
 // drawn (the buffer's age); each commit damages what changed since the commit before, in a bounded
-// number of rectangles. A flip never waits: while the
-// compositor holds back the last frame callback or every buffer, the screen waits and the next flip,
-// or the pacing as soon as the callback or a buffer comes back, commits the latest picture.
+// number of rectangles. A flip never waits: while the compositor holds back the last frame callback
+// or every buffer, the screen waits, and the next flip, or the pacing as soon as the callback or a
+// buffer comes back, commits the latest picture.
 #include "display/present_wayland.h"
 
 #include <poll.h>
@@ -49,6 +49,8 @@ struct ScreenChange {
 };
 static ScreenChange changeRing[kChanges]; // the change of commit n in entry n % kChanges
 static uint64_t commits = 0;              // commits so far; the change since the last is entry commits + 1
+
+// The buffers of the screen's size, all in one pool.
 static WaylandBuffer buffers[kBuffers];
 static wl_shm_pool* pool = nullptr; // the buffers' pool and its memory
 static void* poolMemory = nullptr;
@@ -178,7 +180,7 @@ void presentSurfaceDetach()
     surface = nullptr;
 }
 
-// New buffers at the screen's device size, all black, and a black screen, for every run: a run may
+// New buffers at the screen's device size, all opaque black, and a black screen, for every run: a run may
 // change the pixel size and not the device size. The first commit damages it all. Without them (a
 // size the memory cannot hold) the flips show nothing.
 static void setUp(const PresentSetup& setup)
@@ -218,7 +220,7 @@ static void setUp(const PresentSetup& setup)
         buffer.pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(poolMemory) + bytes * i);
         buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(bytes * i), setup.shown.width,
                                                   setup.shown.height, static_cast<int32_t>(stride),
-                                                  WL_SHM_FORMAT_XRGB8888);
+                                                  kBufferFormat);
         wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
     }
     bufferWidth = setup.shown.width;
@@ -421,7 +423,7 @@ static void drawPart(uint32_t* target, const BandRect& part)
     const size_t bufferRowBytes = static_cast<size_t>(bufferWidth) * 4;
     uint32_t* origin = target + static_cast<size_t>(run.shown.top) * bufferWidth + run.shown.left;
     expandBlocks<uint32_t, uint32_t>(screen, static_cast<size_t>(run.shown.frameWidth) * 4, origin, bufferRowBytes,
-                                     run.shown.size, part, [](uint32_t pixel) { return pixel; });
+                                     run.shown.size, part, [](uint32_t pixel) { return pixel | kOpaque; });
 }
 
 // One element of the screen, become pixel, into the buffer as its block; reciprocal is the screen
@@ -434,7 +436,7 @@ static void drawPoint(uint32_t* target, int32_t index, uint32_t pixel, uint64_t 
                       + static_cast<size_t>(column) * size;
     for (int r = 0; r < size; r++, first += bufferWidth) {
         for (int c = 0; c < size; c++)
-            first[c] = pixel;
+            first[c] = pixel | kOpaque;
     }
 }
 
@@ -483,9 +485,12 @@ static void commit()
     const int size = run.shown.size;
     const int boxWidth = std::min(overlayWidth, bufferWidth), boxHeight = std::min(overlayHeight, bufferHeight);
     if (overlay) {
-        for (int row = 0; row < boxHeight; row++)
-            std::memcpy(free->pixels + static_cast<size_t>(bufferHeight - boxHeight + row) * bufferWidth,
-                        overlay + static_cast<size_t>(row) * overlayWidth, static_cast<size_t>(boxWidth) * 4);
+        for (int row = 0; row < boxHeight; row++) {
+            uint32_t* out = free->pixels + static_cast<size_t>(bufferHeight - boxHeight + row) * bufferWidth;
+            const uint32_t* in = overlay + static_cast<size_t>(row) * overlayWidth;
+            for (int x = 0; x < boxWidth; x++)
+                out[x] = in[x] | kOpaque;
+        }
         wl_surface_damage_buffer(surface, 0, bufferHeight - boxHeight, boxWidth, boxHeight);
     }
     const int count = joinBands(sinceCommit->spans, screenBands, run.shown.frameHeight, run.shown.frameWidth,

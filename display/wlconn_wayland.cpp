@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -203,5 +204,7 @@ wl_shm_pool* wlconnMakePool(size_t bytes, void*& memory)
     memory = pool ? mapped : nullptr;
     if (!pool && mapped != MAP_FAILED)
         munmap(mapped, bytes);
+    if (pool)
+        std::fill_n(static_cast<uint32_t*>(mapped), bytes / 4, kOpaque);
     return pool;
 }

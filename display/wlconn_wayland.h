@@ -22,6 +22,12 @@ struct WaylandOutput {
 
 constexpr int kMostOutputs = 16; // outputs beyond this many are left without a surface
 
+// Every buffer's pixels: 0x00RRGGBB as the engine makes them, with the unused top byte set. The
+// format says that byte means nothing, but weston 10's pixman renderer reads it as alpha and shows
+// pixels of 0 there as nothing at all.
+constexpr uint32_t kBufferFormat = WL_SHM_FORMAT_XRGB8888;
+constexpr uint32_t kOpaque = 0xFF000000u; // the top byte of every pixel sent
+
 extern wl_display* wlDisplay;                  // the connection, once open
 extern wl_compositor* wlCompositor;            // the globals bound; null when the compositor lacks one
 extern wl_shm* wlShm;
@@ -36,4 +42,4 @@ bool wlconnOpen(const char* name);                       // connects ($WAYLAND_D
 void wlconnClose();                                      // disconnects
 int wlconnFirstOutput();                                 // the entry of the output announced first, -1 for none
 bool wlconnPump(int wakeFd, int otherFd, int64_t timeout); // sends what waits, then dispatches the events that come before wakeFd or otherFd (each if >= 0) is readable or timeout microseconds (< 0: no limit) pass; false when the connection failed
-wl_shm_pool* wlconnMakePool(size_t bytes, void*& memory); // a pool of that many bytes mapped at memory, zeroed; null when refused
+wl_shm_pool* wlconnMakePool(size_t bytes, void*& memory); // a pool of that many bytes mapped at memory, opaque black; null when refused

@@ -232,7 +232,7 @@ static void showCover(SaverSurface& entry)
     entry.pool = wlconnMakePool(entry.bytes, entry.memory);
     if (!entry.pool)
         return;
-    entry.black = wl_shm_pool_create_buffer(entry.pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+    entry.black = wl_shm_pool_create_buffer(entry.pool, 0, width, height, width * 4, kBufferFormat);
     wl_surface_set_buffer_scale(entry.surface, scale);
     wl_surface_attach(entry.surface, entry.black, 0, 0);
     wl_surface_damage_buffer(entry.surface, 0, 0, width, height);
