@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 
 #include "display/blocks.h"
 #include "display/changes.h"
+#include "display/monotonic_posix.h"
 #include "display/wlconn_wayland.h"
 
 // The buffers: enough that a compositor holding two, as some do, never leaves the loop without one.
@@ -90,13 +90,6 @@ struct WaylandBitmap {
     bool anyStale;             // some band is stale
     const uint32_t* lastFrame; // the frame of the last upload that left the pixels stale
 };
-
-static int64_t monotonicMicroseconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 static void signalWake()
 {
@@ -269,6 +262,17 @@ static void copyPart(uint32_t* target, const uint32_t* from, int width, const Ba
     }
 }
 
+// The span grown to hold column; per element, so in place.
+static inline void growSpan(ColumnSpan& span, int column)
+{
+    if (span.first >= span.end) {
+        span = {column, column + 1};
+        return;
+    }
+    span.first = column < span.first ? column : span.first;
+    span.end = column + 1 > span.end ? column + 1 : span.end;
+}
+
 // Lists the elements while there is room, and leaves the pixels stale where they are; with frame,
 // only those it holds black (the others were stored again, and are listed with the stores).
 static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t count, const uint32_t* frame)
@@ -281,13 +285,7 @@ static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t
         if (index < 0 || index >= size || (frame && frame[index] != 0))
             continue;
         const int row = rowOfElement(index, reciprocal), column = index - row * width;
-        ColumnSpan& stale = bitmap->stale[row / kBandRows];
-        if (stale.first >= stale.end) {
-            stale = {column, column + 1};
-        } else {
-            stale.first = column < stale.first ? column : stale.first;
-            stale.end = column + 1 > stale.end ? column + 1 : stale.end;
-        }
+        growSpan(bitmap->stale[row / kBandRows], column);
         if (bitmap->pointCount >= 0 && bitmap->pointCount < kMostPoints)
             bitmap->points[bitmap->pointCount++] = index;
         else
@@ -353,16 +351,10 @@ static void upload(void* handle, const PresentFrame& frame)
         copyPart(bitmap->pixels, source, width, changes.parts[i]);
 }
 
-// Notes that the screen's element at column, row changed to pixel; per element, so the span grows in place.
+// Notes that the screen's element at column, row changed to pixel.
 static void notePoint(int column, int row, uint32_t pixel)
 {
-    ColumnSpan& span = sinceCommit->spans[row / kBandRows];
-    if (span.first >= span.end) {
-        span = {column, column + 1};
-    } else {
-        span.first = column < span.first ? column : span.first;
-        span.end = column + 1 > span.end ? column + 1 : span.end;
-    }
+    growSpan(sinceCommit->spans[row / kBandRows], column);
     if (sinceCommit->pointCount >= 0 && sinceCommit->pointCount < kMostPoints) {
         sinceCommit->points[sinceCommit->pointCount] = row * run.shown.frameWidth + column;
         sinceCommit->values[sinceCommit->pointCount++] = pixel;

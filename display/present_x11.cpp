@@ -16,7 +16,6 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +25,7 @@
 
 #include "display/blocks.h"
 #include "display/changes.h"
+#include "display/monotonic_posix.h"
 #include "display/points.h"
 #include "display/xconn_x11.h"
 
@@ -75,13 +75,6 @@ struct X11Bitmap {
     bool anyStale;         // some band is stale
     const char* lastFrame; // the frame of the last upload that left the image stale
 };
-
-static int64_t monotonicMicroseconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 static int maskShift(unsigned long mask)
 {
