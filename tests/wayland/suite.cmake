@@ -29,3 +29,5 @@ add_test(NAME wayland.fps COMMAND ${TALUVEX_WAYLAND_DIR}/fps.sh ${CMAKE_BINARY_D
 foreach(case move3 move2)
   add_test(NAME wayland.input.${case} COMMAND ${TALUVEX_WAYLAND_DIR}/input.sh ${CMAKE_BINARY_DIR} ${case})
 endforeach()
+add_test(NAME wayland.hidden COMMAND ${TALUVEX_WAYLAND_DIR}/hidden.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(wayland.hidden PROPERTIES TIMEOUT 120)
