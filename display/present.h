@@ -9,5 +9,5 @@ void presentUpload(void* bitmap, int32_t byteCount, const void* pixels);        
 void presentBlit(void* bitmap, int x, int y, int width, int height);                       // copies the bitmap onto the back buffer at x, y
 void presentFlip();                                                                        // shows the back buffer, waiting until the display accepts
 void presentFreeBitmap(void* bitmap);                                                      // releases a bitmap from presentMakeBitmap
-void presentSleep();                                                                       // gives up the processor once per frame
+int presentSleep(int quietFrames);                                                         // gives up the processor once per frame; a backend paced by the clock also waits out the quietFrames after it, which show the same picture again, and returns how many came due
 void presentRequestClose();                                                                // asks the saver window to close; the render thread's last act

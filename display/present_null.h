@@ -6,3 +6,5 @@
 extern int32_t nullPresentFlips;                                           // flips so far (the screen clear makes the first two)
 extern int32_t nullPresentCloses;                                          // close requests so far
 extern void (*nullPresentOnUpload)(const void* pixels, int32_t byteCount); // called on each upload, or null
+extern int32_t nullPresentSleeps;                                          // pacing sleeps so far
+extern bool nullPresentPacedByClock;                                       // presentSleep returns the quiet frames it is told of, as the X backend does; false: none, as Windows

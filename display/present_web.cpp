@@ -354,9 +354,10 @@ void presentFreeBitmap(void* handle)
     freeBitmap(bitmap);
 }
 
-// The flip has already given the browser its turn.
-void presentSleep()
+// The flip has already given the browser its turn, and every frame is shown in its own.
+int presentSleep(int)
 {
+    return 0;
 }
 
 void presentRequestClose()

@@ -213,9 +213,11 @@ void presentFreeBitmap(void* bitmap)
     std::free(made);
 }
 
-void presentSleep()
+// The flip waits for the display, so every frame is shown in its turn.
+int presentSleep(int)
 {
     Sleep(1);
+    return 0;
 }
 
 void presentRequestClose()

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "display/changes.h"
+#include "display/pacing.h"
 #include "display/xconn_x11.h"
 #include "engine/stores.h"
 
@@ -743,26 +744,30 @@ static void takeEvents()
     }
 }
 
-// Waits until presentDelay has passed since the frame began, taking events meanwhile, or until the
-// host's stop is readable. Frames keep their pace exactly while they are quick; a frame that took
-// longer starts the next one at once, with no burst to catch up.
-void presentSleep()
+// Waits until presentDelay has passed since the frame began, and as long again for each quiet frame
+// after it, taking events meanwhile, or until the host's stop is readable. Frames keep their pace
+// exactly while they are quick; a frame that took longer starts the next one at once, with no burst
+// to catch up. The overlay is drawn at every flip, so with it every frame keeps its own wait.
+int presentSleep(int quietFrames)
 {
     const int64_t now = monotonicMicroseconds();
     if (frameStart < 0)
         frameStart = now;
-    const int64_t due = frameStart + presentDelay;
+    const int quiet = presentOnFlip ? 0 : quietFrames;
+    const PacedWait wait = pacedWait(frameStart, now, presentDelay, quiet);
     takeEvents();
     bool stopped = false;
     while (!stopped) {
-        const int64_t left = due - monotonicMicroseconds();
+        const int64_t left = wait.end - monotonicMicroseconds();
         if (left <= 0)
             break;
         stopped = xconnWait(display, presentWakeFd, left);
         takeEvents();
     }
-    frameStart = now < due ? due : now;
-    lastWait = monotonicMicroseconds() - now;
+    const int64_t woken = monotonicMicroseconds();
+    frameStart = wait.end;
+    lastWait = woken - now;
+    return quietFramesDue(wait, woken, presentDelay, quiet);
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.

@@ -179,6 +179,38 @@ static void drawFrame(void* pixels, bool depth32)
     heldEndState = randomState;
 }
 
+// One frame: the blend of the morph drawn (unless the buffer holds it), shown and counted, the
+// budget checked and the morph moved on. The buffer is cleared when the next different frame is
+// drawn into it: a frame that shows the same picture again (every deformed shape is shown twice)
+// then costs nothing.
+static void showFrame(void* pixels, void* frameBitmap, bool depth32)
+{
+    blendFigures(shownFigure, morphStart, morphTarget, morphFraction);
+    if (pixels) {
+        drawFrame(pixels, depth32);
+        presentUpload(frameBitmap, frameBytes, pixels);
+    }
+    presentBlit(frameBitmap, drawLeft, drawTop, drawArea.width, drawArea.height);
+    presentFlip();
+    framesShown++;
+    clockFramesShown(framesShown);
+    if (frameLimit > 0 && framesShown >= frameLimit)
+        keepRunning.store(false, std::memory_order_relaxed);
+    advanceMorph();
+}
+
+// Whether the next frame shows what the buffer holds, which is on the screen now. The last frame
+// of the budget is never quiet: the run ends when it is due.
+static bool nextFrameQuiet()
+{
+    if (!frameHeld || (frameLimit > 0 && framesShown + 1 >= frameLimit))
+        return false;
+    IfsFigure next;
+    blendFigures(next, morphStart, morphTarget, morphFraction);
+    return std::memcmp(&heldFigure, &next, sizeof(IfsFigure)) == 0
+           && std::memcmp(&heldSigns, &colourSigns, sizeof(ColourSigns)) == 0;
+}
+
 void setUpRun(const RunSetup& run)
 {
     videoMode = run.screen;
@@ -224,21 +256,13 @@ uint32_t renderThreadMain(void*)
     clearScreen(screenWidth, screenHeight, bitsPerPixel);
 
     while (keepRunning.load(std::memory_order_relaxed)) {
-        blendFigures(shownFigure, morphStart, morphTarget, morphFraction);
-        if (pixels) {
-            drawFrame(pixels, depth32);
-            presentUpload(frameBitmap, frameBytes, pixels);
-        }
-        presentBlit(frameBitmap, drawLeft, drawTop, drawArea.width, drawArea.height);
-        presentFlip();
-        framesShown++;
-        clockFramesShown(framesShown);
-        if (frameLimit > 0 && framesShown >= frameLimit)
-            keepRunning.store(false, std::memory_order_relaxed);
-        // The buffer is cleared when the next different frame is drawn into it: a frame that shows
-        // the same picture again (every deformed shape is shown twice) then costs nothing.
-        advanceMorph();
-        presentSleep();
+        showFrame(pixels, frameBitmap, depth32);
+        // A frame that shows the same picture again sends nothing. Where the backend paces by the
+        // clock, one wait covers it and the frame after it, and it is shown once the wait is over:
+        // the screen, the count and the clock go as if it had been shown at its own time.
+        const int quiet = keepRunning.load(std::memory_order_relaxed) && nextFrameQuiet() ? 1 : 0;
+        for (int due = presentSleep(quiet); due > 0; due--)
+            showFrame(pixels, frameBitmap, depth32);
     }
 
     std::free(pixels);
