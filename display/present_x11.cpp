@@ -745,9 +745,11 @@ static void takeEvents()
 }
 
 // Waits until presentDelay has passed since the frame began, and as long again for each quiet frame
-// after it, taking events meanwhile, or until the host's stop is readable. Frames keep their pace
-// exactly while they are quick; a frame that took longer starts the next one at once, with no burst
-// to catch up. The overlay is drawn at every flip, so with it every frame keeps its own wait.
+// after it, or until the host's stop is readable, then takes the events that came meanwhile. Frames
+// keep their pace exactly while they are quick; a frame that took longer starts the next one at
+// once, with no burst to catch up. Nothing the backend's events tell (an exposure, a completion) is
+// needed before the next frame, so they never cut the wait short: one wake-up a wait. The overlay
+// is drawn at every flip, so with it every frame keeps its own wait.
 int presentSleep(int quietFrames)
 {
     const int64_t now = monotonicMicroseconds();
@@ -755,15 +757,14 @@ int presentSleep(int quietFrames)
         frameStart = now;
     const int quiet = presentOnFlip ? 0 : quietFrames;
     const PacedWait wait = pacedWait(frameStart, now, presentDelay, quiet);
-    takeEvents();
     bool stopped = false;
     while (!stopped) {
         const int64_t left = wait.end - monotonicMicroseconds();
         if (left <= 0)
             break;
-        stopped = xconnWait(display, presentWakeFd, left);
-        takeEvents();
+        stopped = xconnWait(nullptr, presentWakeFd, left);
     }
+    takeEvents();
     const int64_t woken = monotonicMicroseconds();
     frameStart = wait.end;
     lastWait = woken - now;
