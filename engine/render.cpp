@@ -11,6 +11,7 @@
 #include "display/video.h"
 #include "engine/clock.h"
 #include "engine/colour.h"
+#include "engine/memory.h"
 #include "engine/morph.h"
 #include "engine/plot.h"
 #include "engine/random.h"
@@ -248,7 +249,7 @@ uint32_t renderThreadMain(void*)
     // where the driver still reads. A frame buffer that can't be had leaves the screen black, frame
     // after frame, until the saver ends.
     const size_t elements = drawArea.pixelCount > 0 ? static_cast<size_t>(drawArea.pixelCount) : 1;
-    void* pixels = std::calloc(elements, depth32 ? 4 : 2);
+    void* pixels = frameMemoryAlloc(elements * (depth32 ? 4 : 2));
     const bool points = plotReserve(plotPointCount());
     void* frameBitmap = pixels ? presentMakeBitmap(drawArea.width, drawArea.height, bitsPerPixel, pixels) : nullptr;
     frameHeld = false;
@@ -265,7 +266,7 @@ uint32_t renderThreadMain(void*)
             showFrame(pixels, frameBitmap, depth32);
     }
 
-    std::free(pixels);
+    frameMemoryFree(pixels);
     if (points)
         plotRelease();
     if (frameBitmap)
