@@ -35,6 +35,8 @@ struct FrameChanges {
     int32_t clearedCount;   // entries of cleared
     const int32_t* stored;  // elements the plot stored since
     int32_t storedCount;    // entries of stored
+    const uint8_t* storedShade; // the intensity each entry of stored holds: its pixel is that entry of shadePixels
+    const void* shadePixels;    // the frame's pixel of each intensity 0..255, uint32_t or uint16_t as the buffer's
 };
 
 bool reserveStoreLists(int32_t pointCount); // room to list pointCount stores; false if refused
@@ -44,7 +46,7 @@ template <typename Pixel>
 int32_t storeChunk(StoreMode mode, bool lighting, const StoreArea<Pixel>& area, const int32_t* columns,
                    const int32_t* rows, int32_t chunk, int32_t stored); // stores one chunk's points in the area; the new count listed
 template <typename Pixel>
-void finishStores(StoreMode mode, Pixel* pixels, int32_t stored); // completes a pass of stored listed points: sorted stores go out, the list is pixels'
+void finishStores(StoreMode mode, Pixel* pixels, int32_t stored, const Pixel* packed); // completes a pass of stored listed points of the packed pixels: sorted stores go out, the list is pixels'
 template <typename Pixel>
 void clearStored(Pixel* pixels);                                                 // zeroes the elements the last plot stored when they are known, else the whole frame
 bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count); // the list of pixels' stored elements, which the caller zeroes now; false when it is not known
