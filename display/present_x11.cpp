@@ -81,20 +81,20 @@ static uint16_t groupKey[kPointKeys];    // the key of each group, in key order
 struct X11Bitmap {
     XImage* image;
     XShmSegmentInfo segment;
-    bool shared;           // image lives in segment
-    bool pending;          // a shared put is in flight; the image must not be touched
-    ChangeTracker changes; // what the uploads and puts must copy
-    int32_t pointRoom;     // entries of the point lists
-    int32_t pointCount;    // pixels the last upload changed, listed below; -1 when they are not listed
-    XPoint* pointAt;       // column and row of each changed pixel, in the order found
-    uint16_t* pointKey;    // its group of equal values: 0 black, 1 + the intensity it holds now
+    bool shared;                   // image lives in segment
+    bool pending;                  // a shared put is in flight; the image must not be touched
+    ChangeTracker changes;         // what the uploads and puts must copy
+    int32_t pointRoom;             // entries of the point lists
+    int32_t pointCount;            // pixels the last upload changed, listed below; -1 when they are not listed
+    XPoint* pointAt;               // column and row of each changed pixel, in the order found
+    uint16_t* pointKey;            // its group of equal values: 0 black, 1 + the intensity it holds now
     uint32_t keyPixel[kPointKeys]; // the visual's pixel of each key, for the listed frame
-    XPoint* groupedPoints; // the points again, placed on the window and grouped by value
-    XRectangle* blocks;    // at a pixel size above 1: the grouped points as the blocks filled on the window
-    XPoint* blockPoints;   // or, for blocks of at most kMostBlockPoints pixels, as the points of those blocks
-    ColumnSpan* stale;     // per band, where the image may lag behind the last upload
-    bool anyStale;         // some band is stale
-    const char* lastFrame; // the frame of the last upload that left the image stale
+    XPoint* groupedPoints;         // the points again, placed on the window and grouped by value
+    XRectangle* blocks;            // at a pixel size above 1: the grouped points as the blocks filled on the window
+    XPoint* blockPoints;           // or, for blocks of at most kMostBlockPoints pixels, as the points of those blocks
+    ColumnSpan* stale;             // per band, where the image may lag behind the last upload
+    bool anyStale;                 // some band is stale
+    const char* lastFrame;         // the frame of the last upload that left the image stale
 };
 
 static int64_t monotonicMicroseconds()

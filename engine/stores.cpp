@@ -25,11 +25,11 @@ static const void* drawnBuffer; // the buffer they were stored in; null when the
 
 // The change record of one frame buffer: each clear and each plot gives what the buffer holds a new
 // serial, and the two lists tell every element that changed since the serial recordFrom.
-static uint64_t lastSerial;      // the last serial given, process-wide, so that none is given twice
-static const void* recordBuffer; // the buffer the record describes
-static uint64_t recordSerial;    // what it holds now
-static uint64_t recordFrom;      // what it held before the clear and plot that the lists tell; 0 when unknown
-static bool recordBlank;         // the buffer holds no stores since its last clear
+static uint64_t lastSerial;        // the last serial given, process-wide, so that none is given twice
+static const void* recordBuffer;   // the buffer the record describes
+static uint64_t recordSerial;      // what it holds now
+static uint64_t recordFrom;        // what it held before the clear and plot that the lists tell; 0 when unknown
+static bool recordBlank;           // the buffer holds no stores since its last clear
 static uint32_t recordPixels[256]; // the pixel of each intensity in its plot, as the buffer's pixels (the first half at 16 bits)
 
 constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted

@@ -29,12 +29,12 @@ struct StoreArea {
 // in cleared or stored (an element may be in both, or repeat): read its value from the buffer.
 // Valid until the next clear or plot of any buffer.
 struct FrameChanges {
-    uint64_t serial;        // what the buffer holds now; 0 when the engine keeps no record of it
-    bool known;             // the lists tell every change; both empty when nothing changed
-    const int32_t* cleared; // elements the clear zeroed: the stores of the frame before
-    int32_t clearedCount;   // entries of cleared
-    const int32_t* stored;  // elements the plot stored since
-    int32_t storedCount;    // entries of stored
+    uint64_t serial;            // what the buffer holds now; 0 when the engine keeps no record of it
+    bool known;                 // the lists tell every change; both empty when nothing changed
+    const int32_t* cleared;     // elements the clear zeroed: the stores of the frame before
+    int32_t clearedCount;       // entries of cleared
+    const int32_t* stored;      // elements the plot stored since
+    int32_t storedCount;        // entries of stored
     const uint8_t* storedShade; // the intensity each entry of stored holds: its pixel is that entry of shadePixels
     const void* shadePixels;    // the frame's pixel of each intensity 0..255, uint32_t or uint16_t as the buffer's
 };

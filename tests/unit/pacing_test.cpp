@@ -19,7 +19,7 @@ const WaitCase kWaits[] = {
     {1000, 1030, 100, 3, 1100, 1400},
     {1000, 1250, 100, 0, 1250, 1250}, // slow: the next frame at once, no burst
     {1000, 1250, 100, 1, 1250, 1350},
-    {1000, 1030, 0, 1, 1030, 1030},   // no delay: nothing to wait for
+    {1000, 1030, 0, 1, 1030, 1030}, // no delay: nothing to wait for
 };
 
 } // namespace

@@ -23,9 +23,9 @@ struct Shown {
     ColourSigns signs;
     int deformations;
     uint64_t hash;
-    int64_t clock;    // what the clock read
-    int64_t counted;  // frames counted before it
-    int32_t sleeps;   // pacing sleeps before it
+    int64_t clock;   // what the clock read
+    int64_t counted; // frames counted before it
+    int32_t sleeps;  // pacing sleeps before it
 };
 
 std::vector<Shown> shown; // frames of the current run
