@@ -22,7 +22,8 @@ frames=40 start=1700000000 fps=30 delay=50000
 setting_args Quality=40 Zoom=70 LifeTimeOneFig=100 CountStepMorphing=0
 probe_window 640x480
 began=$(date +%s%N)
-strace -f -qq -e trace=ppoll -o "$LIB_TMP/waits" "$TALUVEX" --window-id "$WINDOW_ID" --start-time "$start" \
+# The leak check of a sanitizer build cannot run under ptrace; the other tests make it.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=ppoll -o "$LIB_TMP/waits" "$TALUVEX" --window-id "$WINDOW_ID" --start-time "$start" \
     --clock-rate "$fps" --frames "$frames" --delay "$delay" "${overlay[@]}" "${SAVER_SETTINGS[@]}" >>"$LIB_TMP/saver.log" 2>&1 &
 SAVER_PID=$!
 lib_track "$SAVER_PID"
