@@ -63,15 +63,15 @@ constexpr int kMostBlockPoints = 4;         // pixels of a block small enough to
 static std::vector<struct X11Bitmap*> liveBitmaps;
 
 // Changed pixels drawn as points: how many a bitmap keeps room for, and what one costs the server
-// against one pixel of a put. A frame's pixels are black or one of its 256 intensities, which the
-// engine lists with each store, so the points are grouped by a key of at most kPointKeys values
-// (0 black, 1 + the intensity) in one counting pass.
+// against one pixel of a put. Pixel values are grouped through a small open table; a frame holds at
+// most one value per intensity and black, so the groups never run out in practice.
 constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as points
 constexpr int kPointCost = 24;           // pixels of a put that cost the server as much as one point
-constexpr int kPointKeys = 257;          // black and the 256 intensities
-static uint32_t groupPixel[kPointKeys];  // the pixel value of each group of the frame at hand
-static int32_t groupFirst[kPointKeys];   // its count, then where its points start
-static uint16_t groupKey[kPointKeys];    // the key of each group, in key order
+constexpr int kGroupSlots = 1024;        // slots of the value table, a power of two
+constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
+static int16_t slotGroup[kGroupSlots];   // the group of each slot's value, -1 for a free slot between frames
+static uint32_t groupPixel[kMostGroups]; // the pixel value of each group of the frame at hand
+static int32_t groupFirst[kMostGroups];  // its count, then where its points start
 
 // One bitmap of the render loop. Invariant: the image holds the last upload except in its stale
 // spans, which are brought up to date from the last upload's frame before anything is put from the
@@ -81,20 +81,20 @@ static uint16_t groupKey[kPointKeys];    // the key of each group, in key order
 struct X11Bitmap {
     XImage* image;
     XShmSegmentInfo segment;
-    bool shared;                   // image lives in segment
-    bool pending;                  // a shared put is in flight; the image must not be touched
-    ChangeTracker changes;         // what the uploads and puts must copy
-    int32_t pointRoom;             // entries of the point lists
-    int32_t pointCount;            // pixels the last upload changed, listed below; -1 when they are not listed
-    XPoint* pointAt;               // column and row of each changed pixel, in the order found
-    uint16_t* pointKey;            // its group of equal values: 0 black, 1 + the intensity it holds now
-    uint32_t keyPixel[kPointKeys]; // the visual's pixel of each key, for the listed frame
-    XPoint* groupedPoints;         // the points again, placed on the window and grouped by value
-    XRectangle* blocks;            // at a pixel size above 1: the grouped points as the blocks filled on the window
-    XPoint* blockPoints;           // or, for blocks of at most kMostBlockPoints pixels, as the points of those blocks
-    ColumnSpan* stale;             // per band, where the image may lag behind the last upload
-    bool anyStale;                 // some band is stale
-    const char* lastFrame;         // the frame of the last upload that left the image stale
+    bool shared;           // image lives in segment
+    bool pending;          // a shared put is in flight; the image must not be touched
+    ChangeTracker changes; // what the uploads and puts must copy
+    int32_t pointRoom;     // entries of the point lists
+    int32_t pointCount;    // pixels the last upload changed, listed below; -1 when they are not listed
+    XPoint* pointAt;       // column and row of each changed pixel, in the order found
+    uint32_t* pointPixel;  // its new pixel value
+    uint16_t* pointGroup;  // its group of equal values
+    XPoint* groupedPoints; // the points again, placed on the window and grouped by value
+    XRectangle* blocks;    // at a pixel size above 1: the grouped points as the blocks filled on the window
+    XPoint* blockPoints;   // or, for blocks of at most kMostBlockPoints pixels, as the points of those blocks
+    ColumnSpan* stale;     // per band, where the image may lag behind the last upload
+    bool anyStale;         // some band is stale
+    const char* lastFrame; // the frame of the last upload that left the image stale
 };
 
 static int64_t monotonicMicroseconds()
@@ -189,6 +189,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
     values.graphics_exposures = False;
     context = XCreateGC(display, window, GCGraphicsExposures, &values);
     marginsUnknown = true;
+    std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
     frameStart = -1;
@@ -349,15 +350,16 @@ void* presentMakeBitmap(int width, int height, int, const void* initialBits)
     bitmap->pointCount = -1;
     const size_t room = static_cast<size_t>(bitmap->pointRoom);
     bitmap->pointAt = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
-    bitmap->pointKey = static_cast<uint16_t*>(std::malloc(room * sizeof(uint16_t)));
+    bitmap->pointPixel = static_cast<uint32_t*>(std::malloc(room * sizeof(uint32_t)));
+    bitmap->pointGroup = static_cast<uint16_t*>(std::malloc(room * sizeof(uint16_t)));
     bitmap->groupedPoints = static_cast<XPoint*>(std::malloc(room * sizeof(XPoint)));
     if (size > 1 && size * size <= kMostBlockPoints)
         bitmap->blockPoints = static_cast<XPoint*>(std::malloc(room * size * size * sizeof(XPoint)));
     else if (size > 1)
         bitmap->blocks = static_cast<XRectangle*>(std::malloc(room * sizeof(XRectangle)));
     bitmap->stale = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(bandCount(height)), sizeof(ColumnSpan)));
-    if (!changesOpen(bitmap->changes, width, height, 1) || !bitmap->pointAt || !bitmap->pointKey
-        || !bitmap->groupedPoints || !bitmap->stale
+    if (!changesOpen(bitmap->changes, width, height, 1) || !bitmap->pointAt || !bitmap->pointPixel
+        || !bitmap->pointGroup || !bitmap->groupedPoints || !bitmap->stale
         || (size > 1 && !bitmap->blocks && !bitmap->blockPoints)) {
         presentFreeBitmap(bitmap);
         return nullptr;
@@ -394,28 +396,15 @@ static uint32_t visualPixel(const char* frame, int32_t index, int pixelBytes)
     return pixelMap.empty() ? pixel : pixelMap[pixel];
 }
 
-// Notes one listed element as a point of the next blit with its key, while there is room.
-static bool takePoint(X11Bitmap* bitmap, int32_t& points, int32_t index, uint64_t reciprocal, uint16_t key)
-{
-    if (points == bitmap->pointRoom) {
-        points = -1;
-        return false;
-    }
-    const int width = bitmap->changes.width;
-    const int row = rowOfElement(index, reciprocal);
-    bitmap->pointAt[points] = {static_cast<short>(index - row * width), static_cast<short>(row)};
-    bitmap->pointKey[points] = key;
-    points++;
-    return true;
-}
-
-// Notes the cleared elements that the frame now holds black as points of the next blit (the others
-// are stored again, and listed with the stores). The elements lie anywhere in a frame far larger
-// than the caches, so they go in batches: every address of a batch is asked for before it is read.
-static void takeCleared(X11Bitmap* bitmap, const char* frame, const int32_t* elements, int32_t count)
+// Notes the listed elements of the frame as the points of the next blit, each with its pixel in the
+// frame, while there is room; with lit false, only those the frame now holds black (the others are
+// stored again, and listed with the stores). The elements lie anywhere in a frame far larger than
+// the caches, so they go in batches: every address of a batch is asked for before it is read.
+static void takeElements(X11Bitmap* bitmap, const char* frame, const int32_t* elements, int32_t count, bool lit)
 {
     constexpr int32_t kBatch = 32;
-    const uint64_t reciprocal = rowReciprocal(bitmap->changes.width);
+    const int width = bitmap->changes.width;
+    const uint64_t reciprocal = rowReciprocal(width);
     const int pixelBytes = plotterBits / 8;
     int32_t points = bitmap->pointCount;
     for (int32_t first = 0; first < count && points >= 0; first += kBatch) {
@@ -424,26 +413,19 @@ static void takeCleared(X11Bitmap* bitmap, const char* frame, const int32_t* ele
             __builtin_prefetch(frame + static_cast<size_t>(elements[first + j]) * pixelBytes);
         for (int32_t j = 0; j < batch; j++) {
             const int32_t index = elements[first + j];
-            if (visualPixel(frame, index, pixelBytes) == 0 && !takePoint(bitmap, points, index, reciprocal, 0))
+            const uint32_t pixel = visualPixel(frame, index, pixelBytes);
+            if (!lit && pixel != 0)
+                continue;
+            if (points == bitmap->pointRoom) {
+                points = -1;
                 break;
+            }
+            const int row = rowOfElement(index, reciprocal);
+            bitmap->pointAt[points] = {static_cast<short>(index - row * width), static_cast<short>(row)};
+            bitmap->pointPixel[points] = pixel;
+            points++;
         }
     }
-    bitmap->pointCount = points;
-}
-
-// Notes the stored elements as points of the next blit, keyed by the intensity listed with each, so
-// the frame is not read; the keys' pixels are the frame's pixels of the intensities.
-static void takeStored(X11Bitmap* bitmap, const FrameChanges& frame)
-{
-    const int pixelBytes = plotterBits / 8;
-    const char* shadePixels = static_cast<const char*>(frame.shadePixels);
-    bitmap->keyPixel[0] = 0;
-    for (int shade = 0; shade < kPointKeys - 1; shade++)
-        bitmap->keyPixel[shade + 1] = visualPixel(shadePixels, shade, pixelBytes);
-    const uint64_t reciprocal = rowReciprocal(bitmap->changes.width);
-    int32_t points = bitmap->pointCount;
-    for (int32_t i = 0; i < frame.storedCount && points >= 0; i++)
-        takePoint(bitmap, points, frame.stored[i], reciprocal, static_cast<uint16_t>(frame.storedShade[i] + 1));
     bitmap->pointCount = points;
 }
 
@@ -545,8 +527,8 @@ void presentUpload(void* handle, int32_t byteCount, const void* pixels)
             }
             bitmap->anyStale = bitmap->anyStale || count > 0;
             bitmap->lastFrame = source;
-            takeCleared(bitmap, source, frame.cleared, frame.clearedCount);
-            takeStored(bitmap, frame);
+            takeElements(bitmap, source, frame.cleared, frame.clearedCount, false);
+            takeElements(bitmap, source, frame.stored, frame.storedCount, true);
             changes.serial = frame.serial;
             return;
         }
@@ -628,36 +610,53 @@ static void fillBlocks(X11Bitmap* bitmap, int groups, const int32_t* groupEnd)
 }
 
 // Draws the count changed pixels of the bitmap at (x, y) as points, one request of points per pixel
-// value, grouped by their keys in one counting pass.
-static void drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
+// value, the values found through the open table; false, with nothing sent, when there are more
+// values than groups.
+static bool drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
 {
-    std::fill(groupFirst, groupFirst + kPointKeys, 0);
-    for (int32_t i = 0; i < count; i++)
-        groupFirst[bitmap->pointKey[i]]++;
-    // The keys in use become the groups, in key order; groupFirst is then indexed by key.
     int groups = 0;
+    bool fits = true;
+    for (int32_t i = 0; i < count; i++) {
+        const uint32_t pixel = bitmap->pointPixel[i];
+        unsigned slot = (pixel * 2654435761u) >> 22;
+        while (slotGroup[slot] >= 0 && groupPixel[slotGroup[slot]] != pixel)
+            slot = (slot + 1) & (kGroupSlots - 1);
+        if (slotGroup[slot] < 0) {
+            if (groups == kMostGroups) {
+                fits = false;
+                break;
+            }
+            slotGroup[slot] = static_cast<int16_t>(groups);
+            groupPixel[groups] = pixel;
+            groupFirst[groups] = 0;
+            groups++;
+        }
+        bitmap->pointGroup[i] = static_cast<uint16_t>(slotGroup[slot]);
+        groupFirst[slotGroup[slot]]++;
+    }
+    // The table is made free again through the values it holds.
+    for (int g = 0; g < groups; g++) {
+        unsigned slot = (groupPixel[g] * 2654435761u) >> 22;
+        while (slotGroup[slot] != g)
+            slot = (slot + 1) & (kGroupSlots - 1);
+        slotGroup[slot] = -1;
+    }
+    if (!fits)
+        return false;
     int32_t position = 0;
-    for (int key = 0; key < kPointKeys; key++) {
-        const int32_t inGroup = groupFirst[key];
-        groupFirst[key] = position;
+    for (int g = 0; g < groups; g++) {
+        const int32_t inGroup = groupFirst[g];
+        groupFirst[g] = position;
         position += inGroup;
-        if (inGroup > 0)
-            groupKey[groups++] = static_cast<uint16_t>(key);
     }
     for (int32_t i = 0; i < count; i++) {
         const XPoint at = bitmap->pointAt[i];
-        bitmap->groupedPoints[groupFirst[bitmap->pointKey[i]]++] = {static_cast<short>(at.x + x),
-                                                                    static_cast<short>(at.y + y)};
-    }
-    // Each group's pixel and where it ends, by group: a group's key is never below its place, so
-    // no entry is read after it was written.
-    for (int g = 0; g < groups; g++) {
-        groupPixel[g] = bitmap->keyPixel[groupKey[g]];
-        groupFirst[g] = groupFirst[groupKey[g]];
+        bitmap->groupedPoints[groupFirst[bitmap->pointGroup[i]]++] = {static_cast<short>(at.x + x),
+                                                                      static_cast<short>(at.y + y)};
     }
     if (presentShown.size > 1) {
         fillBlocks(bitmap, groups, groupFirst);
-        return;
+        return true;
     }
     int32_t first = 0;
     presentSentBytes += int64_t{count} * static_cast<int64_t>(sizeof(int16_t) * 2)
@@ -667,6 +666,7 @@ static void drawPoints(X11Bitmap* bitmap, int32_t count, int x, int y)
         XDrawPoints(display, window, context, bitmap->groupedPoints + first, groupFirst[g] - first, CoordModeOrigin);
         first = groupFirst[g];
     }
+    return true;
 }
 
 void presentBlit(void* handle, int x, int y, int width, int height)
@@ -692,10 +692,8 @@ void presentBlit(void* handle, int x, int y, int width, int height)
             const BandRect& part = changes.parts[i];
             putPixels += int64_t{part.right - part.left} * (part.bottom - part.top);
         }
-        if (int64_t{points} * kPointCost <= putPixels) {
-            drawPoints(bitmap, points, x, y);
+        if (int64_t{points} * kPointCost <= putPixels && drawPoints(bitmap, points, x, y))
             return;
-        }
     }
     freshen(bitmap, bitmap->lastFrame, changes.height);
     for (int i = 0; i < count; i++) {
@@ -726,7 +724,8 @@ void presentFreeBitmap(void* handle)
     XDestroyImage(bitmap->image);
     changesClose(bitmap->changes);
     std::free(bitmap->pointAt);
-    std::free(bitmap->pointKey);
+    std::free(bitmap->pointPixel);
+    std::free(bitmap->pointGroup);
     std::free(bitmap->groupedPoints);
     std::free(bitmap->blocks);
     std::free(bitmap->blockPoints);

@@ -103,7 +103,7 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
         stored = storeChunk(mode, lighting, area, columns, rows, chunk, stored);
     }
     randomState = state;
-    finishStores(mode, pixels, stored, packed);
+    finishStores(mode, pixels, stored);
 }
 
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer)

@@ -15,9 +15,8 @@
 // clear zeroed; the two lists trade places at every clear.
 static int32_t* drawnIndex;     // element index of each stored point, listCapacity entries
 static int32_t* clearedIndex;   // element index of each cleared point, listCapacity entries
-static uint8_t* drawnShade;     // the intensity of each entry of drawnIndex
 static int32_t clearedCount;    // entries of clearedIndex in use
-static uint64_t* sortEntries;   // intensity (high half) and index (low half) of each store, in plot order
+static uint64_t* sortEntries;   // pixel (high half) and index (low half) of each store, in plot order
 static uint64_t* sortedEntries; // the same entries in block order
 static int32_t listCapacity;    // room reserved by reserveStoreLists
 static int32_t drawnCount;      // entries of drawnIndex in use
@@ -25,12 +24,11 @@ static const void* drawnBuffer; // the buffer they were stored in; null when the
 
 // The change record of one frame buffer: each clear and each plot gives what the buffer holds a new
 // serial, and the two lists tell every element that changed since the serial recordFrom.
-static uint64_t lastSerial;        // the last serial given, process-wide, so that none is given twice
-static const void* recordBuffer;   // the buffer the record describes
-static uint64_t recordSerial;      // what it holds now
-static uint64_t recordFrom;        // what it held before the clear and plot that the lists tell; 0 when unknown
-static bool recordBlank;           // the buffer holds no stores since its last clear
-static uint32_t recordPixels[256]; // the pixel of each intensity in its plot, as the buffer's pixels (the first half at 16 bits)
+static uint64_t lastSerial;      // the last serial given, process-wide, so that none is given twice
+static const void* recordBuffer; // the buffer the record describes
+static uint64_t recordSerial;    // what it holds now
+static uint64_t recordFrom;      // what it held before the clear and plot that the lists tell; 0 when unknown
+static bool recordBlank;         // the buffer holds no stores since its last clear
 
 constexpr int64_t kSortedStoresFrom = 1 << 21; // elements of a frame from which stores are sorted
 constexpr int kStoreBlocks = 256;              // blocks of the frame the stores are sorted into
@@ -40,10 +38,9 @@ bool reserveStoreLists(int32_t pointCount)
 {
     drawnIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
     clearedIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
-    drawnShade = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(pointCount) + 1));
     sortEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
     sortedEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
-    if (!drawnIndex || !clearedIndex || !drawnShade || !sortEntries || !sortedEntries)
+    if (!drawnIndex || !clearedIndex || !sortEntries || !sortedEntries)
         return false;
     listCapacity = pointCount;
     return true;
@@ -53,12 +50,10 @@ void releaseStoreLists()
 {
     std::free(drawnIndex);
     std::free(clearedIndex);
-    std::free(drawnShade);
     std::free(sortEntries);
     std::free(sortedEntries);
     drawnIndex = nullptr;
     clearedIndex = nullptr;
-    drawnShade = nullptr;
     clearedCount = 0;
     sortEntries = nullptr;
     sortedEntries = nullptr;
@@ -141,8 +136,6 @@ FrameChanges frameChanges(const void* pixels, uint64_t heldSerial)
         changes.clearedCount = clearedCount;
         changes.stored = drawnIndex;
         changes.storedCount = recordBlank ? 0 : drawnCount;
-        changes.storedShade = drawnShade;
-        changes.shadePixels = recordPixels;
     }
     return changes;
 }
@@ -157,12 +150,11 @@ static int blockShift()
 }
 
 // Stores the listed points sorted by block, keeping their order within a block so that the last
-// point in a pixel still wins; the sorted indices and their intensities are then the list that
-// clearing walks. Each entry's
+// point in a pixel still wins; the sorted indices are then the list that clearing walks. Each entry's
 // rank within its block is noted while counting, so that placing it reads the counts and never
 // writes them: a placement that had to wait for the one before would cost more than it saves.
 template <typename Pixel>
-static void storeSorted(Pixel* pixels, int32_t stored, int shift, const Pixel* packed)
+static void storeSorted(Pixel* pixels, int32_t stored, int shift)
 {
     const uint64_t* const entries = sortEntries;
     int32_t* const rank = drawnIndex;
@@ -181,23 +173,19 @@ static void storeSorted(Pixel* pixels, int32_t stored, int shift, const Pixel* p
     for (int32_t i = 0; i < stored; i++) {
         const uint64_t entry = sorted[i];
         const uint32_t index = static_cast<uint32_t>(entry);
-        const uint8_t shade = static_cast<uint8_t>(entry >> 32);
-        pixels[index] = packed[shade];
+        pixels[index] = static_cast<Pixel>(entry >> 32);
         rank[i] = static_cast<int32_t>(index);
-        drawnShade[i] = shade;
     }
 }
 
 template <typename Pixel>
-void finishStores(StoreMode mode, Pixel* pixels, int32_t stored, const Pixel* packed)
+void finishStores(StoreMode mode, Pixel* pixels, int32_t stored)
 {
     const bool onBlank = pixels != nullptr && recordBuffer == pixels && recordBlank;
     drawnCount = stored;
     drawnBuffer = mode != StoreDirect ? pixels : nullptr;
     if (mode == StoreSorted)
-        storeSorted(pixels, stored, blockShift(), packed);
-    if (mode != StoreDirect)
-        std::memcpy(recordPixels, packed, sizeof(Pixel) * 256);
+        storeSorted(pixels, stored, blockShift());
     if (pixels == nullptr)
         return;
     // A plot onto the black of a listed clear adds its own list to the clear's; any other leaves
@@ -209,30 +197,27 @@ void finishStores(StoreMode mode, Pixel* pixels, int32_t stored, const Pixel* pa
 }
 
 // Stores the points of one chunk whose index lies in the frame, each as the packed pixel of its
-// intensity, listed with that intensity; returns the new number of listed points.
+// intensity; returns the new number of listed points.
 template <typename Pixel, bool Lighting, StoreMode Mode>
 static int32_t storeChunkAs(const StoreArea<Pixel>& area, const int32_t* columns, const int32_t* rows, int32_t chunk,
                             int32_t stored)
 {
     Pixel* const pixels = area.pixels;
     int32_t* const listedIndex = drawnIndex;
-    uint8_t* const listedShade = drawnShade;
     uint64_t* const entries = sortEntries;
     const int32_t count = area.count;
     const int width = area.width;
     const int height = area.height;
     const int base = area.base;
     const Pixel* const packed = area.packed;
-    const uint8_t unshaded = static_cast<uint8_t>(base);
-    const auto put = [&](int32_t index, uint8_t shade) {
+    const Pixel unshaded = packed[base];
+    const auto put = [&](int32_t index, Pixel value) {
         if constexpr (Mode == StoreSorted) {
-            entries[stored++] = (static_cast<uint64_t>(shade) << 32) | static_cast<uint32_t>(index);
+            entries[stored++] = (static_cast<uint64_t>(value) << 32) | static_cast<uint32_t>(index);
         } else {
-            pixels[index] = packed[shade];
-            if constexpr (Mode == StoreListed) {
-                listedShade[stored] = shade;
+            pixels[index] = value;
+            if constexpr (Mode == StoreListed)
                 listedIndex[stored++] = index;
-            }
         }
     };
     for (int32_t j = 0; j < chunk; j++) {
@@ -246,7 +231,7 @@ static int32_t storeChunkAs(const StoreArea<Pixel>& area, const int32_t* columns
             if (index >= count)
                 continue;
             if constexpr (Lighting)
-                put(index, static_cast<uint8_t>((rowShade[row] + columnShade[column]) >> 1));
+                put(index, packed[(rowShade[row] + columnShade[column]) >> 1]);
             else
                 put(index, unshaded);
         } else {
@@ -257,7 +242,7 @@ static int32_t storeChunkAs(const StoreArea<Pixel>& area, const int32_t* columns
                 continue;
             if constexpr (Lighting)
                 put(static_cast<int32_t>(index),
-                    static_cast<uint8_t>((shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2));
+                    packed[(shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2]);
             else
                 put(static_cast<int32_t>(index), unshaded);
         }
@@ -294,7 +279,7 @@ template int32_t storeChunk<uint32_t>(StoreMode, bool, const StoreArea<uint32_t>
                                       int32_t, int32_t);
 template int32_t storeChunk<uint16_t>(StoreMode, bool, const StoreArea<uint16_t>&, const int32_t*, const int32_t*,
                                       int32_t, int32_t);
-template void finishStores<uint32_t>(StoreMode, uint32_t*, int32_t, const uint32_t*);
-template void finishStores<uint16_t>(StoreMode, uint16_t*, int32_t, const uint16_t*);
+template void finishStores<uint32_t>(StoreMode, uint32_t*, int32_t);
+template void finishStores<uint16_t>(StoreMode, uint16_t*, int32_t);
 template void clearStored<uint32_t>(uint32_t*);
 template void clearStored<uint16_t>(uint16_t*);

@@ -29,14 +29,12 @@ struct StoreArea {
 // in cleared or stored (an element may be in both, or repeat): read its value from the buffer.
 // Valid until the next clear or plot of any buffer.
 struct FrameChanges {
-    uint64_t serial;            // what the buffer holds now; 0 when the engine keeps no record of it
-    bool known;                 // the lists tell every change; both empty when nothing changed
-    const int32_t* cleared;     // elements the clear zeroed: the stores of the frame before
-    int32_t clearedCount;       // entries of cleared
-    const int32_t* stored;      // elements the plot stored since
-    int32_t storedCount;        // entries of stored
-    const uint8_t* storedShade; // the intensity each entry of stored holds: its pixel is that entry of shadePixels
-    const void* shadePixels;    // the frame's pixel of each intensity 0..255, uint32_t or uint16_t as the buffer's
+    uint64_t serial;        // what the buffer holds now; 0 when the engine keeps no record of it
+    bool known;             // the lists tell every change; both empty when nothing changed
+    const int32_t* cleared; // elements the clear zeroed: the stores of the frame before
+    int32_t clearedCount;   // entries of cleared
+    const int32_t* stored;  // elements the plot stored since
+    int32_t storedCount;    // entries of stored
 };
 
 bool reserveStoreLists(int32_t pointCount); // room to list pointCount stores; false if refused
@@ -46,7 +44,7 @@ template <typename Pixel>
 int32_t storeChunk(StoreMode mode, bool lighting, const StoreArea<Pixel>& area, const int32_t* columns,
                    const int32_t* rows, int32_t chunk, int32_t stored); // stores one chunk's points in the area; the new count listed
 template <typename Pixel>
-void finishStores(StoreMode mode, Pixel* pixels, int32_t stored, const Pixel* packed); // completes a pass of stored listed points of the packed pixels: sorted stores go out, the list is pixels'
+void finishStores(StoreMode mode, Pixel* pixels, int32_t stored); // completes a pass of stored listed points: sorted stores go out, the list is pixels'
 template <typename Pixel>
 void clearStored(Pixel* pixels);                                                 // zeroes the elements the last plot stored when they are known, else the whole frame
 bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count); // the list of pixels' stored elements, which the caller zeroes now; false when it is not known

@@ -44,10 +44,8 @@ bool follow(Mirror<Pixel>& mirror, const Pixel* frame)
         return false;
     for (int32_t i = 0; i < changes.clearedCount; i++)
         mirror.pixels[changes.cleared[i]] = frame[changes.cleared[i]];
-    // A stored element's pixel is the one of the intensity listed with it, so it need not be read.
-    const Pixel* shadePixels = static_cast<const Pixel*>(changes.shadePixels);
     for (int32_t i = 0; i < changes.storedCount; i++)
-        mirror.pixels[changes.stored[i]] = shadePixels[changes.storedShade[i]];
+        mirror.pixels[changes.stored[i]] = frame[changes.stored[i]];
     mirror.listed = changes.clearedCount + changes.storedCount;
     mirror.serial = changes.serial;
     return true;
