@@ -25,6 +25,7 @@ add_executable(taluvex
   host/main_x11.cpp
   host/window_x11.cpp
   host/fps_x11.cpp
+  host/install_glib.cpp
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)
@@ -46,7 +47,7 @@ set(TALUVEX_XSCREENSAVER_CONFIG_DIR ${TALUVEX_XSCREENSAVER_READS} CACHE STRING
     "where taluvex.xml goes (default: the folder xscreensaver's settings dialog reads; a relative folder is below the prefix)")
 
 # taluvex.xml first, so that a folder this user may not write stops the install before anything is
-# in place; then the programs, the licence and the man pages.
+# in place; then the programs, the licence, the desktop entry and the man pages.
 install(CODE "
   set(taluvex_xml_folder \"${TALUVEX_XSCREENSAVER_CONFIG_DIR}\")
   if(NOT IS_ABSOLUTE \"\${taluvex_xml_folder}\")
@@ -75,6 +76,8 @@ install(CODE "
 " COMPONENT xscreensaver)
 install(TARGETS taluvex taluvex-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The desktop entry screen-saver frameworks other than xscreensaver read; the programs by name on the PATH.
+install(FILES resources/taluvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
 
 # The man pages, compressed as the system keeps them.
 set(TALUVEX_MAN_PAGES taluvex.6 taluvex-render.1)

@@ -66,7 +66,11 @@ bool openFullScreen(HWND owner)
     if (result == DD_OK) {
         return true;
     }
+    // Releasing DirectDraw gives the mode back, yet now and then (under Wine) the mode set stays
+    // until the process ends: the desktop's own mode is asked for as well, so that the message
+    // shows on the desktop as it was.
     closeFullScreen();
+    ChangeDisplaySettingsW(nullptr, 0);
     wchar_t text[64];
     std::swprintf(text, sizeof text / sizeof text[0], L"Direct Draw Init Failed (%08lx)\n", static_cast<unsigned long>(result));
     MessageBoxW(owner, text, L"ERROR", MB_OK);

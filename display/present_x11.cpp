@@ -6,8 +6,9 @@
 // just the changed pixels, drawn as points grouped by pixel value, or the changed bands as puts
 // where that is cheaper; elsewhere uploads and puts cover the columns of each band of rows that can
 // differ from black. At a pixel size above 1 the image holds the frames' pixels as blocks, changed
-// pixels are filled as blocks, and the margins around the blocks are filled black whenever the
-// window may show anything there.
+// pixels are filled as blocks. Whenever the window may show anything outside what a blit covers
+// (at the start, after an exposure), everything around it is filled black: the border around the
+// drawing area and the margins around the blocks.
 #include "display/present.h"
 #include "display/present_x11.h"
 
@@ -37,12 +38,15 @@ static int plotterBits = 0;            // bits per pixel of the engine's frames:
 static std::vector<uint16_t> pixelMap; // 16-bit visuals whose masks are not 5-6-5: engine pixel to visual pixel
 
 // Shared memory, while the server takes it.
-static bool sharedMemory = false; // the server accepts MIT-SHM segments
-static int completionType = 0;    // event type of ShmCompletion
+static bool sharedMemory = false;   // the server accepts MIT-SHM segments
+static int completionType = 0;      // event type of ShmCompletion
+static bool completionsCome = true; // no completion was found lost; after one, a round trip settles each put at once
+
+constexpr int64_t kCompletionWait = 100000; // microseconds a completion may take before a round trip settles the put
 
 // The pixel size.
 ShownScreen presentShown = {1, 0, 0, 0, 0, 0, 0}; // what presentScale set
-static bool marginsUnknown = true;                // the margins around the blocks may show anything
+static bool marginsUnknown = true;                // the window around the next blit may show anything
 
 // Pacing.
 int64_t presentDelay = 16667;                       // microseconds
@@ -192,6 +196,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
     std::fill(slotGroup, slotGroup + kGroupSlots, static_cast<int16_t>(-1));
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
+    completionsCome = true;
     frameStart = -1;
     return plotterBits;
 }
@@ -202,12 +207,13 @@ void presentScale(const ShownScreen& shown)
     marginsUnknown = true;
 }
 
-// Black over what the blocks leave of the screen shown: strips narrower than one block on each side.
-static void fillMargins()
+// Black over what the blit of width x height frame pixels at x, y leaves of the screen shown: the
+// border around the drawing area and the strips narrower than one block on each side.
+static void fillMargins(int x, int y, int width, int height)
 {
     marginsUnknown = false;
     ScreenStrip strips[4];
-    const int count = shownMargins(presentShown, strips);
+    const int count = shownBorder(presentShown, x, y, width, height, strips);
     XRectangle filled[4];
     for (int i = 0; i < count; i++)
         filled[i] = {static_cast<short>(strips[i].x), static_cast<short>(strips[i].y),
@@ -295,7 +301,8 @@ static X11Bitmap* makePlainBitmap(int width, int height)
 }
 
 // A completion frees the bitmap whose segment it names; after an exposure the window may show its
-// background anywhere, so every bitmap is put whole again. The connection gets no other events.
+// background anywhere, so every bitmap is put whole again and all around it is filled black. The
+// connection gets no other events.
 static void takeEvent(XEvent& event)
 {
     if (event.type == Expose && event.xexpose.window == window) {
@@ -311,16 +318,25 @@ static void takeEvent(XEvent& event)
     }
 }
 
-// Takes events until the bitmap's shared put has completed. A put that failed raises an
-// error instead of a completion, so after a second the wait gives up.
+static void takeEvents();
+
+// Takes events until the bitmap's shared put has completed. A put that failed raises an error
+// instead of a completion, and a server may lose completions altogether, so one that has not come
+// within kCompletionWait is settled by a round trip: once the server answers, the put is done, and
+// its completion, if sent, came before the answer. After a completion found lost so, every later
+// put is settled by a round trip at once, and no frame waits for a completion again.
 static void waitIdle(X11Bitmap* bitmap)
 {
-    const int64_t deadline = monotonicMicroseconds() + 1000000;
+    const int64_t deadline = monotonicMicroseconds() + (completionsCome ? kCompletionWait : 0);
     while (bitmap->pending) {
         if (XPending(display) == 0) {
             const int64_t left = deadline - monotonicMicroseconds();
-            if (left <= 0)
+            if (left <= 0) {
+                XSync(display, False);
+                takeEvents();
+                completionsCome = completionsCome && !bitmap->pending;
                 break;
+            }
             xconnWait(display, -1, left);
             continue;
         }
@@ -676,7 +692,7 @@ void presentBlit(void* handle, int x, int y, int width, int height)
         return;
     waitIdle(bitmap);
     if (marginsUnknown)
-        fillMargins();
+        fillMargins(x, y, width, height);
     // The window shows the upload before: only the changed pixels, within the blit's size, are sent,
     // as points where they are listed and cost less than the puts of their bands.
     const ChangeTracker& changes = bitmap->changes;

@@ -47,8 +47,8 @@ static_assert(sizeof kGlyphs / sizeof kGlyphs[0] == sizeof kFpsCharacters - 1, "
 static bool setLines(const char* first, const char* second)
 {
     char lines[kFpsLines][kFpsColumns + 1];
-    std::snprintf(lines[0], sizeof lines[0], "%-*s", kFpsColumns, first);
-    std::snprintf(lines[1], sizeof lines[1], "%-*s", kFpsColumns, second);
+    std::snprintf(lines[0], sizeof lines[0], "%-*.*s", kFpsColumns, kFpsColumns, first);
+    std::snprintf(lines[1], sizeof lines[1], "%-*.*s", kFpsColumns, kFpsColumns, second);
     const bool changed = std::memcmp(lines, fpsText, sizeof lines) != 0;
     std::memcpy(fpsText, lines, sizeof lines);
     return changed;
@@ -88,9 +88,11 @@ bool fpsNoteFlip(int64_t now, int64_t frames, int64_t waited)
     return setLines(first, second);
 }
 
-int fpsScale(int windowHeight)
+// The text is drawn as the frames are, for the smaller screen of the pixel size, so that it reads as
+// large at 4K as at 1080p.
+int fpsScale(int frameHeight, int pixelSize)
 {
-    return windowHeight >= 480 ? 2 : 1;
+    return (frameHeight >= 480 ? 2 : 1) * (pixelSize > 1 ? pixelSize : 1);
 }
 
 int fpsBoxWidth()

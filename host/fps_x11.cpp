@@ -39,7 +39,7 @@ static void paintBox()
 static void drawOverlay(int64_t now, int64_t waited)
 {
     bool repaint = fpsNoteFlip(now, framesShown, waited);
-    const int scale = fpsScale(presentShown.height);
+    const int scale = fpsScale(presentShown.frameHeight, presentShown.size);
     if (scale != boxScale) {
         if (box)
             XFreePixmap(display, box);

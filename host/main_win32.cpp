@@ -15,6 +15,10 @@
 
 static HWND previousForeground = nullptr; // foreground window at start; none when it was the task bar
 static HANDLE saverMutex = nullptr;       // held by the one running saver until its process ends
+static HANDLE settingsMutex = nullptr;    // held by the one settings dialog's process until it ends
+
+constexpr DWORD kDialogWaitMs = 5000; // how long a second settings start waits for the first one's dialog
+constexpr DWORD kDialogPollMs = 50;   // between two looks for it
 
 // The one saver: the system makes the named mutex for exactly one process, so of two started at the
 // same moment one goes on and the other learns at once that a saver runs. Nothing but a saver takes
@@ -25,18 +29,44 @@ static bool takeSaverMutex()
     return saverMutex && GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
-// Another copy runs: its window (a saver, or the settings dialog) exists, or a saver is starting.
-static bool anotherCopyRuns()
+// The one settings dialog: of two started at the same moment, the system makes the named mutex for
+// exactly one.
+static bool takeSettingsMutex()
 {
-    if (FindWindowW(L"" TALUVEX_WINDOW_CLASS, L"" TALUVEX_WINDOW_TITLE)) {
-        return true;
+    settingsMutex = CreateMutexW(nullptr, FALSE, L"" TALUVEX_SETTINGS_MUTEX);
+    return settingsMutex && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
+// Brings the settings dialog another process holds (or is opening) to the front, waiting a while
+// for it to show.
+static void raiseOpenDialog()
+{
+    for (DWORD waited = 0; waited < kDialogWaitMs; waited += kDialogPollMs) {
+        const HWND owner = FindWindowW(L"" TALUVEX_WINDOW_CLASS, L"" TALUVEX_WINDOW_TITLE);
+        const HWND dialog = owner ? GetLastActivePopup(owner) : nullptr;
+        if (dialog && dialog != owner) {
+            SetForegroundWindow(dialog);
+            return;
+        }
+        Sleep(kDialogPollMs);
     }
+}
+
+// A saver runs or is starting: the mutex only a saver takes is there.
+static bool saverRuns()
+{
     HANDLE starting = OpenMutexW(SYNCHRONIZE, FALSE, L"" TALUVEX_SAVER_MUTEX);
     if (!starting) {
         return GetLastError() == ERROR_ACCESS_DENIED;
     }
     CloseHandle(starting);
     return true;
+}
+
+// Another copy runs: its window (a saver, or the settings dialog) exists, or a saver is starting.
+static bool anotherCopyRuns()
+{
+    return FindWindowW(L"" TALUVEX_WINDOW_CLASS, L"" TALUVEX_WINDOW_TITLE) || saverRuns();
 }
 
 // The render thread's start routine in the platform's form.
@@ -85,6 +115,10 @@ static bool runSaver(HINSTANCE instance, int& exitCode)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showCommand)
 {
     const RunMode mode = chooseRunMode(arguments);
+    if (mode == RunModeSettings && !saverRuns() && !takeSettingsMutex()) {
+        raiseOpenDialog();
+        return 0;
+    }
     if (mode == RunModeSaver ? !takeSaverMutex() : anotherCopyRuns()) {
         return 0;
     }

@@ -20,6 +20,7 @@
 #include "display/xconn_x11.h"
 #include "engine/render.h"
 #include "host/fps_x11.h"
+#include "host/install.h"
 #include "host/options.h"
 #include "host/window_x11.h"
 #include "resources/product.h"
@@ -208,6 +209,8 @@ int main(int argc, char** argv)
         std::fputs((options.help ? saverUsage() : saverVersion() + "\n").c_str(), stdout);
         return 0;
     }
+    if (options.install || options.uninstall)
+        return installCommand(options.install, stdout);
     uint32_t daemonWindow = 0;
     const char* named = std::getenv("XSCREENSAVER_WINDOW");
     const bool daemonMayName = options.placement == PlacementRoot || options.placement == PlacementFullScreen;
@@ -215,7 +218,8 @@ int main(int argc, char** argv)
         return fail(2, "XSCREENSAVER_WINDOW holds no window id: ", named);
 
     const std::string path = keyFilePath();
-    if (options.save && !keyFileLoadable(path.c_str(), error))
+    // A save reads and writes the file under its lock, so two at once both land.
+    if (options.save && !(lockKeyFile(path.c_str(), error) && keyFileLoadable(path.c_str(), error)))
         return fail(1, "cannot save the settings: ", error);
     int32_t pixelSize = kPixelSizeAutomatic;
     if (readsKeyFile(options, daemonWindow != 0))
@@ -256,7 +260,9 @@ int main(int argc, char** argv)
             presentWakeFd = stopPipe[0];
             if (options.showFrameRate)
                 fpsAttach(renderDisplay, saverWindow);
-            const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xconnDotsPerInch(saverDisplay)));
+            // Xft.dpi is the desktop's own say; the monitor's size stands in where it has none.
+            const double xftDpi = xconnDotsPerInch(saverDisplay);
+            const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xftDpi > 0.0 ? xftDpi : windowDotsPerInch()));
             if (!runOnWindow(bitsPerPixel, size, options))
                 status = fail(1, "cannot start the render thread", "");
             fpsDetach();

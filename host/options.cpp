@@ -88,6 +88,8 @@ static const SwitchOption kSwitchOptions[] = {
     {"help", &SaverOptions::help, PlacementFullScreen},
     {"h", &SaverOptions::help, PlacementFullScreen},
     {"version", &SaverOptions::version, PlacementFullScreen},
+    {"install", &SaverOptions::install, PlacementFullScreen},
+    {"uninstall", &SaverOptions::uninstall, PlacementFullScreen},
 };
 
 static bool refuse(std::string& error, const char* format, const char* first = "", const char* second = "")
@@ -186,6 +188,8 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
     }
     if ((options.startTime >= 0) != (options.simulatedRate > 0))
         return refuse(error, "--start-time and --clock-rate go together");
+    if (options.install && options.uninstall)
+        return refuse(error, "--install and --uninstall go one at a time");
     if (sized && options.placement != PlacementWindow)
         return refuse(error, "--geometry sizes only the window of --window, which is not asked for");
     return true;
@@ -229,12 +233,16 @@ std::string saverUsage()
         "  --pixel-size N        device pixels to a side of one frame pixel, 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ": the frames are drawn\n"
         "                        for a screen N times smaller and each pixel shown as an N x N block,\n"
         "                        centred; 0 (the default) follows the display's scale, Xft.dpi / 96\n"
-        "                        rounded (at least 1), 1 where Xft.dpi is not set\n"
+        "                        rounded (at least 1), else the monitor's dots per inch from its size\n"
+        "                        in millimetres the same way, 1 where neither is known\n"
         "  --fps                 show the frame rate and the load (the share of the time not spent\n"
         "                        waiting for the next frame) in the bottom-left corner\n"
         "  --start-time T --clock-rate F  a simulated clock: T + floor(frames shown / F) seconds\n"
         "  --frames N            end after N frames, leaving the last one on the window\n"
         "  --save                write the effective settings to the key file and end\n"
+        "  --install             add taluvex to your xscreensaver programs list (~/.xscreensaver,\n"
+        "                        made from the system's list where you have none) and end\n"
+        "  --uninstall           take it out of that list again and end\n"
         "  --version             print the version and end\n"
         "  --help                this text\n"
         "\n";

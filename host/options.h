@@ -31,6 +31,8 @@ struct SaverOptions {
     bool save = false;                        // write the effective settings to the key file and end
     bool help = false;                        // print the usage and end
     bool version = false;                     // print the program's name and version and end
+    bool install = false;                     // add the saver to the user's xscreensaver programs and end
+    bool uninstall = false;                   // take it out of them again and end
     int32_t pixelSize = -1;                   // --pixel-size: 0 automatic, 1..8; -1 when not given
     bool settingGiven[kSettingCount] = {};    // which entries of kSettingFields the command line set
     int32_t settingValue[kSettingCount] = {}; // their values

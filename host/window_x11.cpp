@@ -1,6 +1,6 @@
 // Owns the saver's X window: which window the placement names, the saver's own full-screen or
 // ordinary window with its hidden pointer, the black covers over the other monitors, the input rules
-// on them, and the window's size changes.
+// on them, the window's size changes, and the primary monitor's dots per inch.
 #include "host/window_x11.h"
 
 #include <X11/Xatom.h>
@@ -10,6 +10,7 @@
 
 #include "display/xconn_x11.h"
 #include "resources/product.h"
+#include "settings/pixelsize.h"
 
 // The window and what the run learnt from its events.
 Display* saverDisplay = nullptr;         // the connection
@@ -158,6 +159,45 @@ static int listMonitors(ScreenBox boxes[kMaxMonitors])
     if (count == 0)
         addMonitor(boxes, count, {0, 0, DisplayWidth(saverDisplay, screen), DisplayHeight(saverDisplay, screen)});
     return count;
+}
+
+// The output RandR names primary, else the first one lit, by its size in millimetres over its CRTC's
+// pixels; else the core screen's size, which is what X servers without RandR's sizes (Xvfb's -dpi)
+// report.
+double windowDotsPerInch()
+{
+    const int screen = DefaultScreen(saverDisplay);
+    const Window root = RootWindow(saverDisplay, screen);
+    int opcode = 0, eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    double dpi = 0.0;
+    if (XQueryExtension(saverDisplay, RANDR_NAME, &opcode, &eventBase, &errorBase)
+        && XRRQueryVersion(saverDisplay, &major, &minor) && (major > 1 || (major == 1 && minor >= 3))) {
+        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(saverDisplay, root);
+        const RROutput primary = XRRGetOutputPrimary(saverDisplay, root);
+        bool chosen = false;
+        for (int n = 0; resources && n < resources->noutput && !chosen; n++) {
+            if (primary != None && resources->outputs[n] != primary)
+                continue;
+            XRROutputInfo* output = XRRGetOutputInfo(saverDisplay, resources, resources->outputs[n]);
+            XRRCrtcInfo* crtc = output && output->connection == RR_Connected && output->crtc
+                                    ? XRRGetCrtcInfo(saverDisplay, resources, output->crtc)
+                                    : nullptr;
+            if (crtc) {
+                chosen = true;
+                dpi = dotsPerInchOfSize(static_cast<int>(crtc->width), static_cast<int>(crtc->height),
+                                        static_cast<int>(output->mm_width), static_cast<int>(output->mm_height));
+                XRRFreeCrtcInfo(crtc);
+            }
+            if (output)
+                XRRFreeOutputInfo(output);
+        }
+        if (resources)
+            XRRFreeScreenResources(resources);
+    }
+    if (dpi > 0.0)
+        return dpi;
+    return dotsPerInchOfSize(DisplayWidth(saverDisplay, screen), DisplayHeight(saverDisplay, screen),
+                             DisplayWidthMM(saverDisplay, screen), DisplayHeightMM(saverDisplay, screen));
 }
 
 // A black top-level window at the box; a full-screen one asks for the full-screen state at its

@@ -20,4 +20,5 @@ bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string&
 bool windowSize(int& width, int& height);                                                // the window's current size; false when it is gone
 void windowHandleEvent(XEvent& event);                                                   // applies one event: input rules, close, size change
 bool windowGoneError(const XErrorEvent& event);                                          // true when the error only says the window was destroyed
+double windowDotsPerInch();                                                              // the primary monitor's dots per inch from its size in millimetres (RandR's, else the screen's); 0 when not known
 void windowClose();                                                                      // destroys the saver's own window and its cursor

@@ -13,5 +13,6 @@
 #define TALUVEX_WINDOW_TITLE "Taluvex"                              // the saver window's title; marks a running copy
 #define TALUVEX_COVER_CLASS "Taluvex cover"                         // the class of the black windows over the other monitors; their title on X
 #define TALUVEX_SAVER_MUTEX "Taluvex saver"                         // the named mutex only the one running saver holds
+#define TALUVEX_SETTINGS_MUTEX "Taluvex settings"                   // the named mutex only the one settings dialog's process holds
 #define TALUVEX_ICON_ID 104                                         // the window icon's resource id
 #define TALUVEX_PROGRAM "taluvex"                                   // the Linux program: its file, its messages, its settings folder

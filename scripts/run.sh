@@ -4,7 +4,8 @@
 #   run.sh --wine [ARGS...] the Windows .scr under Wine (ARGS go to it: default /s, /c the settings)
 #   run.sh --web [PORT]     the browser page served on 127.0.0.1 (default port 8080, else the next free)
 # With no X display to reach, the headless renderer draws a demo animation instead, with the
-# settings among ARGS.
+# settings among ARGS; the saver's options that only print or store and end (--help, --version,
+# --save, --install, --uninstall) need none and go to it all the same.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -88,22 +89,33 @@ fi
 [ "$mode" = native ] || bash scripts/setup.sh host
 build "the Linux saver and renderer (build/host)" host
 
-if [ -z "$no_display" ]; then
+# Whether ARGS ask for one of the saver's options that only print or store and end.
+ends_at_once=false
+for argument in "$@"; do
+    case "$argument" in
+        -h | -help | --help | -version | --version | -save | --save | -install | --install | -uninstall | --uninstall)
+            ends_at_once=true ;;
+    esac
+done
+
+if [ -z "$no_display" ] || $ends_at_once; then
     # Say what it is about to do; nothing for the options that only print or store and end.
-    said="the native saver full screen (a key or a pointer move ends it)"
-    previous=""
-    for argument in "$@"; do
-        case "$argument" in
-            -h | -help | --help | -version | --version | -save | --save) said="" ; break ;;
-            -window | --window) said="the native saver in a window (a key or closing the window ends it)" ;;
-            -root | --root) said="the native saver on ${XSCREENSAVER_WINDOW:+window }${XSCREENSAVER_WINDOW:-the root window} (Ctrl+C ends it)" ;;
-            -window-id=* | --window-id=*) said="the native saver on window ${argument#*=} (Ctrl+C ends it)" ;;
-        esac
-        case "$previous" in
-            -window-id | --window-id) said="the native saver on window $argument (Ctrl+C ends it)" ;;
-        esac
-        previous=$argument
-    done
+    said=""
+    if ! $ends_at_once; then
+        said="the native saver full screen (a key or a pointer move ends it)"
+        previous=""
+        for argument in "$@"; do
+            case "$argument" in
+                -window | --window) said="the native saver in a window (a key or closing the window ends it)" ;;
+                -root | --root) said="the native saver on ${XSCREENSAVER_WINDOW:+window }${XSCREENSAVER_WINDOW:-the root window} (Ctrl+C ends it)" ;;
+                -window-id=* | --window-id=*) said="the native saver on window ${argument#*=} (Ctrl+C ends it)" ;;
+            esac
+            case "$previous" in
+                -window-id | --window-id) said="the native saver on window $argument (Ctrl+C ends it)" ;;
+            esac
+            previous=$argument
+        done
+    fi
     [ -z "$said" ] || echo "run: $said"
     exec "$root/build/host/taluvex" "$@"
 fi

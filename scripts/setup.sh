@@ -4,7 +4,7 @@
 #   host   building and running the Linux saver and renderer, and their package
 #   wine   the Windows cross build and Wine to run it, with the Russian locale its texts need
 #   web    the browser build and a server for its page
-#   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium
+#   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium, lintian
 set -euo pipefail
 
 host=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
@@ -16,7 +16,7 @@ wine=(cmake ninja-build x11-utils locales
 web=(cmake ninja-build emscripten python3)
 tests=(xvfb xauth xdotool x11-utils x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
        x11-xserver-utils libxinerama1:i386 xscreensaver man-db groff-base strace chromium nodejs
-       ffmpeg)
+       ffmpeg lintian)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(all)

@@ -5,7 +5,10 @@
 #include <glib.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +19,12 @@
 #include "engine/ranges.h"
 #include "settings/pixelsize.h"
 
-constexpr int kMaxLinkHops = 40; // symbolic links followed before a save gives up, as the kernel does
+constexpr int kMaxLinkHops = 40;       // symbolic links followed before a save gives up, as the kernel does
+constexpr int kLockWaitSeconds = 10;   // how long a save waits for another save of the same folder
+constexpr long kLockPollNanos = 10000000; // between two tries of the lock
+
+// The save lock: the folder of the file a save replaces, held from lockKeyFile until the save ends.
+static int saveLock = -1;
 
 std::string keyFilePath()
 {
@@ -61,6 +69,12 @@ static void warn(FILE* warnings, int& warned, const char* format, ...)
     std::fputs("\n", warnings);
 }
 
+// Why a file is not read, and a save that would make one is refused.
+static std::string largerThanTheLimit()
+{
+    return "larger than " + std::to_string(kKeyFileMaxBytes) + " bytes";
+}
+
 // What became of reading the file: none there (no warning), loaded, or there but not loaded.
 enum KeyFileRead {
     KeyFileMissing,
@@ -88,7 +102,7 @@ static KeyFileRead readKeyFile(const char* path, GKeyFile*& file, std::string& w
     } else if (!S_ISREG(status.st_mode)) {
         why = "not a regular file";
     } else if (status.st_size > kKeyFileMaxBytes) {
-        why = "larger than " + std::to_string(kKeyFileMaxBytes) + " bytes, not read";
+        why = largerThanTheLimit() + ", not read";
     } else {
         // One byte beyond the limit is asked for, so a file that grew since is still refused.
         text.resize(static_cast<size_t>(kKeyFileMaxBytes) + 1);
@@ -104,7 +118,7 @@ static KeyFileRead readKeyFile(const char* path, GKeyFile*& file, std::string& w
         if (got < 0)
             why = std::string("cannot be read: ") + g_strerror(errno);
         else if (filled > static_cast<size_t>(kKeyFileMaxBytes))
-            why = "larger than " + std::to_string(kKeyFileMaxBytes) + " bytes, not read";
+            why = largerThanTheLimit() + ", not read";
         else
             read = true;
         text.resize(filled);
@@ -186,27 +200,92 @@ static bool followLinks(const char* path, std::string& target, std::string& erro
     return false;
 }
 
+// The file a save replaces, through any links, with its folder there: made (0700, with the folders
+// above it) for the path itself, but never along a link's target, which is where its owner put it.
+static bool saveTarget(const char* path, std::string& target, std::string& error)
+{
+    if (!followLinks(path, target, error))
+        return false;
+    gchar* folder = g_path_get_dirname(target.c_str());
+    bool there = g_file_test(folder, G_FILE_TEST_IS_DIR);
+    if (!there && target != path) {
+        error = std::string(path) + ": the folder " + folder + " of the link's target is missing; nothing written";
+    } else if (!there) {
+        there = g_mkdir_with_parents(folder, 0700) == 0;
+        if (!there)
+            error = std::string("cannot make the folder ") + folder + ": " + g_strerror(errno);
+    }
+    g_free(folder);
+    return there;
+}
+
+bool lockKeyFile(const char* path, std::string& error)
+{
+    std::string target;
+    if (!saveTarget(path, target, error))
+        return false;
+    gchar* folder = g_path_get_dirname(target.c_str());
+    const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool locked = descriptor >= 0;
+    if (!locked)
+        error = std::string("cannot open the folder ") + folder + ": " + g_strerror(errno);
+    const struct timespec pause = {0, kLockPollNanos};
+    for (long waited = 0; locked && flock(descriptor, LOCK_EX | LOCK_NB) != 0; waited += kLockPollNanos) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitSeconds * 1000000000L) {
+            error = std::string(path) + ": "
+                    + (errno == EWOULDBLOCK ? "another save has held its folder for " + std::to_string(kLockWaitSeconds) + " s"
+                                            : std::string("cannot lock its folder: ") + g_strerror(errno))
+                    + "; nothing written";
+            locked = false;
+            break;
+        }
+        nanosleep(&pause, nullptr);
+    }
+    g_free(folder);
+    if (!locked && descriptor >= 0)
+        close(descriptor);
+    if (locked)
+        saveLock = descriptor;
+    return locked;
+}
+
+// Lets the next save of the folder go ahead.
+static void unlockSave()
+{
+    if (saveLock >= 0)
+        close(saveLock);
+    saveLock = -1;
+}
+
 // Replaces the file at target by text at once: a new file beside it, made exclusively, written and
-// synced, then renamed over it. An existing file's permissions go to the new one; a new file gets
-// the usual 0666 less the umask.
+// synced, then renamed over it. An existing file's owner, group and permissions go to the new one; a
+// new file gets the usual 0666 less the umask. Signals wait while the new file is there, so none
+// that ends the program leaves it behind.
 static bool replaceFile(const std::string& target, const gchar* text, gsize length, std::string& error)
 {
-    gchar* folder = g_path_get_dirname(target.c_str());
-    const bool folderMade = g_mkdir_with_parents(folder, 0700) == 0;
-    if (!folderMade)
-        error = std::string("cannot make the folder ") + folder + ": " + g_strerror(errno);
-    g_free(folder);
-    if (!folderMade)
-        return false;
     struct stat existing;
-    const bool keepMode = stat(target.c_str(), &existing) == 0;
+    const bool keep = stat(target.c_str(), &existing) == 0;
     std::string temporary = target + ".XXXXXX";
+    sigset_t every, saved;
+    sigfillset(&every);
+    sigprocmask(SIG_BLOCK, &every, &saved);
     const int descriptor = g_mkstemp_full(&temporary[0], O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         error = "cannot write beside " + target + ": " + g_strerror(errno);
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
         return false;
     }
-    bool written = !keepMode || fchmod(descriptor, existing.st_mode & 07777) == 0;
+    struct stat made;
+    bool written = fstat(descriptor, &made) == 0;
+    if (written && keep && (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid)
+        && fchown(descriptor, existing.st_uid, existing.st_gid) != 0) {
+        error = "cannot keep the owner of " + target + ": " + g_strerror(errno) + "; nothing written";
+        close(descriptor);
+        unlink(temporary.c_str());
+        sigprocmask(SIG_SETMASK, &saved, nullptr);
+        return false;
+    }
+    written = written && (!keep || fchmod(descriptor, existing.st_mode & 07777) == 0);
     for (gsize done = 0; written && done < length;) {
         const ssize_t wrote = write(descriptor, text + done, length - done);
         if (wrote < 0 && errno == EINTR)
@@ -217,12 +296,13 @@ static bool replaceFile(const std::string& target, const gchar* text, gsize leng
     }
     written = written && fsync(descriptor) == 0;
     written = close(descriptor) == 0 && written;
-    if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+    const bool replaced = written && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!replaced) {
         error = "cannot write " + target + ": " + g_strerror(errno ? errno : EIO);
         unlink(temporary.c_str());
-        return false;
     }
-    return true;
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    return replaced;
 }
 
 bool keyFileLoadable(const char* path, std::string& error)
@@ -245,6 +325,7 @@ bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& e
     std::string why;
     if (readKeyFile(path, file, why) == KeyFileUnloadable) {
         error = std::string(path) + ": " + why + "; nothing written";
+        unlockSave();
         return false;
     }
     if (!file)
@@ -258,8 +339,19 @@ bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& e
     gsize length = 0;
     gchar* text = g_key_file_to_data(file, &length, nullptr);
     g_key_file_free(file);
+    // What a save writes, a later read must take.
     std::string target;
-    const bool saved = followLinks(path, target, error) && replaceFile(target, text, length, error);
+    bool saved = length <= static_cast<gsize>(kKeyFileMaxBytes);
+    if (!saved)
+        error = std::string(path) + ": the settings would make it " + largerThanTheLimit() + ", more than is read; nothing written";
+    saved = saved && saveTarget(path, target, error) && replaceFile(target, text, length, error);
     g_free(text);
+    unlockSave();
     return saved;
+}
+
+bool replaceTextFile(const char* path, const std::string& text, std::string& error)
+{
+    std::string target;
+    return followLinks(path, target, error) && replaceFile(target, text.data(), text.size(), error);
 }

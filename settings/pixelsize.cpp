@@ -24,6 +24,15 @@ int pixelSizeOfDpi(double dpi)
     return pixelSizeOfScale(dpi / kDotsPerScaleStep);
 }
 
+// Along the diagonal, as panels are sold, and whichever way the monitor is turned.
+double dotsPerInchOfSize(int width, int height, int widthMm, int heightMm)
+{
+    if (width <= 0 || height <= 0 || widthMm <= 0 || heightMm <= 0)
+        return 0.0;
+    const double pixels = std::hypot(static_cast<double>(width), static_cast<double>(height));
+    return pixels / (std::hypot(static_cast<double>(widthMm), static_cast<double>(heightMm)) / kMillimetresPerInch);
+}
+
 int pixelSizeInEffect(int32_t stored, int automatic)
 {
     return stored != kPixelSizeAutomatic && pixelSizeStorable(stored) ? static_cast<int>(stored) : automatic;
@@ -49,17 +58,23 @@ ShownScreen shownScreen(int width, int height, int size)
 }
 
 // Above and below the blocks across the whole width, then left and right of them.
-int shownMargins(const ShownScreen& shown, ScreenStrip strips[4])
+int shownBorder(const ShownScreen& shown, int x, int y, int width, int height, ScreenStrip strips[4])
 {
-    const int right = shown.left + shown.frameWidth * shown.size, bottom = shown.top + shown.frameHeight * shown.size;
-    const ScreenStrip all[4] = {{0, 0, shown.width, shown.top},
+    const int left = shown.left + x * shown.size, top = shown.top + y * shown.size;
+    const int right = left + width * shown.size, bottom = top + height * shown.size;
+    const ScreenStrip all[4] = {{0, 0, shown.width, top},
                                 {0, bottom, shown.width, shown.height - bottom},
-                                {0, shown.top, shown.left, bottom - shown.top},
-                                {right, shown.top, shown.width - right, bottom - shown.top}};
+                                {0, top, left, bottom - top},
+                                {right, top, shown.width - right, bottom - top}};
     int count = 0;
     for (const ScreenStrip& strip : all) {
         if (strip.width > 0 && strip.height > 0)
             strips[count++] = strip;
     }
     return count;
+}
+
+int shownMargins(const ShownScreen& shown, ScreenStrip strips[4])
+{
+    return shownBorder(shown, 0, 0, shown.frameWidth, shown.frameHeight, strips);
 }

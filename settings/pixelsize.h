@@ -12,6 +12,7 @@ constexpr const char* kPixelSizeOption = "pixel-size"; // the command-line optio
 constexpr int kPixelSizeAutomatic = 0;                 // the stored value that follows the display's scale
 #define TALUVEX_LARGEST_PIXEL_SIZE 8                   // sizes are 1..8; a macro, so that messages can spell it out
 constexpr double kDotsPerScaleStep = 96.0;             // an Xft.dpi of 96 is the display's scale 1
+constexpr double kMillimetresPerInch = 25.4;
 
 // The screen a pixel size makes of a screen of device pixels: the frames are drawn for the smaller
 // screen, and each of its pixels is shown as a size x size block, the blocks centred, the rest black.
@@ -30,6 +31,9 @@ struct ScreenStrip {
 bool pixelSizeStorable(int32_t number);                 // 0 (automatic) or a size 1..8
 int pixelSizeOfScale(double scale);                     // the scale rounded, halves up, held to 1..8; 1 for none (0, negative, not a number)
 int pixelSizeOfDpi(double dpi);                         // the size of dpi / 96; 1 for none
+double dotsPerInchOfSize(int width, int height, int widthMm, int heightMm); // a monitor's pixels over inches along its diagonal; 0 when its size in millimetres is not known
 int pixelSizeInEffect(int32_t stored, int automatic);   // a storable size as it is, automatic (or anything else) the display's
 ShownScreen shownScreen(int width, int height, int size); // the size held to 1..8 and to frames of 2 pixels a side at least, where the screen has them
 int shownMargins(const ShownScreen& shown, ScreenStrip strips[4]); // the strips around the blocks that are not empty, into strips; returns how many
+int shownBorder(const ShownScreen& shown, int x, int y, int width, int height,
+                ScreenStrip strips[4]); // the same around the blocks of frame pixels x..x+width-1, y..y+height-1 alone

@@ -317,11 +317,12 @@ static void streamAnimationFrame(const void* pixels, int width, int height)
                              " -video_size %dx%d -framerate %lld -i -\n",
                      lineBreak, rawStreamPixelFormat(animationDepth), width, height,
                      static_cast<long long>(animationRate));
-    const bool begun = streamBegun
-                       || videoStreamBegin(streamFormat, width, height, animationDepth, animationRate);
+    const WriteResult begun = streamBegun ? WriteDone
+                                          : videoStreamBegin(streamFormat, width, height, animationDepth, animationRate);
     streamBegun = true;
-    if (!begun || !videoStreamFrame(pixels)) {
-        std::fprintf(stderr, "%staluvex-render: cannot write the frames to standard output\n", lineBreak);
+    if (begun != WriteDone || !videoStreamFrame(pixels)) {
+        std::fprintf(stderr, "%staluvex-render: %s the frames to standard output\n", lineBreak,
+                     writeFailure(begun == WriteDone ? WriteFailed : begun));
         animationFailed = true;
         keepRunning.store(false, std::memory_order_relaxed);
     }

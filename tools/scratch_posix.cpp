@@ -1,5 +1,6 @@
 // Frame files in the making on POSIX systems: made with O_EXCL and O_NOFOLLOW under a fresh name,
-// and unlinked by the handler of SIGINT and SIGTERM, which then ends the program by that signal.
+// and unlinked by the handler of every signal that would end the program, which then ends it by
+// that signal; a write beyond the file-size limit fails as any write that cannot be done.
 #include "tools/scratch.h"
 
 #include <fcntl.h>
@@ -18,12 +19,24 @@ static unsigned scratchCounter;             // part of each new name
 
 constexpr int kNameAttempts = 100; // names tried before giving up, each taken by someone else
 
+// The signals that end a program by default and can be caught, less the faults (SIGSEGV and the
+// like), whose handler could not go on; the real-time signals end it too.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1,
+                                  SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGPWR,  SIGSTKFLT};
+
+static void endingSignals(sigset_t& signals)
+{
+    sigemptyset(&signals);
+    for (int signal : kEndingSignals)
+        sigaddset(&signals, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++)
+        sigaddset(&signals, signal);
+}
+
 static void blockInterrupts(bool block, sigset_t& saved)
 {
     sigset_t interrupts;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
+    endingSignals(interrupts);
     if (block)
         sigprocmask(SIG_BLOCK, &interrupts, &saved);
     else
@@ -43,15 +56,15 @@ void scratchRemoveOnInterrupt()
 {
     struct sigaction action = {};
     action.sa_handler = removeAndEnd;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    endingSignals(action.sa_mask);
     // A signal the caller set to be ignored (a background job's SIGINT) stays ignored.
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal = 1; signal < NSIG; signal++) {
         struct sigaction before = {};
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+        if (sigismember(&action.sa_mask, signal) == 1 && sigaction(signal, nullptr, &before) == 0
+            && before.sa_handler != SIG_IGN)
             sigaction(signal, &action, nullptr);
     }
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 FILE* scratchCreate(const char* finalPath)

@@ -20,7 +20,7 @@ const char* rawStreamPixelFormat(int bitsPerPixel)
     return bitsPerPixel == 32 ? "bgr0" : "rgb565le";
 }
 
-bool videoStreamBegin(StreamFormat format, int width, int height, int bitsPerPixel, int64_t fps)
+WriteResult videoStreamBegin(StreamFormat format, int width, int height, int bitsPerPixel, int64_t fps)
 {
     streamFormat = format;
     streamWidth = width;
@@ -28,15 +28,17 @@ bool videoStreamBegin(StreamFormat format, int width, int height, int bitsPerPix
     streamDepth = bitsPerPixel;
     prepareStreamOutput();
     if (format == StreamRaw)
-        return true;
+        return WriteDone;
     streamPlanes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * height * 3));
     if (!streamPlanes)
-        return false;
+        return WriteNoMemory;
     // Square pixels, progressive frames, the range the samples use; with no matrix named, readers
     // take BT.601, which is what the samples are in.
     return std::fprintf(stdout, "YUV4MPEG2 W%d H%d F%lld:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n", width, height,
                         static_cast<long long>(fps))
-           > 0;
+                   > 0
+               ? WriteDone
+               : WriteFailed;
 }
 
 // BT.601 in limited range (Y 16..235, Cb and Cr 16..240), in 16-bit fixed point, rounded to nearest.

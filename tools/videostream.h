@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "tools/pngfile.h"
+
 // How the frames are streamed.
 enum StreamFormat {
     StreamY4m, // YUV4MPEG2, 4:4:4, BT.601 limited range: ffmpeg reads it with -i - alone
@@ -10,7 +12,7 @@ enum StreamFormat {
 };
 
 const char* rawStreamPixelFormat(int bitsPerPixel); // ffmpeg's name for the raw stream's pixels at that depth
-bool videoStreamBegin(StreamFormat format, int width, int height, int bitsPerPixel,
-                      int64_t fps);        // makes standard output ready for bytes, reserves the frame and writes the header; false when either fails
+WriteResult videoStreamBegin(StreamFormat format, int width, int height, int bitsPerPixel,
+                             int64_t fps); // makes standard output ready for bytes, reserves the frame and writes the header; WriteNoMemory or WriteFailed when either fails
 bool videoStreamFrame(const void* pixels); // writes one frame of the begun size and depth; false when it cannot be written
 bool videoStreamEnd();                     // flushes the stream and frees the frame; false when the last bytes cannot be written

@@ -16,6 +16,7 @@ let chain = Promise.resolve();  // runs start and stop one after another
 let viewBeforeSaver = "stopped"; // what the in-place view was doing when the saver took the screen
 let stillBeforeSaver = null;     // and its picture, if it stood still
 let focusBeforeSaver = null;     // and the control that had the keyboard
+let saverResized = false;        // the saver's run is being ended only to start again at a new size
 const simulation = readSimulation(new URLSearchParams(location.search));
 
 // What the canvas holds: the last bitmap of the engine put there and its place, or null when it may
@@ -436,13 +437,28 @@ function runEnded() {
     running = null;
     taluvexStats.wallMs = performance.now() - runBegan;
     taluvexStats.runs++;
-    if (mode === "saver") {
+    if (mode !== "saver") {
+        setMode("stopped");
+        // A lost WebGL canvas keeps nothing, so the run's last picture is kept to be put again.
+        if (drawing.kind === "webgl2" && !drawing.lost())
+            stillOnCanvas = stillPicture();
+    } else if (!saverResized) {
         setMode("leaving");
         serially(comeBack);
-    } else {
-        setMode("stopped");
     }
     document.body.dataset.runs = String(taluvexStats.runs);
+}
+
+// The saver at a new size of the screen: its run ends and starts again on a canvas of that size,
+// full screen all along.
+async function resizeSaver() {
+    if (mode !== "saver" || !running)
+        return;
+    saverResized = true;
+    await stopRun();
+    saverResized = false;
+    if (mode === "saver")
+        await startRun("saver");
 }
 
 // After the saver: the stage back in its place and the in-place view as it was, running again if
@@ -654,8 +670,8 @@ function buildPanel() {
     form.append(pixelSizeRow());
 }
 
-// A new size of the stage (the window, its layout or its scale changed) restarts a run in place
-// once the changes have settled, and puts a still picture on a canvas of the new size.
+// A new size of the stage (the window, its layout or its scale changed) restarts a run in place or
+// the saver's once the changes have settled, and puts a still picture on a canvas of the new size.
 let resizeTimer = 0;
 function watchResize() {
     watchStage((observer, [width, height]) => {
@@ -667,6 +683,9 @@ function watchResize() {
                 if (mode === "inplace")
                     runInPlace();
             }, 200);
+        } else if (mode === "saver") {
+            clearTimeout(resizeTimer);
+            resizeTimer = setTimeout(() => serially(resizeSaver), 200);
         } else if (mode === "stopped") {
             serially(() => (mode === "stopped" ? showStill(stillPicture()) : undefined));
         }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: made by cpack from the build, installed with
-# `apt-get install ./taluvex_<version>_amd64.deb`, its settings description opened by xscreensaver's
+# `apt-get install ./taluvex_<version>_amd64.deb` after lintian found no error in it, its desktop
+# entry naming the installed saver, its settings description opened by xscreensaver's
 # settings dialog from the folder the dialog reads, the saver run by the real daemon from
-# /usr/bin/taluvex as a program on the PATH, and after `apt-get remove --purge` nothing of it left.
+# /usr/bin/taluvex as a program on the PATH, put in a user's list by `taluvex --install` and run from
+# its place there, and after `apt-get remove --purge` nothing of it left.
 # Needs root (status 77, skipped, otherwise).
 # Usage: deb.sh BUILD_DIR
 set -u
@@ -27,6 +29,13 @@ deb="$LIB_TMP/package/taluvex_${version}_amd64.deb"
 [ -f "$deb" ] || fail "no taluvex_${version}_amd64.deb: $(ls "$LIB_TMP/package")"
 cp "$deb" "$LIB_ARTEFACTS/"
 
+# lintian finds no error, and no sign of a build without Debian's hardening flags.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh tests)"
+lintian --tag-display-limit 0 -I "$deb" >"$LIB_ARTEFACTS/lintian.log" 2>"$LIB_TMP/lintian.err" \
+    || grep -q '^E: ' "$LIB_ARTEFACTS/lintian.log" || fail "lintian did not run: $(cat "$LIB_TMP/lintian.err")"
+! grep -E '^E: |hardening-' "$LIB_ARTEFACTS/lintian.log" || fail "lintian reports the lines above"
+note "lintian: $(grep -c . "$LIB_ARTEFACTS/lintian.log") notes, none an error"
+
 # Depends as dpkg-shlibdeps finds them: the libraries the programs link, with versions.
 depends=$(dpkg-deb -f "$deb" Depends)
 note "Depends: $depends"
@@ -39,7 +48,8 @@ done
 # What the package holds, and which of its paths were here before it.
 paths=$(dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' | sed 's,/$,,' | grep -v '^$')
 for path in /usr/bin/taluvex /usr/bin/taluvex-render /usr/share/man/man6/taluvex.6.gz \
-    /usr/share/man/man1/taluvex-render.1.gz /usr/share/doc/taluvex/copyright; do
+    /usr/share/man/man1/taluvex-render.1.gz /usr/share/doc/taluvex/copyright /usr/share/doc/taluvex/changelog.gz \
+    /usr/share/applications/screensavers/taluvex.desktop; do
     grep -qx "$path" <<<"$paths" || fail "the package lacks $path"
 done
 before=()
@@ -70,6 +80,13 @@ as_user taluvex-render frame --figure 3 --size 64x48 --out "$DAEMON_HOME/install
 cmp -s "$DAEMON_HOME/installed.png" "$LIB_TMP/built.png" || fail "the installed renderer draws another frame than the build's"
 [ "$(man -w taluvex)" = /usr/share/man/man6/taluvex.6.gz ] || fail "man finds no taluvex(6): $(man -w taluvex 2>&1)"
 [ "$(man -w taluvex-render)" = /usr/share/man/man1/taluvex-render.1.gz ] || fail "man finds no taluvex-render(1)"
+
+# The desktop entry's programs are the installed saver, found on the PATH as frameworks find them.
+desktop=/usr/share/applications/screensavers/taluvex.desktop
+for key in TryExec Exec; do
+    program=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$desktop")
+    [ "$(as_user sh -c "command -v $program")" = /usr/bin/taluvex ] || fail "$desktop: $key=$program is not /usr/bin/taluvex"
+done
 
 # The folder of xscreensaver's own settings descriptions holds ours.
 stock=$(dpkg -L xscreensaver-data | grep -m 1 '/config/[a-z0-9]*\.xml$')
@@ -104,6 +121,29 @@ drawn() {
 wait_until 20 drawn || { cp "$LIB_TMP/shot.png" "$LIB_ARTEFACTS/"; fail "the installed saver drew no figure inside the drawing area"; }
 note "the daemon runs /usr/bin/taluvex, which draws"
 daemon_stop
+
+# A user with no ~/.xscreensaver runs --install: the list becomes the system's with Taluvex after it,
+# and the daemon runs Taluvex when asked for it by its place; a second --install changes nothing;
+# --uninstall leaves the user with no file, as before.
+user_file="$DAEMON_HOME/.xscreensaver"
+system=/etc/X11/app-defaults/XScreenSaver
+rm -f "$user_file"
+as_user taluvex --install >"$LIB_TMP/install.out" 2>&1 || fail "taluvex --install: $(cat "$LIB_TMP/install.out")"
+diff <(programs_of "$system"; echo "taluvex --root") <(programs_of "$user_file") >"$LIB_TMP/lists.diff" \
+    || fail "the user's list is not the system's and Taluvex: $(cat "$LIB_TMP/lists.diff")"
+place=$(programs_of "$user_file" | grep -nx 'taluvex --root' | cut -d: -f1)
+grep -q -- "-select $place " "$LIB_TMP/install.out" || fail "--install does not name entry $place: $(cat "$LIB_TMP/install.out")"
+cp "$user_file" "$LIB_TMP/installed"
+as_user taluvex --install >"$LIB_TMP/install.out" 2>&1 || fail "a second --install: $(cat "$LIB_TMP/install.out")"
+cmp -s "$user_file" "$LIB_TMP/installed" || fail "a second --install changed the file"
+daemon_start
+as_user xscreensaver-command -select "$place" >>"$LIB_ARTEFACTS/daemon.log" 2>&1 || fail "-select $place was refused"
+wait_until 20 daemon_program taluvex || fail "-select $place started no taluvex: $(cat "$LIB_ARTEFACTS/daemon.log")"
+wait_until 20 drawn || { cp "$LIB_TMP/shot.png" "$LIB_ARTEFACTS/"; fail "the saver of entry $place drew no figure"; }
+note "after --install, -select $place of $(programs_of "$user_file" | wc -l) runs /usr/bin/taluvex"
+daemon_stop
+as_user taluvex --uninstall >"$LIB_TMP/install.out" 2>&1 || fail "taluvex --uninstall: $(cat "$LIB_TMP/install.out")"
+[ ! -e "$user_file" ] || fail "--uninstall left $(programs_of "$user_file" | wc -l) programs in $user_file"
 
 # Purged, nothing of it is left.
 purge || fail "apt-get remove --purge: $(cat "$LIB_TMP/remove.log")"

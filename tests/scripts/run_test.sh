@@ -5,6 +5,7 @@
 #   window   on a display, --window says it opens a window and the saver runs in one
 #   display  with a display that cannot be reached, it names it, names what it leaves out, and the
 #            demo's frames take the settings, start time and clock rate given to it
+#   requests with no display, --version, --help, --save and --install go to the saver, no demo drawn
 #   port     --web on a busy port names it in one line and serves the page on the next free one,
 #            with no word from the build on the way
 # Usage: run_test.sh BUILD_DIR CASE
@@ -54,6 +55,20 @@ display)
     DISPLAY= bash "$run" >"$LIB_TMP/unset.log" 2>&1 || fail "run.sh with DISPLAY empty failed: $(cat "$LIB_TMP/unset.log")"
     grep -qx "run: no X display (DISPLAY is not set), so the renderer draws a demo animation instead" "$LIB_TMP/unset.log" \
         || fail "an empty DISPLAY is not told: $(cat "$LIB_TMP/unset.log")"
+    ;;
+requests)
+    unset DISPLAY
+    version=$(product_fact VERSION)
+    bash "$run" --version >"$LIB_TMP/run.log" 2>&1 || fail "run.sh --version failed: $(cat "$LIB_TMP/run.log")"
+    [ "$(grep -v '^run: building' "$LIB_TMP/run.log")" = "taluvex $version" ] || fail "--version: $(cat "$LIB_TMP/run.log")"
+    bash "$run" -help >"$LIB_TMP/run.log" 2>&1 || fail "run.sh -help failed: $(cat "$LIB_TMP/run.log")"
+    grep -q '^usage: taluvex' "$LIB_TMP/run.log" || fail "-help printed no usage: $(cat "$LIB_TMP/run.log")"
+    bash "$run" --quality 300 --save >"$LIB_TMP/run.log" 2>&1 || fail "run.sh --save failed: $(cat "$LIB_TMP/run.log")"
+    grep -qx 'Quality=300' "$(key_file)" || fail "--save wrote no Quality=300: $(cat "$LIB_TMP/run.log")"
+    mkdir "$LIB_TMP/home"
+    HOME="$LIB_TMP/home" bash "$run" --install >"$LIB_TMP/run.log" 2>&1 || fail "run.sh --install failed: $(cat "$LIB_TMP/run.log")"
+    grep -q 'taluvex --root' "$LIB_TMP/home/.xscreensaver" || fail "--install listed no taluvex: $(cat "$LIB_TMP/run.log")"
+    ! grep -q 'demo' "$LIB_TMP/run.log" || fail "a demo was drawn: $(cat "$LIB_TMP/run.log")"
     ;;
 port)
     # A port of our own kept busy.

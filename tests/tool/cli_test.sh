@@ -123,29 +123,40 @@ check "the last of two spellings holds" 'cmp -s "$work/other.raw" "$work/default
 "$tool" frame --figure 2 --out "$work/missing/dir/x.png" 2>/dev/null
 check "an unwritable path fails with 1" '[ $? -eq 1 ] && [ ! -e "$work/missing/dir/x.png" ]'
 
-# A link planted where a file in the making could go is never written through, and one at the output
-# path is replaced, not followed.
+# Links planted at the names a file in the making would get (the output path, then the time in
+# seconds with the process id 12 bits up, and a count of tries, in hex) are never written through,
+# and one at the output path is replaced, not followed. The renderer's process waits on a FIFO
+# until its links are there.
 echo mine >"$work/victim"
-ln -s "$work/victim" "$work/p.png.partial"
+mkfifo "$work/go"
+sh -c 'read -r _ <"$0"; exec "$@"' "$work/go" "$tool" frame --figure 2 --size 64x48 --out "$work/p.png" 2>"$work/err.txt" &
+pid=$!
+now=$(date +%s)
+for second in $(seq $((now - 1)) $((now + 10))); do
+  for try in 0 1 2 3; do
+    ln -s "$work/victim" "$(printf '%s.%08x%04x.partial' "$work/p.png" $(((second ^ (pid << 12)) & 0xFFFFFFFF)) "$try")"
+  done
+done
+echo go >"$work/go"
+wait "$pid"
 ln -s "$work/victim" "$work/q.raw"
-"$tool" frame --figure 2 --size 64x48 --out "$work/p.png" 2>"$work/err.txt"
 "$tool" frame --figure 2 --size 64x48 --out "$work/q.raw" 2>>"$work/err.txt"
 check "a planted link is not written through" '[ "$(cat "$work/victim")" = mine ] && [ ! -s "$work/err.txt" ]'
 check "the output path's link is replaced by the file" '[ -f "$work/q.raw" ] && [ ! -L "$work/q.raw" ] && [ -f "$work/p.png" ] && [ ! -L "$work/p.png" ]'
-check "nothing else is left beside the output" '[ "$(ls "$work" | grep -c partial)" -eq 1 ] && [ -L "$work/p.png.partial" ]'
-rm -f "$work/victim" "$work/p.png.partial" "$work/p.png" "$work/q.raw"
+check "nothing else is left beside the output" '[ "$(find "$work" -name "*.partial" -type l | wc -l)" -eq 48 ] && [ "$(ls "$work" | grep -c partial)" -eq 48 ]'
+rm -f "$work/victim" "$work/go" "$work"/p.png.*.partial "$work/p.png" "$work/q.raw"
 
-# Interrupted while writing its large frames, the renderer leaves no file in the making and ends by
-# the signal. env restores SIGINT, which the shell ignores in a background job.
-for signal in INT TERM INT TERM; do
+# Ended by any signal that ends it by default while writing its large frames, the renderer leaves no
+# file in the making and ends by the signal. env restores SIGINT and SIGQUIT, which the shell
+# ignores in a background job.
+for signal in INT TERM HUP PIPE USR1 USR2 ALRM INT TERM; do
   rm -rf "$work/stopped"
-  env --default-signal=INT "$tool" animate --screen 4096x4096 --frames 50 --start-time 1 --fps 1 --out "$work/stopped" 2>/dev/null &
+  env --default-signal=INT,QUIT "$tool" animate --screen 4096x4096 --frames 50 --start-time 1 --fps 1 --out "$work/stopped" 2>/dev/null &
   pid=$!
   for _ in $(seq 200); do
-    [ -n "$(ls "$work/stopped" 2>/dev/null)" ] && break
+    ls "$work/stopped" 2>/dev/null | grep -q partial && break
     sleep 0.05
   done
-  sleep 0.3
   kill -s "$signal" "$pid"
   wait "$pid"
   status=$?
@@ -153,9 +164,10 @@ for signal in INT TERM INT TERM; do
   check "SIG$signal leaves no file in the making: $(ls "$work/stopped" | tr "\n" " ")" '! ls "$work/stopped" | grep -q partial'
 done
 
-# A frame the disk cannot take: one line naming the file, status 1, nothing left.
+# A frame the disk cannot take, or beyond the file-size limit (no SIGXFSZ ends it): one line naming
+# the file, status 1, nothing left.
 for format in png raw; do
-  (ulimit -f 16; trap '' XFSZ; exec "$tool" frame --figure 0 --size 1024x1024 --out "$work/full.$format") 2>"$work/err.txt"
+  (ulimit -f 16; exec "$tool" frame --figure 0 --size 1024x1024 --out "$work/full.$format") 2>"$work/err.txt"
   status=$?
   check "a full disk fails the $format frame with 1 (got $status)" '[ "$status" -eq 1 ] && [ ! -e "$work/full.$format" ]'
   check "a full disk gets one line: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^taluvex-render: cannot write .*full.$format" "$work/err.txt"'
@@ -169,6 +181,12 @@ if ! grep -q __asan_init "$tool"; then
   status=$?
   check "out of memory fails with 1 (got $status)" '[ "$status" -eq 1 ] && [ ! -e "$work/mem.png" ]'
   check "out of memory is said so: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^taluvex-render: not enough memory" "$work/err.txt"'
+  # The whole 8192x8192 screen at depth 16 drawn and cleared, with no room left for the y4m planes.
+  (ulimit -v 320000; exec "$tool" animate --screen 8192x8192 --depth 16 --set Zoom=100 --frames 1 --start-time 1 \
+    --fps 1 --out - >/dev/null) 2>"$work/err.txt"
+  status=$?
+  check "no memory for the y4m planes fails with 1 (got $status)" '[ "$status" -eq 1 ]'
+  check "no memory for the y4m planes is said so: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -qx "taluvex-render: not enough memory to write the frames to standard output" "$work/err.txt"'
 fi
 
 "$tool" --help >"$work/help.txt"

@@ -144,9 +144,13 @@ TEST(FrameRateFont, BoxShowsTheLinesCellByCell)
     EXPECT_EQ(fpsBoxHeight(), 2 * kFpsPadding + kFpsLines * kFpsCellHeight - 2);
     EXPECT_FALSE(fpsBoxDot(fpsBoxWidth(), kFpsPadding));
     EXPECT_FALSE(fpsBoxDot(-1, kFpsPadding));
-    EXPECT_EQ(fpsScale(479), 1);
-    EXPECT_EQ(fpsScale(480), 2);
-    EXPECT_EQ(fpsScale(2160), 2);
+    // Dots of 2 pixels from 480 rows of the frames, times the pixel size: 4K at size 2 as 1080p.
+    EXPECT_EQ(fpsScale(479, 1), 1);
+    EXPECT_EQ(fpsScale(480, 1), 2);
+    EXPECT_EQ(fpsScale(1080, 1), 2);
+    EXPECT_EQ(fpsScale(1080, 2), 4);
+    EXPECT_EQ(fpsScale(360, 3), 3);
+    EXPECT_EQ(fpsScale(720, 3), 6);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // settings and to the warnings, and that a save reads back as it was written.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -18,6 +22,22 @@
 #include "settings/settings.h"
 
 namespace {
+
+// How a file at the key file's path is made that is there but cannot be loaded.
+enum Unloadable {
+    BadText,
+    SymlinkLoop,
+    Fifo,
+    Folder,
+    Unreadable
+};
+
+struct RefusedCase {
+    const char* name;
+    Unloadable kind;
+    std::string text; // the file's text for BadText
+    const char* why;  // a part of the reason the message must give
+};
 
 // A scratch folder, removed after each test.
 class KeyFile : public ::testing::Test {
@@ -57,6 +77,36 @@ protected:
         contents << in.rdbuf();
         return contents.str();
     }
+
+    // Runs check as an ordinary user: as it is for one, else in a child process that becomes the
+    // user nobody (65534), owning the scratch folder meanwhile.
+    void asOrdinaryUser(const std::function<void()>& check)
+    {
+        if (geteuid() != 0) {
+            check();
+            return;
+        }
+        const uid_t nobody = 65534;
+        ASSERT_EQ(chown(folder.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+            if (dropped)
+                check();
+            _exit(!dropped ? 2 : testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check as user " << nobody << " failed: " << status;
+        EXPECT_EQ(chown(folder.c_str(), 0, 0), 0);
+        EXPECT_EQ(chown(path.c_str(), 0, 0), 0);
+    }
+
+    // The file at path is there and cannot be loaded: the check, the save and the load each say why,
+    // and the save leaves the folder as it was.
+    void expectRefused(const RefusedCase& c);
 
     std::string folder;
     std::string path;
@@ -262,22 +312,6 @@ TEST_F(KeyFile, PixelSize)
     EXPECT_EQ(read, 2);
 }
 
-// How a file at the key file's path is made that is there but cannot be loaded.
-enum Unloadable {
-    BadText,
-    SymlinkLoop,
-    Fifo,
-    Folder,
-    Unreadable
-};
-
-struct RefusedCase {
-    const char* name;
-    Unloadable kind;
-    std::string text; // the file's text for BadText
-    const char* why;  // a part of the reason the message must give
-};
-
 const RefusedCase kRefused[] = {
     {"a line without =", BadText, "# mine\n[Taluvex]\nQuality 300\nZoom=30\n", "Quality 300"},
     {"no group first", BadText, "Quality=300\n[Taluvex]\n", "group"},
@@ -291,7 +325,47 @@ const RefusedCase kRefused[] = {
 };
 
 // A file that is there but cannot be loaded is left exactly as it was, and the save says why, naming it;
-// the saver's run warns of the same file for the same reason and does not wait on it.
+// the saver's run warns of the same file for the same reason and does not wait on it. The file the
+// user cannot read is tried as an ordinary user, which the superuser becomes in a child of its own.
+void KeyFile::expectRefused(const RefusedCase& c)
+{
+    std::string error;
+    ASSERT_FALSE(keyFileLoadable(path.c_str(), error));
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    const std::string checked = error;
+    error.clear();
+    SaverSettings settings;
+    settings.quality.value = 55;
+    EXPECT_FALSE(saveKeyFile(path.c_str(), settings, error));
+    EXPECT_EQ(error, checked);
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    if (c.kind == BadText) {
+        EXPECT_EQ(text(), c.text);
+    }
+    if (c.kind == Fifo) {
+        EXPECT_TRUE(std::filesystem::is_fifo(path));
+    }
+    if (c.kind == SymlinkLoop) {
+        EXPECT_TRUE(std::filesystem::is_symlink(path));
+    }
+    if (c.kind == Folder) {
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+    }
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1) << "a save left a file beside it";
+
+    std::string warnings;
+    EXPECT_EQ(load(settings, warnings), 1);
+    EXPECT_NE(warnings.find(path + ": "), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(c.why), std::string::npos) << warnings;
+    EXPECT_EQ(settings.quality.value, 55);
+}
+
 TEST_F(KeyFile, SaveRefusesAFileItCannotLoad)
 {
     alarm(20); // a read that blocks ends the test instead of hanging it
@@ -300,6 +374,7 @@ TEST_F(KeyFile, SaveRefusesAFileItCannotLoad)
         std::filesystem::remove_all(path);
         switch (c.kind) {
         case BadText:
+        case Unreadable:
             write(c.text);
             break;
         case SymlinkLoop:
@@ -311,53 +386,18 @@ TEST_F(KeyFile, SaveRefusesAFileItCannotLoad)
         case Folder:
             std::filesystem::create_directory(path);
             break;
-        case Unreadable:
-            if (geteuid() == 0)
-                continue; // the superuser reads any file
-            write(c.text);
-            chmod(path.c_str(), 0200);
-            break;
         }
-        std::string error;
-        ASSERT_FALSE(keyFileLoadable(path.c_str(), error));
-        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
-        EXPECT_NE(error.find(c.why), std::string::npos) << error;
-        const std::string checked = error;
-        error.clear();
-        SaverSettings settings;
-        settings.quality.value = 55;
-        EXPECT_FALSE(saveKeyFile(path.c_str(), settings, error));
-        EXPECT_EQ(error, checked);
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-        if (c.kind == BadText || c.kind == Unreadable) {
+        if (c.kind == Unreadable) {
+            chmod(path.c_str(), 0200);
+            asOrdinaryUser([&] { expectRefused(c); });
             chmod(path.c_str(), 0600);
             EXPECT_EQ(text(), c.text);
+        } else {
+            expectRefused(c);
         }
-        if (c.kind == Fifo) {
-            EXPECT_TRUE(std::filesystem::is_fifo(path));
-        }
-        if (c.kind == SymlinkLoop) {
-            EXPECT_TRUE(std::filesystem::is_symlink(path));
-        }
-        if (c.kind == Folder) {
-            EXPECT_TRUE(std::filesystem::is_directory(path));
-        }
-        int entries = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            (void)entry;
-            entries++;
-        }
-        EXPECT_EQ(entries, 1) << "a save left a file beside it";
-
-        std::string warnings;
-        EXPECT_EQ(load(settings, warnings), 1);
-        EXPECT_NE(warnings.find(path + ": "), std::string::npos) << warnings;
-        EXPECT_NE(warnings.find(c.why), std::string::npos) << warnings;
-        EXPECT_EQ(settings.quality.value, 55);
     }
     alarm(0);
 }
-
 // A key file that is a symbolic link (into a folder of dotfiles, say) stays a link: the save replaces
 // what it points to, through a relative link and a link to a link, and keeps what that file held.
 TEST_F(KeyFile, SaveFollowsSymbolicLinks)
@@ -430,6 +470,174 @@ TEST_F(KeyFile, SaveIntoAFileInsteadOfAFolderFails)
     std::string error;
     EXPECT_FALSE(saveKeyFile(inside.c_str(), settings, error));
     EXPECT_FALSE(error.empty());
+}
+
+// Two saves at once, each of one setting over what the file holds, as two `--save` runs do: both
+// land, whichever goes first, since each reads and writes under the save lock.
+TEST_F(KeyFile, TwoSavesAtOnceBothLand)
+{
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(path);
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        pid_t children[2];
+        for (int which = 0; which < 2; which++) {
+            children[which] = fork();
+            ASSERT_GE(children[which], 0);
+            if (children[which] == 0) {
+                close(start[1]);
+                char byte;
+                (void)!read(start[0], &byte, 1); // both go once the pipe closes
+                std::string error;
+                SaverSettings settings;
+                const bool saved = lockKeyFile(path.c_str(), error) && keyFileLoadable(path.c_str(), error)
+                                   && loadKeyFile(path.c_str(), settings, nullptr) == 0
+                                   && (which ? settings.brightness.value = 111 : settings.quality.value = 777)
+                                   && saveKeyFile(path.c_str(), settings, error);
+                _exit(saved ? 0 : 1);
+            }
+        }
+        close(start[0]);
+        close(start[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        SaverSettings settings;
+        std::string warnings;
+        EXPECT_EQ(load(settings, warnings), 0) << warnings;
+        EXPECT_EQ(settings.quality.value, 777);
+        EXPECT_EQ(settings.brightness.value, 111);
+    }
+}
+
+// A save waits for one that holds the lock, and gives up with a reason when it holds on too long;
+// the lock goes with the save that took it.
+TEST_F(KeyFile, ASaveWaitsForTheLock)
+{
+    std::string error;
+    ASSERT_TRUE(lockKeyFile(path.c_str(), error)) << error;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string refused;
+        _exit(!lockKeyFile(path.c_str(), refused) && refused.find("another save") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    SaverSettings settings;
+    ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
+    const pid_t after = fork();
+    ASSERT_GE(after, 0);
+    if (after == 0) {
+        std::string taken;
+        _exit(lockKeyFile(path.c_str(), taken) ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(after, &status, 0), after);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock outlived the save";
+}
+
+// The superuser saving through a link to a user's file leaves it that user's: owner, group and mode.
+TEST_F(KeyFile, SaveKeepsTheFileOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    const std::string target = folder + "/real.conf";
+    {
+        std::ofstream out(target);
+        out << "[Taluvex]\nZoom=30\n";
+    }
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    std::filesystem::create_symlink(target, path);
+    SaverSettings settings;
+    settings.zoom.value = 60;
+    std::string error;
+    ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error)) << error;
+    struct stat status;
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_NE(text().find("Zoom=60"), std::string::npos) << text();
+}
+
+// A save that would make the file too large to be read again writes nothing and says so; one that
+// stays at the limit is written and read back.
+TEST_F(KeyFile, SaveKeepsWithinTheReadLimit)
+{
+    // The eleven values and the pixel size as a save writes them, under an empty comment.
+    SaverSettings settings;
+    const int32_t size = 2;
+    std::string error;
+    write("#\n[Taluvex]\n");
+    ASSERT_TRUE(saveKeyFile(path.c_str(), settings, error, &size)) << error;
+    const int64_t saved = static_cast<int64_t>(std::filesystem::file_size(path));
+    for (int64_t over : {int64_t{1}, int64_t{0}}) {
+        SCOPED_TRACE(over);
+        // A longer comment that leaves the saved file `over` bytes beyond the limit.
+        const std::string comment = "#" + std::string(static_cast<size_t>(kKeyFileMaxBytes - saved + over), 'x') + "\n";
+        const std::string before = comment + "[Taluvex]\n";
+        write(before);
+        ASSERT_LE(std::filesystem::file_size(path), static_cast<uintmax_t>(kKeyFileMaxBytes));
+        const bool written = saveKeyFile(path.c_str(), settings, error, &size);
+        if (over > 0) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+            EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+            EXPECT_EQ(text(), before);
+        } else {
+            ASSERT_TRUE(written) << error;
+            EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kKeyFileMaxBytes));
+            std::string fresh;
+            EXPECT_TRUE(keyFileLoadable(path.c_str(), fresh)) << fresh;
+        }
+    }
+}
+
+// Saves ended by a signal at any moment leave no file beside the key file.
+TEST_F(KeyFile, NoScratchFileOutlivesASignal)
+{
+    write("[Taluvex]\n" + std::string(200000, '#') + "\n");
+    for (int round = 0; round < 40; round++) {
+        SCOPED_TRACE(round);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SaverSettings settings;
+            std::string error;
+            for (;;)
+                saveKeyFile(path.c_str(), settings, error);
+        }
+        const struct timespec pause = {0, 1000000L * (1 + round % 7)};
+        nanosleep(&pause, nullptr);
+        const int signal = round % 2 ? SIGHUP : SIGTERM;
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path(), path) << "left beside the key file";
+    }
+}
+
+// A link whose target's folder is missing is refused, and no folder is made along it.
+TEST_F(KeyFile, SaveMakesNoFoldersAlongALink)
+{
+    std::filesystem::create_symlink(folder + "/gone/taluvex/real.conf", path);
+    SaverSettings settings;
+    std::string error;
+    EXPECT_FALSE(lockKeyFile(path.c_str(), error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(saveKeyFile(path.c_str(), settings, error));
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(folder + "/gone/taluvex"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/gone"));
 }
 
 // The path follows XDG_CONFIG_HOME, else HOME's .config.

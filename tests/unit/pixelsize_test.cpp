@@ -35,6 +35,24 @@ TEST(PixelSize, AutomaticFromXftDpi)
         EXPECT_EQ(pixelSizeOfDpi(c.dpi), c.size) << c.dpi;
 }
 
+// Monitors by their pixels and millimetres: a 27-inch 4K panel is size 2, and so is a 5K one; a
+// 15.6-inch 4K laptop is 3; 24-inch 1080p is 1, as is any monitor whose size is not known.
+TEST(PixelSize, AutomaticFromTheMonitorsSize)
+{
+    struct Case {
+        int width, height, widthMm, heightMm;
+        int size;
+    };
+    const Case cases[] = {{3840, 2160, 600, 340, 2}, {2160, 3840, 340, 600, 2}, {5120, 2880, 597, 336, 2},
+                          {3840, 2160, 344, 194, 3}, {1920, 1080, 530, 300, 1}, {2560, 1440, 597, 336, 1},
+                          {3840, 2160, 0, 0, 1},     {3840, 2160, 600, 0, 1},   {0, 0, 600, 340, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(pixelSizeOfDpi(dotsPerInchOfSize(c.width, c.height, c.widthMm, c.heightMm)), c.size)
+            << c.width << "x" << c.height << " at " << c.widthMm << "x" << c.heightMm << " mm";
+    }
+    EXPECT_NEAR(dotsPerInchOfSize(3840, 2160, 600, 340), 162.3, 0.1);
+}
+
 TEST(PixelSize, StoredValues)
 {
     for (int32_t number = -3; number <= 12; number++) {
@@ -78,20 +96,29 @@ TEST(PixelSize, TheScreenItMakes)
 }
 
 // The margins are exactly the pixels no block covers: every pixel of the screen is in one block or
-// in one strip.
+// in one strip. So is the border around the blocks of a part of the frame (a drawing area): every
+// pixel outside that part's blocks in one strip.
 TEST(PixelSize, MarginsAreWhatTheBlocksLeave)
 {
-    const int sizes[][3] = {{643, 485, 3}, {1007, 750, 8}, {1920, 1080, 1}, {1000, 749, 2}, {9, 40, 8}};
-    for (const auto& c : sizes) {
-        SCOPED_TRACE(testing::Message() << c[0] << "x" << c[1] << " at " << c[2]);
+    // Screen, size, and the part of the frame (x, y, width, height; a width of -1 for the whole frame).
+    const int cases[][7] = {{643, 485, 3, 0, 0, -1, 0},   {1007, 750, 8, 0, 0, -1, 0}, {1920, 1080, 1, 0, 0, -1, 0},
+                            {1000, 749, 2, 0, 0, -1, 0},  {9, 40, 8, 0, 0, -1, 0},     {1024, 768, 1, 153, 115, 716, 537},
+                            {643, 485, 3, 32, 24, 150, 113}, {640, 480, 3, 0, 0, 213, 160}, {643, 485, 3, 0, 10, 214, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0] << "x" << c[1] << " at " << c[2] << ", part " << c[3] << "," << c[4] << " "
+                                        << c[5] << "x" << c[6]);
         const ShownScreen shown = shownScreen(c[0], c[1], c[2]);
+        const bool whole = c[5] < 0;
+        const int partX = c[3], partY = c[4];
+        const int partWidth = whole ? shown.frameWidth : c[5], partHeight = whole ? shown.frameHeight : c[6];
         ScreenStrip strips[4];
-        const int count = shownMargins(shown, strips);
+        const int count = whole ? shownMargins(shown, strips) : shownBorder(shown, partX, partY, partWidth, partHeight, strips);
+        const int left = shown.left + partX * shown.size, top = shown.top + partY * shown.size;
+        const int right = left + partWidth * shown.size, bottom = top + partHeight * shown.size;
         long covered = 0;
         for (int y = 0; y < shown.height; y++) {
             for (int x = 0; x < shown.width; x++) {
-                int times = x >= shown.left && x < shown.left + shown.frameWidth * shown.size && y >= shown.top
-                            && y < shown.top + shown.frameHeight * shown.size;
+                int times = x >= left && x < right && y >= top && y < bottom;
                 for (int i = 0; i < count; i++)
                     times += x >= strips[i].x && x < strips[i].x + strips[i].width && y >= strips[i].y
                              && y < strips[i].y + strips[i].height;
@@ -101,7 +128,7 @@ TEST(PixelSize, MarginsAreWhatTheBlocksLeave)
         EXPECT_EQ(covered, long{shown.width} * shown.height);
         for (int i = 0; i < count; i++)
             EXPECT_TRUE(strips[i].width > 0 && strips[i].height > 0);
-        EXPECT_EQ(count == 0, shown.width == shown.frameWidth * shown.size && shown.height == shown.frameHeight * shown.size);
+        EXPECT_EQ(count == 0, left == 0 && top == 0 && right == shown.width && bottom == shown.height);
     }
 }
 

@@ -16,6 +16,23 @@ desktop_name=Taluvex-test   # the virtual desktop's name, the start of its windo
 desktop="/desktop=$desktop_name,${screen_w}x${screen_h}" # explorer's argument that opens that desktop
 mode_w=640 mode_h=480          # the size of the video modes of Res 2 (32 bits) and Res 6 (16 bits)
 
+# Starts two copies of the saver with ARGS... at the same moment and waits until one has ended:
+# WINE_PID is then the one that ended, running the other. TRIAL names the attempt in a failure.
+start_two() {
+    local trial=$1 one two
+    shift
+    wine_start "$scr" "$@"
+    one=$WINE_PID
+    wine_start "$scr" "$@"
+    two=$WINE_PID
+    wait_until 30 eval '! process_alive "$one" || ! process_alive "$two"' || fail "trial $trial: neither of two $* ended"
+    if process_alive "$one"; then
+        WINE_PID=$two running=$one
+    else
+        WINE_PID=$one running=$two
+    fi
+}
+
 # Starts the saver with ARGS... and waits until its window exists.
 start_saver() {
     wine_start "$scr" "$@"
@@ -280,16 +297,7 @@ together)
     xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     for trial in 1 2 3 4 5 6 7 8 9 10; do
-        wine_start "$scr" /s
-        one=$WINE_PID
-        wine_start "$scr" /s
-        two=$WINE_PID
-        wait_until 30 eval '! process_alive "$one" || ! process_alive "$two"' || fail "trial $trial: neither saver ended"
-        if process_alive "$one"; then
-            WINE_PID=$two running=$one
-        else
-            WINE_PID=$one running=$two
-        fi
+        start_two "$trial" /s
         expect_exit_zero 5
         WINE_PID=$running
         check_drawing $(draw_area "$screen_w" "$screen_h" 80) "together-$trial.png"
@@ -297,6 +305,24 @@ together)
         send_key space
         expect_exit_zero 5
         note "trial $trial: one saver ran, the other ended"
+    done
+    ;;
+dialogs)
+    # Two settings dialogs started at the same moment, again and again: each time one ends at once
+    # with 0 (bringing the other to the front) and the other stays open; a further start then ends
+    # at once too, the dialog still open.
+    xvfb_start "$screen_w" "$screen_h" 24
+    wine_prefix_ready
+    for trial in 1 2 3 4 5; do
+        start_two "$trial" /c
+        expect_exit_zero 10
+        wait_until 30 wine_run "$probe" find "$window_class" "$window_title" >/dev/null || fail "trial $trial: no dialog"
+        wine_start "$scr" /c
+        expect_exit_zero 20
+        process_alive "$running" || fail "trial $trial: the dialog is gone"
+        note "trial $trial: one dialog opened, the other start and a later one ended"
+        wineserver -k
+        wineserver -w
     done
     ;;
 overdialog)

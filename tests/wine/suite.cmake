@@ -17,7 +17,7 @@ if(TALUVEX_WIN32_BUILD)
   add_test(NAME wine.show COMMAND ${TALUVEX_WINE_DIR}/show.sh ${TALUVEX_WIN32_BUILD})
   set_tests_properties(wine.show PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)
 
-  foreach(case defaults pointer focus altf4 zoom fallback badres second together overdialog nomode modes depth16 colours16 monitors)
+  foreach(case defaults pointer focus altf4 zoom fallback badres second together dialogs overdialog nomode modes depth16 colours16 monitors)
     add_test(NAME wine.saver.${case}
              COMMAND ${TALUVEX_WINE_DIR}/saver.sh ${TALUVEX_WIN32_BUILD} ${case} $<TARGET_FILE:taluvex-render>)
     set_tests_properties(wine.saver.${case} PROPERTIES RESOURCE_LOCK wine TIMEOUT 300)

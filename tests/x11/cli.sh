@@ -51,6 +51,7 @@ requests)
 --quality|--quality needs a value
 --start-time 5|--start-time and --clock-rate go together
 --window-id 0|--window-id takes
+--install --uninstall|--install and --uninstall go one at a time
 CASES
     ;;
 display)

@@ -8,6 +8,7 @@
 #   as_user COMMAND ...               # COMMAND as the user, in its home, PATH=/usr/bin:/bin
 #   daemon_start                      # DAEMON_PID, once the daemon answers
 #   daemon_program taluvex            # DAEMON_PROGRAM: a process of that name the daemon started
+#   programs_of FILE                  # the commands of the programs list in FILE, one a line
 
 DAEMON_USER=""    # the user the daemon runs as
 DAEMON_HOME=""    # that user's home for the test, in the scratch folder
@@ -93,3 +94,29 @@ daemon_stop() {
     wait "$DAEMON_PID" 2>/dev/null
     return 0
 }
+
+# The commands of the programs list in FILE (a user's file or the system's defaults), one a line, in
+# order: the continued lines joined, split at the \n escapes, without the disabled mark, the visual
+# or the quoted name.
+programs_of() {
+    awk '
+        !list && /^[*]?programs[ \t]*:/ { list = 1; sub(/^[^:]*:/, "") }
+        list {
+            line = $0
+            more = sub(/\\$/, "", line)
+            value = value line
+            if (!more) exit
+        }
+        END {
+            count = split(value, entries, /\\n/)
+            for (i = 1; i <= count; i++) {
+                entry = entries[i]
+                sub(/^[ \t]*-?[ \t]*/, "", entry)
+                sub(/^[A-Za-z0-9_-]+:[ \t]*/, "", entry)
+                sub(/^"[^"]*"[ \t]*/, "", entry)
+                sub(/[ \t]+$/, "", entry)
+                if (entry != "") print entry
+            }
+        }' "$1"
+}
+

@@ -2,8 +2,9 @@
 # The frame-rate overlay (--fps): after a run of a few seconds the bottom-left corner holds the two
 # lines, read back dot by dot (every pixel of the box what its lines draw), with a rate the pacing
 # allows and a load of 0..100 %, and everywhere else the window shows exactly the renderer's last
-# frame, also where the drawing area lies under the box and its partial copies meet it.
-# Usage: fps.sh BUILD_DIR zoom80|zoom100|depth16|noshm|root
+# frame, also where the drawing area lies under the box and its partial copies meet it. At pixel
+# size 2 (size2) the box's dots are blocks of 2 x 2 dots of 2 pixels, as the frames' pixels are.
+# Usage: fps.sh BUILD_DIR zoom80|zoom100|depth16|noshm|root|size2
 set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "fps-$2"
@@ -16,11 +17,13 @@ zoom100) depth=24 extra='' zoom=100 placement='' ;;
 depth16) depth=16 extra='' zoom=100 placement='' ;;
 noshm) depth=24 extra='-extension MIT-SHM' zoom=100 placement='' ;;
 root) depth=24 extra='' zoom=90 placement=-root ;;
+size2) depth=24 extra='' zoom=80 placement='' ;;
 *) fail "no case $2" ;;
 esac
-width=640 height=480
+size=1 width=640 height=480
+[ "$2" != size2 ] || size=2 width=1280 height=960
 # shellcheck disable=SC2086
-if [ -n "$placement" ]; then xvfb_start $width $height $depth $extra; else xvfb_start 1024 768 $depth $extra; fi
+if [ -n "$placement" ]; then xvfb_start $width $height $depth $extra; else xvfb_start 1600 1200 $depth $extra; fi
 
 # Frames every 20 ms, 50 a second at most, for 2.6 s: two readings; quick changes of figure and
 # colour, so that most frames differ from the one before.
@@ -32,13 +35,13 @@ if [ -n "$placement" ]; then
 else
     probe_window ${width}x$height
     window=$WINDOW_ID
-    saver_start --window-id "$window" --fps --start-time $start --clock-rate $rate --frames $frames --delay $delay \
-        "${SAVER_SETTINGS[@]}"
+    saver_start --window-id "$window" --fps --pixel-size $size --start-time $start --clock-rate $rate --frames $frames \
+        --delay $delay "${SAVER_SETTINGS[@]}"
 fi
 expect_exit 60 0
 [ ! -s "$LIB_TMP/saver.log" ] || fail "the saver said something: $(cat "$LIB_TMP/saver.log")"
 
-"$XPROBE" overlay "$window" >"$LIB_TMP/overlay.txt" 2>"$LIB_TMP/overlay.log" \
+"$XPROBE" overlay "$window" $size >"$LIB_TMP/overlay.txt" 2>"$LIB_TMP/overlay.log" \
     || fail "no overlay in the corner: $(cat "$LIB_TMP/overlay.log")"
 note "the overlay reads: $(tr '\n' '|' <"$LIB_TMP/overlay.txt")"
 read -r first <"$LIB_TMP/overlay.txt"
@@ -50,6 +53,8 @@ load=${BASH_REMATCH[1]}
 awk -v f="$fps" -v d=$delay 'BEGIN { exit !(f >= 5 && f <= 1000000 / d + 0.5) }' \
     || fail "a rate of $fps frames a second with a frame every $delay us"
 awk -v l="$load" 'BEGIN { exit !(l >= 0 && l <= 100) }' || fail "a load of $load %"
+# The frames shown as blocks are the pixel size tests' to compare.
+[ "$size" = 1 ] || exit 0
 
 "$RENDER" animate --screen ${width}x$height --depth "$([ "$depth" -le 16 ] && echo 16 || echo 32)" --frames $frames \
     --start-time $start --fps $rate --frame-list $((frames - 1)) "${RENDER_SETTINGS[@]}" --format raw \

@@ -5,8 +5,8 @@
 # frame for frame as the renderer draws the defaults; values written by --save are what a later run
 # without options draws with. A FIFO at the path is warned of like a broken file and never waited
 # on; --save refuses a file it cannot load (status 1, one line naming the file, the file as it was),
-# and saves through a symbolic link, keeping the link and the mode.
-# Usage: keyfile.sh BUILD_DIR broken|not-a-number|out-of-range|saved|fifo|unsaved|saved-link
+# and saves through a symbolic link, keeping the link and the mode; two saves at once both land.
+# Usage: keyfile.sh BUILD_DIR broken|not-a-number|out-of-range|saved|fifo|unsaved|saved-link|two-saves
 set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "keyfile-$2"
@@ -24,6 +24,7 @@ saved) text='' key='' saved='Quality=20 Zoom=60 onColor=1 CountStepMorphing=4' ;
 fifo) text='' key='' saved='' ;;
 unsaved) text='# mine\n[%s]\nQuality 300\nZoom=30\n' key='' saved='' ;;
 saved-link) text='' key='' saved='Quality=20 Zoom=60 onColor=1 CountStepMorphing=4' ;;
+two-saves) text='' key='' saved='' ;;
 *) fail "no case $2" ;;
 esac
 drawn=() # the values the run must draw with, as the renderer's settings
@@ -70,13 +71,27 @@ if [ "$2" = saved-link ]; then
         || fail "the save lost what the file held: $(cat "$LIB_TMP/dotfiles/real.conf")"
     [ "$(ls "$LIB_TMP/dotfiles")" = real.conf ] || fail "the save left files beside it: $(ls "$LIB_TMP/dotfiles")"
 fi
+if [ "$2" = two-saves ]; then
+    # Each pair starts from no file; each of the two sets one value, and both must be there.
+    for pair in $(seq 20); do
+        rm -f "$file"
+        "$TALUVEX" --quality 777 --save >"$LIB_TMP/first.log" 2>&1 &
+        first=$!
+        "$TALUVEX" --brightness 111 --save >"$LIB_TMP/second.log" 2>&1 || fail "a save failed: $(cat "$LIB_TMP/second.log")"
+        wait "$first" || fail "a save failed: $(cat "$LIB_TMP/first.log")"
+        grep -qx 'Quality=777' "$file" && grep -qx 'Brightness=111' "$file" \
+            || fail "pair $pair lost a value: $(cat "$file")"
+    done
+    drawn=(Quality=777 Brightness=111)
+    note "20 pairs of saves at once, both values kept each time"
+fi
 setting_args "${drawn[@]}"
 
 frames=6 start=1700000000 fps=30
 saver_start --root --start-time "$start" --clock-rate "$fps" --frames "$frames" --delay 0
 expect_exit 60 0
 warnings=$(cat "$LIB_TMP/saver.log")
-if [ "$2" = saved ] || [ "$2" = saved-link ]; then
+if [ "$2" = saved ] || [ "$2" = saved-link ] || [ "$2" = two-saves ]; then
     [ -z "$warnings" ] || fail "warnings on the saved file: $warnings"
 else
     [ "$(wc -l <"$LIB_TMP/saver.log")" = 1 ] || fail "not one warning line: $warnings"

@@ -3,11 +3,13 @@
 # and shows each frame pixel as an N x N block from half the remainder, black everywhere else, over
 # a window whose own background is white. Every block is read back against the renderer's frame of
 # the smaller screen, and the whole window against the renderer's --whole-screen --pixel-size frame.
-# With no size given it follows Xft.dpi of the resource database (xrdb), 96 a step, rounded.
-# Usage: pixel.sh BUILD_DIR window|large|full|root DEPTH SIZE|-|file:SIZE DPI|- EXPECTED
+# With no size given it follows Xft.dpi of the resource database (xrdb), 96 a step, rounded, else
+# the monitor's size in millimetres.
+# Usage: pixel.sh BUILD_DIR window|large|uhd|full|root DEPTH SIZE|-|file:SIZE DPI|- EXPECTED
 #   window: a window it is given (--window-id), 643x485 on a 1024x768 screen
 #   large:  the same with a window of 1600x1000 on a 1920x1080 screen and few points a frame, so
 #           that after the first frames only the changed pixels are sent, as points or blocks
+#   uhd:    the same window on a 3840x2160 screen of 598x337 mm (Xvfb's -dpi 163), a 27-inch 4K panel
 #   full:   its own full-screen window on a 1000x749 screen
 #   root:   the root window of a 643x485 screen, the size from the key file when file:SIZE
 set -u
@@ -17,10 +19,15 @@ placement=$2 depth=$3 given=$4 dpi=$5 size=$6
 case $placement in
 window) xvfb_start 1024 768 "$depth" && width=643 height=485 ;;
 large) xvfb_start 1920 1080 "$depth" && width=1600 height=1000 ;;
+uhd) xvfb_start 3840 2160 "$depth" -dpi 163 && width=643 height=485 ;;
 full) xvfb_start 1000 749 "$depth" && width=1000 height=749 ;;
 root) xvfb_start 643 485 "$depth" && width=643 height=485 ;;
 *) fail "no placement $placement" ;;
 esac
+if [ "$placement" = uhd ]; then
+    [[ $(xdpyinfo | grep dimensions) == *"3840x2160 pixels (598x337 millimeters)"* ]] \
+        || fail "the screen is not 598x337 mm: $(xdpyinfo | grep dimensions)"
+fi
 if [ "$dpi" != - ]; then
     printf 'Xft.dpi: %s\n' "$dpi" | xrdb -nocpp -merge || fail "xrdb refused Xft.dpi"
     [ "$(xrdb -query | sed -n 's/^Xft.dpi:\s*//p')" = "$dpi" ] || fail "Xft.dpi is not $dpi: $(xrdb -query)"
@@ -37,7 +44,7 @@ esac
 zoom=80 start=1700000000 quality=$([ "$placement" = large ] && echo 5 || echo 60)
 setting_args Quality=$quality onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=$zoom
 plotter=$([ "$depth" -le 16 ] && echo 16 || echo 32)
-white=$([ "$depth" -le 16 ] && echo 0xFFFF || echo 0xFFFFFF)
+white=$(case $depth in 15) echo 0x7FFF ;; 16) echo 0xFFFF ;; *) echo 0xFFFFFF ;; esac)
 # The screen the size makes, where its blocks begin, and its drawing area.
 frame_w=$((width / size)) frame_h=$((height / size))
 left=$(((width - frame_w * size) / 2)) top=$(((height - frame_h * size) / 2))

@@ -5,8 +5,9 @@
 //                                     stays until killed
 //   xprobe compare ID X Y FILE W H [BX BY BW BH]  the window shows FILE's W x H pixels at X, Y and
 //                                     black elsewhere, the box BW x BH at BX, BY not looked at
-//   xprobe overlay ID                 prints the frame-rate overlay's two lines from the bottom-left
-//                                     corner, every pixel of its box checked against them
+//   xprobe overlay ID [PIXEL]         prints the frame-rate overlay's two lines from the bottom-left
+//                                     corner, drawn at pixel size PIXEL (default 1), every pixel of its
+//                                     box checked against them
 //   xprobe area ID X Y W H            the window shows something inside W x H at X, Y and black elsewhere
 //   xprobe match ID X Y W H FILE...   prints the list positions of the files the window shows exactly
 //   xprobe blocks ID N X Y W H FILE...  the same with each of the files' pixels an N x N block
@@ -191,13 +192,13 @@ static bool readDot(XImage* image, int top, int scale, unsigned long white, int 
 // overlay ID: reads each cell of the box in the window's bottom-left corner as the character whose
 // dots it shows, then checks every pixel of the box against the lines read, padding and spacing
 // included; prints the lines without their trailing blanks.
-static int overlay(Display* display, const char* id)
+static int overlay(Display* display, const char* id, int pixelSize)
 {
     const Window window = std::strtoul(id, nullptr, 0);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
+    if (!XGetWindowAttributes(display, window, &attributes) || pixelSize < 1)
         return 2;
-    const int scale = fpsScale(attributes.height);
+    const int scale = fpsScale(attributes.height / pixelSize, pixelSize);
     const int width = fpsBoxWidth() * scale, height = fpsBoxHeight() * scale;
     if (width > attributes.width || height > attributes.height)
         return 2;
@@ -287,8 +288,8 @@ static int run(Display* display, int argc, char** argv)
         return makeWindow(display, argv[2], argc == 4 ? argv[3] : nullptr);
     if ((argc == 8 || argc == 12) && !std::strcmp(mode, "compare"))
         return compare(display, argc, argv);
-    if (argc == 3 && !std::strcmp(mode, "overlay"))
-        return overlay(display, argv[2]);
+    if ((argc == 3 || argc == 4) && !std::strcmp(mode, "overlay"))
+        return overlay(display, argv[2], argc == 4 ? std::atoi(argv[3]) : 1);
     if (argc == 7 && !std::strcmp(mode, "area"))
         return area(display, argv);
     if (argc >= 8 && !std::strcmp(mode, "match"))
@@ -299,7 +300,7 @@ static int run(Display* display, int argc, char** argv)
         return requestClose(display, argv[2]);
     if (argc == 2 && !std::strcmp(mode, "cursor"))
         return cursor(display);
-    std::fputs("usage: xprobe window WxH [PIXEL] | compare ID X Y FILE W H [BX BY BW BH] | overlay ID | area ID X Y W H "
+    std::fputs("usage: xprobe window WxH [PIXEL] | compare ID X Y FILE W H [BX BY BW BH] | overlay ID [PIXEL] | area ID X Y W H "
                "| match ID X Y W H FILE... | blocks ID N X Y W H FILE... | close ID | cursor\n",
                stderr);
     return 2;

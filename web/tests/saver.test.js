@@ -1,5 +1,6 @@
 // Saver mode: the button takes the screen and hides the pointer; each input that ends the saver on
-// the other builds ends it here, and what they let pass (small moves, clicks, the wheel) does not.
+// the other builds ends it here, and what they let pass (small moves, clicks, the wheel) does not. A
+// new size of the screen while it runs gives it a canvas of that size, full screen still.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -69,5 +70,24 @@ main(async (folder) => {
         }
         await tab.close();
     }
+
+    const tab = await browser.page({ width: 800, height: 600 });
+    await tab.click("#saver");
+    await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 3);
+    await tab.setViewport({ width: 600, height: 800 });
+    await tab.waitForFunction(() => {
+        const screen = document.getElementById("screen");
+        return screen.width === 600 && screen.height === 800;
+    }, { timeout: 10000 });
+    await tab.waitForFunction((n) => taluvexStats.frames > n, { timeout: 10000 }, 3);
+    const after = await state(tab);
+    assert.equal(after.mode, "saver", "a new size: the saver goes on");
+    assert.ok(after.fullScreen, "a new size: the saver stays full screen");
+    const box = await tab.evaluate(() => {
+        const { left, top, width, height } = document.getElementById("screen").getBoundingClientRect();
+        return { left, top, width, height };
+    });
+    assert.deepEqual(box, { left: 0, top: 0, width: 600, height: 800 }, "a new size: the canvas covers the screen");
+    await tab.close();
     await browser.close();
 });

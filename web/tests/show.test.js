@@ -1,7 +1,8 @@
 // Each way the page draws its canvas (2D, and WebGL 2 on the browser's processor-only renderer) shows
 // every change: after runs that clear and light pixels frame after frame, show identical frames,
 // change the figure and its colours, fill the canvas to its edges and lose the WebGL canvas midway,
-// the canvas equals the renderer's last frame pixel for pixel.
+// the canvas equals the renderer's last frame pixel for pixel. A WebGL canvas lost and given back
+// after its run has ended shows the last picture again, at each pixel size.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -62,5 +63,23 @@ main(async (folder, [renderer]) => {
     assert.ok(given < c.frames - 1, `frames were shown after the canvas came back (at frame ${given})`);
     await expectRenderer(tab, renderer, c, "webgl2, the canvas lost and given back");
     await tab.close();
+
+    for (const size of ["1", "2", "3"]) {
+        const what = `webgl2 at pixel size ${size}, the canvas lost and given back after the run`;
+        const ended = { start: 1700000000, fps: 30, frames: 20, storage: { onColor: "1", PixelSize: size } };
+        const still = await browser.page({ width: 640, height: 400, storage: ended.storage, query: query(ended, "webgl2") });
+        await runsDone(still, 1);
+        const before = await canvasPixels(still);
+        await still.evaluate(() => new Promise((resolve) => {
+            const screen = document.getElementById("screen");
+            const lose = screen.getContext("webgl2").getExtension("WEBGL_lose_context");
+            screen.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
+            screen.addEventListener("webglcontextrestored", () => setTimeout(resolve, 0), { once: true });
+            lose.loseContext();
+        }));
+        const after = await canvasPixels(still);
+        assert.ok(samePixels(after, before.rgba, what) > 100, `${what}: the picture shows a figure`);
+        await still.close();
+    }
     await browser.close();
 });
