@@ -50,7 +50,7 @@ struct PresentBackend {
     void (*blit)(void* bitmap, int x, int y, int width, int height);        // the bitmap onto the back buffer at x, y
     void (*flip)();                                                         // shows the back buffer
     void (*freeBitmap)(void* bitmap);                                       // releases a bitmap
-    void (*sleep)();                                                        // the pacing between frames
+    int (*sleep)(int quietFrames);                                          // the pacing between frames, as presentSleep
     void (*requestClose)();                                                 // the render thread's last act
 };
 
@@ -64,5 +64,5 @@ void presentUpload(void* bitmap, const PresentFrame& frame);                    
 void presentBlit(void* bitmap, int x, int y, int width, int height);                       // copies the bitmap onto the back buffer at x, y
 void presentFlip();                                                                        // shows the back buffer, waiting until the display accepts
 void presentFreeBitmap(void* bitmap);                                                      // releases a bitmap from presentMakeBitmap
-void presentSleep();                                                                       // gives up the processor once per frame
+int presentSleep(int quietFrames);                                                         // gives up the processor once per frame; a backend paced by the clock also waits out the quietFrames after it, which show the same picture again, and returns how many came due
 void presentRequestClose();                                                                // asks the saver window to close; the render thread's last act

@@ -344,9 +344,10 @@ static void freeBitmap(void* handle)
     freeBitmap(bitmap);
 }
 
-// The flip has already given the browser its turn.
-static void pace()
+// The flip has already given the browser its turn, and every frame is shown in its own.
+static int pace(int)
 {
+    return 0;
 }
 
 static void requestClose()

@@ -219,9 +219,11 @@ static void freeBitmap(void* bitmap)
     std::free(made);
 }
 
-static void pace()
+// The flip waits for the display, so every frame is shown in its turn.
+static int pace(int)
 {
     Sleep(1);
+    return 0;
 }
 
 static void requestClose()

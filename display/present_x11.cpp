@@ -26,6 +26,7 @@
 
 #include "display/blocks.h"
 #include "display/changes.h"
+#include "display/pacing.h"
 #include "display/points.h"
 #include "display/xconn_x11.h"
 
@@ -644,26 +645,31 @@ static void takeEvents()
     }
 }
 
-// Waits until the run's delay has passed since the frame began, taking events meanwhile, or until the
-// host's stop is readable. Frames keep their pace exactly while they are quick; a frame that took
-// longer starts the next one at once, with no burst to catch up.
-static void pace()
+// Waits until the run's delay has passed since the frame began, and as long again for each quiet
+// frame after it, or until the host's stop is readable, then takes the events that came meanwhile.
+// Frames keep their pace exactly while they are quick; a frame that took longer starts the next one
+// at once, with no burst to catch up. Nothing the backend's events tell (a completion) is needed
+// before the next frame, so they never cut the wait short: one wake-up a wait. The overlay is drawn
+// at every flip, so with it every frame keeps its own wait.
+static int pace(int quietFrames)
 {
     const int64_t now = monotonicMicroseconds();
     if (frameStart < 0)
         frameStart = now;
-    const int64_t due = frameStart + run.delay;
-    takeEvents();
+    const int quiet = run.onFlip ? 0 : quietFrames;
+    const PacedWait wait = pacedWait(frameStart, now, run.delay, quiet);
     bool stopped = false;
     while (!stopped) {
-        const int64_t left = due - monotonicMicroseconds();
+        const int64_t left = wait.end - monotonicMicroseconds();
         if (left <= 0)
             break;
-        stopped = xconnWait(display, run.wakeFd, left);
-        takeEvents();
+        stopped = xconnWait(nullptr, run.wakeFd, left);
     }
-    frameStart = now < due ? due : now;
-    lastWait = monotonicMicroseconds() - now;
+    takeEvents();
+    const int64_t woken = monotonicMicroseconds();
+    frameStart = wait.end;
+    lastWait = woken - now;
+    return quietFramesDue(wait, woken, run.delay, quiet);
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.
