@@ -10,5 +10,8 @@ struct PacedWait {
     int64_t end;      // when the wait ends: the start of the frame after the quiet ones
 };
 
-PacedWait pacedWait(int64_t frameStart, int64_t now, int64_t delay, int quietFrames);   // the wait after a frame begun at frameStart and done at now, covering quietFrames frames that take no time
-int quietFramesDue(const PacedWait& wait, int64_t now, int64_t delay, int quietFrames); // how many of those frames were due by now: all of them once the wait has ended
+PacedWait pacedWait(
+    int64_t frameStart, int64_t now, int64_t delay,
+    int quietFrames); // the wait after a frame begun at frameStart and done at now, covering quietFrames frames that take no time
+int quietFramesDue(const PacedWait& wait, int64_t now, int64_t delay,
+                   int quietFrames); // how many of those frames were due by now: all of them once the wait has ended

@@ -185,8 +185,17 @@ static void drawFrame(void* pixels, bool depth32)
 PresentFrame frameRecord(const void* pixels, int width, int height, int bitsPerPixel, int32_t byteCount)
 {
     const StoreRecord record = storeRecord(pixels);
-    return {pixels,        width,         height,         bitsPerPixel,   byteCount,          record.serial,
-            record.since, record.cleared, record.clearedCount, record.stored, record.storedCount};
+    return {pixels,
+            width,
+            height,
+            bitsPerPixel,
+            byteCount,
+            record.serial,
+            record.since,
+            record.cleared,
+            record.clearedCount,
+            record.stored,
+            record.storedCount};
 }
 
 // One frame: the blend of the morph drawn (unless the buffer holds it), shown and counted, the

@@ -68,10 +68,10 @@ static Window openBenchWindow(benchmark::State& state, const ScreenRow& row)
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = BlackPixel(benchDisplay, screen);
     attributes.event_mask = StructureNotifyMask;
-    const Window window = XCreateWindow(benchDisplay, RootWindow(benchDisplay, screen), 0, 0,
-                                        static_cast<unsigned>(row.screenWidth), static_cast<unsigned>(row.screenHeight),
-                                        0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
-                                        &attributes);
+    const Window window =
+        XCreateWindow(benchDisplay, RootWindow(benchDisplay, screen), 0, 0, static_cast<unsigned>(row.screenWidth),
+                      static_cast<unsigned>(row.screenHeight), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
     XMapRaised(benchDisplay, window);
     XEvent event;
     do
@@ -287,8 +287,8 @@ static void runSaver(benchmark::State& state, int pixelSize)
     const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, pixelSize);
     presentSetUp({shown, 0, -1, nullptr});
     const int64_t benchFrames = 600;
-    const RunSetup run = benchAnimation(shown.frameWidth, shown.frameHeight, row.depth32,
-                                        static_cast<int>(state.range(2)), benchFrames);
+    const RunSetup run =
+        benchAnimation(shown.frameWidth, shown.frameHeight, row.depth32, static_cast<int>(state.range(2)), benchFrames);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         setUpRun(run);
@@ -330,7 +330,8 @@ static LoopCost runLoop(const RunSetup& run)
     XSync(benchDisplay, False);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double serverEnd = serverSeconds();
-    return {wall, threadSeconds() - saverStart, serverStart >= 0.0 && serverEnd >= 0.0 ? serverEnd - serverStart : -1.0};
+    return {wall, threadSeconds() - saverStart,
+            serverStart >= 0.0 && serverEnd >= 0.0 ? serverEnd - serverStart : -1.0};
 }
 
 // The saver as a user runs it: the default settings on the window of the row's screen at a pixel

@@ -14,12 +14,10 @@ struct WaitCase {
 };
 
 const WaitCase kWaits[] = {
-    {1000, 1030, 100, 0, 1100, 1100}, // quick: due a delay after its start
-    {1000, 1030, 100, 1, 1100, 1200}, // and the quiet frame a delay after that
-    {1000, 1030, 100, 3, 1100, 1400},
-    {1000, 1250, 100, 0, 1250, 1250}, // slow: the next frame at once, no burst
-    {1000, 1250, 100, 1, 1250, 1350},
-    {1000, 1030, 0, 1, 1030, 1030}, // no delay: nothing to wait for
+    {1000, 1030, 100, 0, 1100, 1100},                                   // quick: due a delay after its start
+    {1000, 1030, 100, 1, 1100, 1200},                                   // and the quiet frame a delay after that
+    {1000, 1030, 100, 3, 1100, 1400}, {1000, 1250, 100, 0, 1250, 1250}, // slow: the next frame at once, no burst
+    {1000, 1250, 100, 1, 1250, 1350}, {1000, 1030, 0, 1, 1030, 1030},   // no delay: nothing to wait for
 };
 
 } // namespace
