@@ -100,7 +100,8 @@ int installCommand(bool adding, FILE* out)
     }
     if (missing) {
         if (system.empty())
-            return refuse(path, "there is none, and no system list to start it from in " + std::string(kSystemDefaults[0]));
+            return refuse(path,
+                          "there is none, and no system list to start it from in " + std::string(kSystemDefaults[0]));
         if (!programsFileOfSystem(system, file, error))
             return refuse(path, systemPath + ": " + error);
     }

@@ -107,8 +107,7 @@ static bool refuse(std::string& error, const char* format, const char* first = "
 static bool takesValue(const char* name)
 {
     return !std::strcmp(name, "window-id") || !std::strcmp(name, "geometry") || !std::strcmp(name, "display")
-           || !std::strcmp(name, "platform")
-           || !std::strcmp(name, kPixelSizeOption) || findSettingOption(name)
+           || !std::strcmp(name, "platform") || !std::strcmp(name, kPixelSizeOption) || findSettingOption(name)
            || std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
                           [name](const NumberOption& option) { return !std::strcmp(name, option.name); });
 }
@@ -123,7 +122,9 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     }
     if (!std::strcmp(name, "geometry")) {
         return parseOptionSize(value, options.windowWidth, options.windowHeight)
-               || refuse(error, "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
+               || refuse(error,
+                         "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'",
+                         value);
     }
     if (!std::strcmp(name, "display")) {
         options.display = value;
@@ -141,8 +142,9 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     if (!std::strcmp(name, kPixelSizeOption)) {
         int64_t size = 0;
         if (!parseOptionNumber(value, 10, kPixelSizeAutomatic, TALUVEX_LARGEST_PIXEL_SIZE, size))
-            return refuse(error, "--%s takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) " or 0 for automatic, not '%s'",
-                          kPixelSizeOption, value);
+            return refuse(
+                error, "--%s takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) " or 0 for automatic, not '%s'",
+                kPixelSizeOption, value);
         options.pixelSize = static_cast<int32_t>(size);
         return true;
     }
@@ -192,8 +194,7 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         }
         if (!takesValue(name.c_str()))
             return refuse(error, "unknown option %s (see --help)", spelt.c_str());
-        const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i]
-                                                               : nullptr;
+        const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
         if (!value)
             return refuse(error, "%s needs a value", spelt.c_str());
         if (!parseValue(name.c_str(), value, options, error))
@@ -225,7 +226,8 @@ SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow
     if (options.platform != PlatformAutomatic)
         return options.platform;
     const bool daemonPlaces = options.placement == PlacementRoot || options.placement == PlacementFullScreen;
-    if (options.placement == PlacementRoot || options.placement == PlacementWindowId || (daemonPlaces && daemonNamesWindow))
+    if (options.placement == PlacementRoot || options.placement == PlacementWindowId
+        || (daemonPlaces && daemonNamesWindow))
         return PlatformX11;
     return waylandDisplay && *waylandDisplay ? PlatformWayland : PlatformX11;
 }
@@ -265,25 +267,37 @@ std::string saverUsage()
         "                        compositor has the wlr layer shell: sway, Hyprland, KDE), as a\n"
         "                        locker's background runs; default: a full-screen toplevel\n"
         "  --delay US            least time between frames in microseconds (default 16667)\n"
-        "  --pixel-size N        device pixels to a side of one frame pixel, 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ": the frames are drawn\n"
-        "                        for a screen N times smaller and each pixel shown as an N x N block,\n"
-        "                        centred; 0 (the default) follows the display's scale, Xft.dpi / 96\n"
-        "                        rounded (at least 1), else the monitor's dots per inch from its size\n"
-        "                        in millimetres the same way, 1 where neither is known; on Wayland\n"
-        "                        the output's scale\n"
-        "  --fps                 show the frame rate and the load (the share of the time not spent\n"
-        "                        waiting for the next frame) in the bottom-left corner\n"
-        "  --start-time T --clock-rate F  a simulated clock: T + floor(frames shown / F) seconds\n"
-        "  --frames N            end after N frames, leaving the last one on the window; on Wayland,\n"
-        "                        stop drawing after N frames and show the last one until the saver\n"
-        "                        is ended (a key, a pointer move, a signal)\n"
-        "  --save                write the effective settings to the key file and end\n"
-        "  --install             add taluvex to your xscreensaver programs list (~/.xscreensaver,\n"
-        "                        made from the system's list where you have none) and end\n"
-        "  --uninstall           take it out of that list again and end\n"
-        "  --version             print the version and end\n"
-        "  --help                this text\n"
-        "\n";
+        "  --pixel-size N        device pixels to a side of one frame pixel, 1.." TALUVEX_TEXT(
+            TALUVEX_LARGEST_PIXEL_SIZE) ": the frames are drawn\n"
+                                        "                        for a screen N times smaller and each pixel shown as "
+                                        "an N x N block,\n"
+                                        "                        centred; 0 (the default) follows the display's scale, "
+                                        "Xft.dpi / 96\n"
+                                        "                        rounded (at least 1), else the monitor's dots per "
+                                        "inch from its size\n"
+                                        "                        in millimetres the same way, 1 where neither is "
+                                        "known; on Wayland\n"
+                                        "                        the output's scale\n"
+                                        "  --fps                 show the frame rate and the load (the share of the "
+                                        "time not spent\n"
+                                        "                        waiting for the next frame) in the bottom-left "
+                                        "corner\n"
+                                        "  --start-time T --clock-rate F  a simulated clock: T + floor(frames shown / "
+                                        "F) seconds\n"
+                                        "  --frames N            end after N frames, leaving the last one on the "
+                                        "window; on Wayland,\n"
+                                        "                        stop drawing after N frames and show the last one "
+                                        "until the saver\n"
+                                        "                        is ended (a key, a pointer move, a signal)\n"
+                                        "  --save                write the effective settings to the key file and end\n"
+                                        "  --install             add taluvex to your xscreensaver programs list "
+                                        "(~/.xscreensaver,\n"
+                                        "                        made from the system's list where you have none) and "
+                                        "end\n"
+                                        "  --uninstall           take it out of that list again and end\n"
+                                        "  --version             print the version and end\n"
+                                        "  --help                this text\n"
+                                        "\n";
     const std::string file = std::string(kKeyFileFolder) + "/" + kKeyFileName;
     usage += "Settings come from the defaults, then the key file ($XDG_CONFIG_HOME/" + file + ", else\n~/.config/"
              + file
