@@ -11,12 +11,13 @@ add_library(taluvex_keyfile OBJECT settings/keyfile_glib.cpp)
 taluvex_target(taluvex_keyfile)
 target_link_libraries(taluvex_keyfile PUBLIC taluvex_core PkgConfig::GLIB)
 
-# The X display backend and the POSIX clock, for the saver and the benchmark that shows frames as it does.
+# The X display backend, the POSIX clock and the frame buffer on huge pages, for the saver and the benchmark that shows frames as it does.
 add_library(taluvex_x11_backends OBJECT
   display/present_x11.cpp
   display/video_x11.cpp
   display/xconn_x11.cpp
   engine/clock_posix.cpp
+  engine/memory_linux.cpp
 )
 taluvex_target(taluvex_x11_backends)
 target_link_libraries(taluvex_x11_backends PUBLIC taluvex_core X11::X11 X11::Xext)

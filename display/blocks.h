@@ -17,7 +17,8 @@ void expandBlocks(const void* frame, size_t frameRowBytes, void* origin, size_t 
 {
     const size_t blockRowBytes = static_cast<size_t>(part.right - part.left) * size * sizeof(Out);
     for (int row = part.top; row < part.bottom; row++) {
-        const In* in = reinterpret_cast<const In*>(static_cast<const char*>(frame) + static_cast<size_t>(row) * frameRowBytes);
+        const In* in =
+            reinterpret_cast<const In*>(static_cast<const char*>(frame) + static_cast<size_t>(row) * frameRowBytes);
         char* first = static_cast<char*>(origin) + static_cast<size_t>(row) * size * imageRowBytes
                       + static_cast<size_t>(part.left) * size * sizeof(Out);
         Out* out = reinterpret_cast<Out*>(first);

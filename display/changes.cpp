@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 bool changesOpen(ChangeTracker& changes, int width, int height, int history)
 {
     changes = ChangeTracker{};
@@ -50,8 +49,8 @@ void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowByte
     for (int band = 0; band < changes.bands; band++) {
         const int top = band * kBandRows;
         const int count = changes.height - top < kBandRows ? changes.height - top : kBandRows;
-        changes.lit[band] = litColumns(frame + static_cast<size_t>(top) * rowBytes, rowBytes, count, changes.width,
-                                       pixelBytes);
+        changes.lit[band] =
+            litColumns(frame + static_cast<size_t>(top) * rowBytes, rowBytes, count, changes.width, pixelBytes);
     }
 }
 
@@ -79,7 +78,8 @@ void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count
 }
 
 // The engine's lists index a frame of the bitmap's own size only.
-int changesToUploadFrame(ChangeTracker& changes, const PresentFrame& frame, size_t rowBytes, int pixelBytes, int partCost)
+int changesToUploadFrame(ChangeTracker& changes, const PresentFrame& frame, size_t rowBytes, int pixelBytes,
+                         int partCost)
 {
     const bool fits = frame.width == changes.width && frame.height == changes.height;
     const FrameChange change = fits ? presentChangeSince(frame, changes.serial) : FrameUnknown;

@@ -14,28 +14,36 @@
 // engine's stores (changesListLit), from a scan of its pixels (changesScanFrame) or from whoever knows
 // them already, written into lit before changesToUpload; changesToUploadFrame picks the first two by itself.
 struct ChangeTracker {
-    int width, height;                           // the bitmap's size
-    int bands;                                   // bands of rows of the bitmap
-    int history;                                 // blits the target of a blit lags behind: 1 when it is what is shown, 2 behind a flip
-    ColumnSpan* lit;                             // per band, the columns of the frame at hand that can differ from black
-    ColumnSpan* drawn;                           // per band, where the last upload may differ from black
-    ColumnSpan* changed;                         // per band, what the uploads since the last blit copied
-    ColumnSpan* changedBefore;                   // per band, what they copied between the two blits before (history 2)
-    ColumnSpan* spans;                           // per band, what the upload or blit at hand copies
-    BandRect* parts;                             // the parts at hand, at most one a band
+    int width, height;         // the bitmap's size
+    int bands;                 // bands of rows of the bitmap
+    int history;               // blits the target of a blit lags behind: 1 when it is what is shown, 2 behind a flip
+    ColumnSpan* lit;           // per band, the columns of the frame at hand that can differ from black
+    ColumnSpan* drawn;         // per band, where the last upload may differ from black
+    ColumnSpan* changed;       // per band, what the uploads since the last blit copied
+    ColumnSpan* changedBefore; // per band, what they copied between the two blits before (history 2)
+    ColumnSpan* spans;         // per band, what the upload or blit at hand copies
+    BandRect* parts;           // the parts at hand, at most one a band
     int placeX, placeY, placeWidth, placeHeight; // where the last blit put the bitmap
     int wholeBlitsLeft;                          // blits still to put the whole bitmap before the target is known
     uint64_t serial;                             // the engine's serial of the frame the bitmap holds, 0 when unknown
 };
 
-bool changesOpen(ChangeTracker& changes, int width, int height, int history);                       // nothing known yet: the first upload and blits copy it all; false if refused
-void changesClose(ChangeTracker& changes);                                                          // frees what changesOpen made
-void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes); // lit from the frame's own pixels
-void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count);                  // lit from the elements stored in the frame, in the time of count and the bands
-int changesToUpload(ChangeTracker& changes, int partCost);                                          // the parts an upload of the lit frame copies, into parts; drawn and changed follow
+bool changesOpen(ChangeTracker& changes, int width, int height,
+                 int history); // nothing known yet: the first upload and blits copy it all; false if refused
+void changesClose(ChangeTracker& changes); // frees what changesOpen made
+void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes,
+                      int pixelBytes); // lit from the frame's own pixels
+void changesListLit(ChangeTracker& changes, const int32_t* stored,
+                    int32_t count); // lit from the elements stored in the frame, in the time of count and the bands
+int changesToUpload(ChangeTracker& changes,
+                    int partCost); // the parts an upload of the lit frame copies, into parts; drawn and changed follow
 int changesToUploadFrame(ChangeTracker& changes, const PresentFrame& frame, size_t rowBytes, int pixelBytes,
                          int partCost); // changesToUpload of the frame, lit as its record tells; none if held
-void changesUnknown(ChangeTracker& changes, const BandRect& part); // the bitmap within part may hold anything: the next upload copies its bands whole, whatever the engine says
-void changesTargetUnknown(ChangeTracker& changes);                 // the blit's target may hold anything: the next blits put the whole bitmap
-int changesToBlit(ChangeTracker& changes, int x, int y, int width, int height,
-                  int partCost); // the parts a blit of width x height at (x, y) puts, into parts; the history moves on a blit
+void changesUnknown(
+    ChangeTracker& changes,
+    const BandRect& part); // the bitmap within part may hold anything: the next upload copies its bands whole
+void changesTargetUnknown(
+    ChangeTracker& changes); // the blit's target may hold anything: the next blits put the whole bitmap
+int changesToBlit(
+    ChangeTracker& changes, int x, int y, int width, int height,
+    int partCost); // the parts a blit of width x height at (x, y) puts, into parts; the history moves on a blit

@@ -72,7 +72,8 @@ bool openFullScreen(HWND owner)
     closeFullScreen();
     ChangeDisplaySettingsW(nullptr, 0);
     wchar_t text[64];
-    std::swprintf(text, sizeof text / sizeof text[0], L"Direct Draw Init Failed (%08lx)\n", static_cast<unsigned long>(result));
+    std::swprintf(text, sizeof text / sizeof text[0], L"Direct Draw Init Failed (%08lx)\n",
+                  static_cast<unsigned long>(result));
     MessageBoxW(owner, text, L"ERROR", MB_OK);
     return false;
 }

@@ -1,6 +1,8 @@
-// The point planner: a frame's changed pixels as points, as the engine's record lists them, grouped
-// by pixel value so that each value is one drawing request; the choice between drawing them and
-// putting the changed bands; and the bytes either sends the server. The X backend carries out the plan.
+// The point planner: a frame's changed pixels as points, as the engine's record lists them (with the
+// frame's pixel of each, 16-bit pixels mapped through the visual's map when given; a listing past the
+// room leaves the changes unlisted), grouped by pixel value so that each value is one drawing
+// request; the choice between drawing them and putting the changed bands; and the bytes either
+// sends the server. The X backend carries out the plan.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +30,19 @@ struct PointPlan {
     int32_t groupEnd[kMostGroups];    // where each group ends in order
 };
 
-bool pointsOpen(PointPlan& plan, int64_t pixels); // room for the changes of a bitmap of pixels elements, nothing listed; false if refused
-void pointsClose(PointPlan& plan);                // frees what pointsOpen made
+bool pointsOpen(
+    PointPlan& plan,
+    int64_t pixels); // room for the changes of a bitmap of pixels elements, nothing listed; false if refused
+void pointsClose(PointPlan& plan); // frees what pointsOpen made
 void pointsList(PointPlan& plan, const void* frame, int pixelBytes, const uint16_t* pixelMap, int width,
                 const int32_t* elements, int32_t count,
-                bool lit); // adds the listed elements of the frame (width columns) with their pixels, mapped through pixelMap at 16 bits when given; with lit false only those now black; unlisted once the room runs out
-bool pointsCheaper(int32_t points, int64_t putPixels); // whether drawing points costs the server less than putting putPixels pixels
-bool pointsGroup(PointPlan& plan);                     // groups the listed points by value into order; false when they hold more values than kMostGroups
-bool blocksAsPoints(int size);                         // whether a block of size x size pixels is drawn as its points rather than filled
-int64_t pointsSentBytes(const PointPlan& plan, int size); // what drawing the grouped points as blocks of size sends, requests included
-int64_t putSentBytes(int width, int height, int pixelBytes); // what one put of width x height pixels sends, its request included
+                bool lit); // adds the elements (only those now black unless lit) with their pixels
+bool pointsCheaper(int32_t points,
+                   int64_t putPixels); // whether drawing points costs the server less than putting putPixels pixels
+bool pointsGroup(
+    PointPlan& plan); // groups the listed points by value into order; false when they hold more values than kMostGroups
+bool blocksAsPoints(int size); // whether a block of size x size pixels is drawn as its points rather than filled
+int64_t pointsSentBytes(const PointPlan& plan,
+                        int size); // what drawing the grouped points as blocks of size sends, requests included
+int64_t putSentBytes(int width, int height,
+                     int pixelBytes); // what one put of width x height pixels sends, its request included

@@ -55,9 +55,9 @@ void presentFreeBitmap(void* bitmap)
     backend->freeBitmap(bitmap);
 }
 
-void presentSleep()
+int presentSleep(int quietFrames)
 {
-    backend->sleep();
+    return backend->sleep(quietFrames);
 }
 
 void presentRequestClose()

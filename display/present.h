@@ -36,33 +36,38 @@ enum FrameChange {
 // What a run gives the display before its first frame. The overlay's hook is called at each flip
 // before the frame goes out, with the monotonic microseconds and those the last pacing wait took.
 struct PresentSetup {
-    ShownScreen shown;                           // the screen shown and its pixel size
-    int64_t delay;                               // least microseconds from one frame's start to the next; 0 for no pacing
-    int wakeFd;                                  // a descriptor readable once the run is to end, so the pacing wait returns at once; -1 for none
+    ShownScreen shown; // the screen shown and its pixel size
+    int64_t delay;     // least microseconds from one frame's start to the next; 0 for no pacing
+    int wakeFd;        // a descriptor readable once the run is to end, so the pacing wait returns at once; -1 for none
     void (*onFlip)(const ShownScreen& shown, int64_t now, int64_t waited); // the overlay at each flip; null for none
 };
 
-// One display's side of the seam.
+// One display's side of the seam. A display paced by the clock also waits out, in its pacing, the
+// quiet frames after a frame (those that show the same picture again) and returns how many came due.
 struct PresentBackend {
-    void (*setUp)(const PresentSetup& setup);                               // takes the next run's set-up
-    void* (*makeBitmap)(int width, int height, int bitsPerPixel, const void* initialBits); // a bitmap of the display, or null
-    void (*upload)(void* bitmap, const PresentFrame& frame);                // the frame into the bitmap
-    void (*blit)(void* bitmap, int x, int y, int width, int height);        // the bitmap onto the back buffer at x, y
-    void (*flip)();                                                         // shows the back buffer
-    void (*freeBitmap)(void* bitmap);                                       // releases a bitmap
-    void (*sleep)();                                                        // the pacing between frames
-    void (*requestClose)();                                                 // the render thread's last act
+    void (*setUp)(const PresentSetup& setup); // takes the next run's set-up
+    void* (*makeBitmap)(int width, int height, int bitsPerPixel,
+                        const void* initialBits);                    // a bitmap of the display, or null
+    void (*upload)(void* bitmap, const PresentFrame& frame);         // the frame into the bitmap
+    void (*blit)(void* bitmap, int x, int y, int width, int height); // the bitmap onto the back buffer at x, y
+    void (*flip)();                                                  // shows the back buffer
+    void (*freeBitmap)(void* bitmap);                                // releases a bitmap
+    int (*sleep)(int quietFrames);                                   // the pacing between frames, as presentSleep
+    void (*requestClose)();                                          // the render thread's last act
 };
 
-void presentUse(const PresentBackend& backend);                                            // the display the seam's calls go to from here on
+void presentUse(const PresentBackend& backend); // the display the seam's calls go to from here on
 PresentFrame presentPlainFrame(const void* pixels, int width, int height, int bitsPerPixel,
                                int32_t byteCount); // a frame of no record: whoever takes it takes it whole
-FrameChange presentChangeSince(const PresentFrame& frame, uint64_t heldSerial);            // what frame tells a display holding the frame of heldSerial (0: none)
-void presentSetUp(const PresentSetup& setup);                                              // what the next run's frames are shown with; call before each run
-void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits); // device-compatible bitmap, or null
-void presentUpload(void* bitmap, const PresentFrame& frame);                               // copies a frame into the bitmap, as much as changed
-void presentBlit(void* bitmap, int x, int y, int width, int height);                       // copies the bitmap onto the back buffer at x, y
-void presentFlip();                                                                        // shows the back buffer, waiting until the display accepts
-void presentFreeBitmap(void* bitmap);                                                      // releases a bitmap from presentMakeBitmap
-void presentSleep();                                                                       // gives up the processor once per frame
-void presentRequestClose();                                                                // asks the saver window to close; the render thread's last act
+FrameChange
+presentChangeSince(const PresentFrame& frame,
+                   uint64_t heldSerial);      // what frame tells a display holding the frame of heldSerial (0: none)
+void presentSetUp(const PresentSetup& setup); // what the next run's frames are shown with; call before each run
+void* presentMakeBitmap(int width, int height, int bitsPerPixel,
+                        const void* initialBits);            // device-compatible bitmap, or null
+void presentUpload(void* bitmap, const PresentFrame& frame); // copies a frame into the bitmap, as much as changed
+void presentBlit(void* bitmap, int x, int y, int width, int height); // copies the bitmap onto the back buffer at x, y
+void presentFlip();                   // shows the back buffer, waiting until the display accepts
+void presentFreeBitmap(void* bitmap); // releases a bitmap from presentMakeBitmap
+int presentSleep(int quietFrames);    // the pacing once per frame, and the quiet frames after it that came due
+void presentRequestClose();           // asks the saver window to close; the render thread's last act

@@ -5,6 +5,8 @@
 int32_t nullPresentFlips = 0;                           // flips so far
 int32_t nullPresentCloses = 0;                          // close requests so far
 void (*nullPresentOnUpload)(const PresentFrame& frame); // the tool's or test's frame sink
+int32_t nullPresentSleeps = 0;                          // sleeps so far
+bool nullPresentPacedByClock = false;                   // sleeps wait out the quiet frames they are told of
 
 static char nullBitmapToken; // what every bitmap handle points at; the backend keeps no pixels
 
@@ -38,9 +40,12 @@ static void freeBitmap(void*)
 {
 }
 
-// Nothing to wait for: a headless run goes as fast as the frames can be drawn.
-static void pace()
+// Nothing to wait for: a headless run goes as fast as the frames can be drawn; a test may have it
+// take the quiet frames as a backend paced by the clock does.
+static int pace(int quietFrames)
 {
+    nullPresentSleeps++;
+    return nullPresentPacedByClock ? quietFrames : 0;
 }
 
 static void requestClose()

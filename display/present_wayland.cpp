@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +23,14 @@
 
 #include "display/blocks.h"
 #include "display/changes.h"
+#include "display/monotonic_posix.h"
+#include "display/pacing.h"
 #include "display/wlconn_wayland.h"
 
 // The buffers: enough that a compositor holding two, as some do, never leaves the loop without one.
 constexpr int kBuffers = 4;
-constexpr int kMostDamage = 32;         // rectangles a commit damages at most; the whole buffer above that
-constexpr int kDamagePartCost = 16384;  // pixels of damage that cost the compositor as much as one more rectangle
+constexpr int kMostDamage = 32;        // rectangles a commit damages at most; the whole buffer above that
+constexpr int kDamagePartCost = 16384; // pixels of damage that cost the compositor as much as one more rectangle
 struct WaylandBuffer {
     wl_buffer* buffer;
     uint32_t* pixels;       // its memory in the pool
@@ -40,7 +41,7 @@ struct WaylandBuffer {
 // What changed on the screen between two commits: the screen's elements while they are listed and
 // fit, else per band the columns that can differ (kept in either case, for the damage).
 constexpr int32_t kMostPoints = 1 << 17; // elements one commit's change may list
-constexpr int kChanges = kBuffers + 1;  // commits whose changes are kept: the oldest buffer's age
+constexpr int kChanges = kBuffers + 1;   // commits whose changes are kept: the oldest buffer's age
 struct ScreenChange {
     int32_t* points;    // screen elements, in the order changed; may repeat
     uint32_t* values;   // each one's new pixel, so that the buffers need not read the screen
@@ -58,19 +59,19 @@ static size_t poolBytes = 0;
 static int bufferWidth = 0, bufferHeight = 0; // the buffers' size in device pixels
 
 // The screen: the frames' pixels as the blits left them, and what changed since the last commit.
-static wl_surface* surface = nullptr;            // where the frames go
+static wl_surface* surface = nullptr;                              // where the frames go
 static PresentSetup run = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
-static uint32_t* screen = nullptr;               // frameWidth x frameHeight pixels
-static int screenBands = 0;                      // bands of rows of the screen
-static ScreenChange* sinceCommit = nullptr;      // what the blits changed since the last commit
-static BandRect* damageParts = nullptr;          // the parts of a commit's damage, one a band at most
-static bool wholeDamage = true;                  // the next commit damages the whole buffer
-static bool framePending = false;                // a flip's picture waits for its commit
-static std::atomic<bool> callbackPending{false}; // the last commit's frame callback has not come back
-static wl_callback* frameCallback = nullptr;     // that callback, destroyed when it comes back or at the end
-static int wake = -1;                            // an eventfd the compositor's answers make readable for the pacing
-static int64_t frameStart = -1;                  // monotonic microseconds when the current frame began
-static int64_t lastWait = 0;                     // microseconds the last pacing wait took
+static uint32_t* screen = nullptr;                                 // frameWidth x frameHeight pixels
+static int screenBands = 0;                                        // bands of rows of the screen
+static ScreenChange* sinceCommit = nullptr;                        // what the blits changed since the last commit
+static BandRect* damageParts = nullptr;                            // the parts of a commit's damage, one a band at most
+static bool wholeDamage = true;                                    // the next commit damages the whole buffer
+static bool framePending = false;                                  // a flip's picture waits for its commit
+static std::atomic<bool> callbackPending{false};                   // the last commit's frame callback has not come back
+static wl_callback* frameCallback = nullptr; // that callback, destroyed when it comes back or at the end
+static int wake = -1;                        // an eventfd the compositor's answers make readable for the pacing
+static int64_t frameStart = -1;              // monotonic microseconds when the current frame began
+static int64_t lastWait = 0;                 // microseconds the last pacing wait took
 
 // The overlay the host's flip hook hands over: drawn over the bottom-left corner of every commit.
 static const uint32_t* overlay = nullptr; // rows of overlayWidth pixels; null for none
@@ -83,20 +84,13 @@ static int overlayWidth = 0, overlayHeight = 0;
 struct WaylandBitmap {
     uint32_t* pixels;
     ChangeTracker changes;
-    int32_t* points;           // bitmap elements
-    int32_t pointCount;        // entries of points; -1 when not listed (too many, or uploads not listed)
+    int32_t* points;    // bitmap elements
+    int32_t pointCount; // entries of points; -1 when not listed (too many, or uploads not listed)
     int uploadsSinceBlit;
     ColumnSpan* stale;         // per band, where the pixels may lag behind the last upload
     bool anyStale;             // some band is stale
     const uint32_t* lastFrame; // the frame of the last upload that left the pixels stale
 };
-
-static int64_t monotonicMicroseconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 static void signalWake()
 {
@@ -219,8 +213,7 @@ static void setUp(const PresentSetup& setup)
         WaylandBuffer& buffer = buffers[i];
         buffer.pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(poolMemory) + bytes * i);
         buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(bytes * i), setup.shown.width,
-                                                  setup.shown.height, static_cast<int32_t>(stride),
-                                                  kBufferFormat);
+                                                  setup.shown.height, static_cast<int32_t>(stride), kBufferFormat);
         wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
     }
     bufferWidth = setup.shown.width;
@@ -255,8 +248,9 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
         return nullptr;
     }
     if (initialBits)
-        upload(bitmap, presentPlainFrame(initialBits, width, height, bitsPerPixel,
-                                         static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{4} * width * height))));
+        upload(bitmap,
+               presentPlainFrame(initialBits, width, height, bitsPerPixel,
+                                 static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{4} * width * height))));
     return bitmap;
 }
 
@@ -267,6 +261,17 @@ static void copyPart(uint32_t* target, const uint32_t* from, int width, const Ba
         const size_t at = static_cast<size_t>(row) * width + part.left;
         std::memcpy(target + at, from + at, static_cast<size_t>(part.right - part.left) * 4);
     }
+}
+
+// The span grown to hold column; per element, so in place.
+static inline void growSpan(ColumnSpan& span, int column)
+{
+    if (span.first >= span.end) {
+        span = {column, column + 1};
+        return;
+    }
+    span.first = column < span.first ? column : span.first;
+    span.end = column + 1 > span.end ? column + 1 : span.end;
 }
 
 // Lists the elements while there is room, and leaves the pixels stale where they are; with frame,
@@ -281,13 +286,7 @@ static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t
         if (index < 0 || index >= size || (frame && frame[index] != 0))
             continue;
         const int row = rowOfElement(index, reciprocal), column = index - row * width;
-        ColumnSpan& stale = bitmap->stale[row / kBandRows];
-        if (stale.first >= stale.end) {
-            stale = {column, column + 1};
-        } else {
-            stale.first = column < stale.first ? column : stale.first;
-            stale.end = column + 1 > stale.end ? column + 1 : stale.end;
-        }
+        growSpan(bitmap->stale[row / kBandRows], column);
         if (bitmap->pointCount >= 0 && bitmap->pointCount < kMostPoints)
             bitmap->points[bitmap->pointCount++] = index;
         else
@@ -353,16 +352,10 @@ static void upload(void* handle, const PresentFrame& frame)
         copyPart(bitmap->pixels, source, width, changes.parts[i]);
 }
 
-// Notes that the screen's element at column, row changed to pixel; per element, so the span grows in place.
+// Notes that the screen's element at column, row changed to pixel.
 static void notePoint(int column, int row, uint32_t pixel)
 {
-    ColumnSpan& span = sinceCommit->spans[row / kBandRows];
-    if (span.first >= span.end) {
-        span = {column, column + 1};
-    } else {
-        span.first = column < span.first ? column : span.first;
-        span.end = column + 1 > span.end ? column + 1 : span.end;
-    }
+    growSpan(sinceCommit->spans[row / kBandRows], column);
     if (sinceCommit->pointCount >= 0 && sinceCommit->pointCount < kMostPoints) {
         sinceCommit->points[sinceCommit->pointCount] = row * run.shown.frameWidth + column;
         sinceCommit->values[sinceCommit->pointCount++] = pixel;
@@ -380,8 +373,8 @@ static void blit(void* handle, int x, int y, int width, int height)
     const int screenWidth = run.shown.frameWidth, screenHeight = run.shown.frameHeight;
     ChangeTracker& changes = bitmap->changes;
     const bool samePlace = changes.wholeBlitsLeft == 0 && x == changes.placeX && y == changes.placeY
-                           && width == changes.placeWidth && height == changes.placeHeight
-                           && width == changes.width && height == changes.height;
+                           && width == changes.placeWidth && height == changes.placeHeight && width == changes.width
+                           && height == changes.height;
     const bool inside = x >= 0 && y >= 0 && x + changes.width <= screenWidth && y + changes.height <= screenHeight;
     const int32_t points = bitmap->pointCount;
     bitmap->pointCount = -1;
@@ -461,8 +454,8 @@ static void drawBuffer(WaylandBuffer& buffer)
         for (int band = 0; band < screenBands; band++) {
             const ColumnSpan span = change.spans[band];
             if (span.first < span.end)
-                drawPart(buffer.pixels, {span.first, band * kBandRows, span.end,
-                                         std::min(screenHeight, (band + 1) * kBandRows)});
+                drawPart(buffer.pixels,
+                         {span.first, band * kBandRows, span.end, std::min(screenHeight, (band + 1) * kBandRows)});
         }
     }
 }
@@ -547,27 +540,32 @@ static void drainWake()
     (void)got;
 }
 
-// Waits until the run's delay has passed since the frame began, or until the host's stop is
-// readable, committing the waiting picture as soon as the compositor lets it. Frames keep their
-// pace exactly while they are quick; a frame that took longer starts the next one at once.
-static void pace()
+// Waits until the run's delay has passed since the frame began, and as long again for each quiet
+// frame after it, or until the host's stop is readable, committing the waiting picture as soon as the
+// compositor lets it. Frames keep their pace exactly while they are quick; a frame that took longer
+// starts the next one at once. The overlay is drawn at every flip, so with it every frame keeps its
+// own wait.
+static int pace(int quietFrames)
 {
     const int64_t now = monotonicMicroseconds();
     if (frameStart < 0)
         frameStart = now;
-    const int64_t due = frameStart + run.delay;
+    const int quiet = run.onFlip ? 0 : quietFrames;
+    const PacedWait wait = pacedWait(frameStart, now, run.delay, quiet);
     while (true) {
         drainWake();
         commit();
-        const int64_t left = due - monotonicMicroseconds();
+        const int64_t left = wait.end - monotonicMicroseconds();
         if (left <= 0)
             break;
         pollfd watched[2] = {{run.wakeFd, POLLIN, 0}, {wake, POLLIN, 0}};
         if (poll(watched, 2, static_cast<int>((left + 999) / 1000)) > 0 && (watched[0].revents & POLLIN))
             break;
     }
-    frameStart = now < due ? due : now;
-    lastWait = monotonicMicroseconds() - now;
+    const int64_t woken = monotonicMicroseconds();
+    frameStart = wait.end;
+    lastWait = woken - now;
+    return quietFramesDue(wait, woken, run.delay, quiet);
 }
 
 // The surface is the host's; nothing to do here, the host ends its own loop.

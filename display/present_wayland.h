@@ -11,7 +11,10 @@
 
 extern const PresentBackend waylandPresent; // the Wayland display's table
 
-bool presentSurfaceAttach(wl_surface* surface); // the surface the next run's frames go to; false when no wake descriptor could be made
-void presentSurfaceDetach();                    // releases the buffers and the wake; call after the render loop
-void presentSurfaceOverlay(const uint32_t* pixels, int width, int height); // from the flip hook: drawn over the bottom-left corner of each commit from here on; the pixels stay the caller's
-void presentSurfaceSettle();                    // on the host's thread once the loop has returned: commits the last frame if it still waits
+bool presentSurfaceAttach(
+    wl_surface* surface);    // the surface the next run's frames go to; false when no wake descriptor could be made
+void presentSurfaceDetach(); // releases the buffers and the wake; call after the render loop
+void presentSurfaceOverlay(
+    const uint32_t* pixels, int width,
+    int height); // from the flip hook: drawn over the bottom-left corner of each commit from here on; the pixels stay the caller's
+void presentSurfaceSettle(); // on the host's thread once the loop has returned: commits the last frame if it still waits

@@ -39,7 +39,7 @@ struct WebBitmap {
     BandRect* rects;       // the runs of touched tiles along a row of tiles, at most one a tile
     uint64_t serial;       // the engine's serial of the frame the mirror holds, 0 when unknown
     double uploadMs;       // time the uploads since the last blit took, for the page's account of showing
-    bool scaled;           // made at a pixel size above 1: rgba holds blocks, changes is open, the lists above are unused
+    bool scaled; // made at a pixel size above 1: rgba holds blocks, changes is open, the lists above are unused
     ChangeTracker changes; // when scaled, what the uploads and puts must copy
 };
 
@@ -47,8 +47,9 @@ struct WebBitmap {
 static ShownScreen shown = {1, 0, 0, 0, 0, 0, 0}; // the canvas and its pixel size, as the run's set-up gave them
 static bool marginsUnknown = true;                // the margins around the blocks are not yet black
 
-constexpr int32_t kMostPoints = 1 << 18; // pixels a bitmap lists between two blits, twice a pass at the highest quality; more are sent whole
-constexpr int kTileSide = 16;            // side of the squares by which a 2D canvas takes the changes
+constexpr int32_t kMostPoints =
+    1 << 18; // pixels a bitmap lists between two blits, twice a pass at the highest quality; more are sent whole
+constexpr int kTileSide = 16; // side of the squares by which a 2D canvas takes the changes
 
 // The page's side of the seam, set up by its script on the module.
 // The JavaScript inside keeps its own form, which the formatter would break.
@@ -322,8 +323,8 @@ static void blit(void* handle, int x, int y, int width, int height)
     const double began = emscripten_get_now();
     const int rects = bitmap->whole ? 0 : touchedRects(bitmap);
     const double showMs = bitmap->uploadMs + emscripten_get_now() - began;
-    pageShowPixels(bitmap->rgba, width, height, x, y, bitmap->points, bitmap->pointCount, bitmap->whole,
-                   bitmap->rects, rects, showMs);
+    pageShowPixels(bitmap->rgba, width, height, x, y, bitmap->points, bitmap->pointCount, bitmap->whole, bitmap->rects,
+                   rects, showMs);
     forgetChanges(bitmap);
     bitmap->uploadMs = 0;
 }
@@ -344,9 +345,10 @@ static void freeBitmap(void* handle)
     freeBitmap(bitmap);
 }
 
-// The flip has already given the browser its turn.
-static void pace()
+// The flip has already given the browser its turn, and every frame is shown in its own.
+static int pace(int)
 {
+    return 0;
 }
 
 static void requestClose()

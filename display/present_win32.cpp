@@ -102,13 +102,14 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
     } else {
         OutputDebugStringW(L"createcompatible dc failed\n");
     }
-    if (!made->bitmap || !made->memory || !made->previous || (made->strideBytes != made->rowBytes && !made->padded) || !tracked
-        || !made->parts) {
+    if (!made->bitmap || !made->memory || !made->previous || (made->strideBytes != made->rowBytes && !made->padded)
+        || !tracked || !made->parts) {
         freeBitmap(made);
         return nullptr;
     }
     if (initialBits) {
-        upload(made, presentPlainFrame(initialBits, width, height, bitsPerPixel, static_cast<int32_t>(made->rowBytes * height)));
+        upload(made, presentPlainFrame(initialBits, width, height, bitsPerPixel,
+                                       static_cast<int32_t>(made->rowBytes * height)));
     }
     return made;
 }
@@ -151,8 +152,8 @@ static void upload(void* bitmap, const PresentFrame& frame)
     }
     const uint8_t* pixels = static_cast<const uint8_t*>(frame.pixels);
     // The frame's record says what changed since the bitmap's frame; a frame shown again copies nothing.
-    const int count = changesToUploadFrame(target->changes, frame, target->rowBytes, target->format.header.biBitCount / 8,
-                                           kPartCost);
+    const int count =
+        changesToUploadFrame(target->changes, frame, target->rowBytes, target->format.header.biBitCount / 8, kPartCost);
     for (int i = 0; i < count; i++) {
         // A part that did not arrive leaves its bands unknown: the next upload copies all of them.
         const BandRect& part = target->changes.parts[i];
@@ -219,9 +220,11 @@ static void freeBitmap(void* bitmap)
     std::free(made);
 }
 
-static void pace()
+// The flip waits for the display, so every frame is shown in its turn.
+static int pace(int)
 {
     Sleep(1);
+    return 0;
 }
 
 static void requestClose()

@@ -16,7 +16,6 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +25,8 @@
 
 #include "display/blocks.h"
 #include "display/changes.h"
+#include "display/monotonic_posix.h"
+#include "display/pacing.h"
 #include "display/points.h"
 #include "display/xconn_x11.h"
 
@@ -47,11 +48,11 @@ constexpr int64_t kCompletionWait = 100000; // microseconds a completion may tak
 
 // The run's set-up: the screen shown with its pixel size, the pacing and the overlay.
 static PresentSetup run = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
-static bool marginsUnknown = true;                                // the window around the next blit may show anything
-static std::atomic<bool> exposed{false};                          // the host saw the window lose what it showed
-static int64_t frameStart = -1;                                   // monotonic microseconds when the current frame began
-static int64_t lastWait = 0;                                      // microseconds the last pacing wait took
-int64_t presentSentBytes = 0;                                     // what the frames handed the server so far
+static bool marginsUnknown = true;                                 // the window around the next blit may show anything
+static std::atomic<bool> exposed{false};                           // the host saw the window lose what it showed
+static int64_t frameStart = -1; // monotonic microseconds when the current frame began
+static int64_t lastWait = 0;    // microseconds the last pacing wait took
+int64_t presentSentBytes = 0;   // what the frames handed the server so far
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -75,13 +76,6 @@ struct X11Bitmap {
     bool anyStale;         // some band is stale
     const char* lastFrame; // the frame of the last upload that left the image stale
 };
-
-static int64_t monotonicMicroseconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 static int maskShift(unsigned long mask)
 {
@@ -214,8 +208,8 @@ bool presentSharedMemory()
 static bool attachSegment(X11Bitmap& bitmap)
 {
     XImage* image = bitmap.image;
-    bitmap.segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height,
-                                  IPC_CREAT | 0600);
+    bitmap.segment.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
     if (bitmap.segment.shmid < 0)
         return false;
     void* address = shmat(bitmap.segment.shmid, nullptr, 0);
@@ -239,8 +233,8 @@ static bool attachSegment(X11Bitmap& bitmap)
 static X11Bitmap* makeSharedBitmap(int width, int height)
 {
     X11Bitmap* bitmap = new X11Bitmap();
-    bitmap->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                                    &bitmap->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    bitmap->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &bitmap->segment,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (bitmap->image && attachSegment(*bitmap)) {
         bitmap->shared = true;
         return bitmap;
@@ -254,12 +248,13 @@ static X11Bitmap* makeSharedBitmap(int width, int height)
 static X11Bitmap* makePlainBitmap(int width, int height)
 {
     const int bytesPerPixel = plotterBits / 8;
-    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, static_cast<size_t>(bytesPerPixel)));
+    char* data =
+        static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, static_cast<size_t>(bytesPerPixel)));
     if (!data)
         return nullptr;
-    XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), plotterBits,
-                                 width * bytesPerPixel);
+    XImage* image =
+        XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), plotterBits, width * bytesPerPixel);
     if (!image) {
         std::free(data);
         return nullptr;
@@ -361,7 +356,9 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
     }
     liveBitmaps.push_back(bitmap);
     if (initialBits)
-        upload(bitmap, presentPlainFrame(initialBits, width, height, bitsPerPixel, static_cast<int32_t>(std::min<int64_t>(INT32_MAX, int64_t{plotterBits / 8} * width * height))));
+        upload(bitmap, presentPlainFrame(initialBits, width, height, bitsPerPixel,
+                                         static_cast<int32_t>(
+                                             std::min<int64_t>(INT32_MAX, int64_t{plotterBits / 8} * width * height))));
     return bitmap;
 }
 
@@ -533,8 +530,8 @@ static void fillBlocks(X11Bitmap* bitmap)
             for (int32_t i = first; i < plan.groupEnd[g]; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
                 bitmap->blocks[i] = {static_cast<short>(run.shown.left + at.x * size),
-                                     static_cast<short>(run.shown.top + at.y * size),
-                                     static_cast<unsigned short>(size), static_cast<unsigned short>(size)};
+                                     static_cast<short>(run.shown.top + at.y * size), static_cast<unsigned short>(size),
+                                     static_cast<unsigned short>(size)};
             }
             XFillRectangles(display, window, context, bitmap->blocks + first, count);
         }
@@ -580,8 +577,8 @@ static void blit(void* handle, int x, int y, int width, int height)
     // as points where they are listed and cost less than the puts of their bands.
     const ChangeTracker& changes = bitmap->changes;
     const bool samePlace = changes.wholeBlitsLeft == 0 && x == changes.placeX && y == changes.placeY
-                           && width == changes.placeWidth && height == changes.placeHeight
-                           && width == changes.width && height == changes.height;
+                           && width == changes.placeWidth && height == changes.placeHeight && width == changes.width
+                           && height == changes.height;
     const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
     bool drawn = false;
     if (samePlace && bitmap->points.count >= 0) {
@@ -644,26 +641,31 @@ static void takeEvents()
     }
 }
 
-// Waits until the run's delay has passed since the frame began, taking events meanwhile, or until the
-// host's stop is readable. Frames keep their pace exactly while they are quick; a frame that took
-// longer starts the next one at once, with no burst to catch up.
-static void pace()
+// Waits until the run's delay has passed since the frame began, and as long again for each quiet
+// frame after it, or until the host's stop is readable, then takes the events that came meanwhile.
+// Frames keep their pace exactly while they are quick; a frame that took longer starts the next one
+// at once, with no burst to catch up. Nothing the backend's events tell (a completion) is needed
+// before the next frame, so they never cut the wait short: one wake-up a wait. The overlay is drawn
+// at every flip, so with it every frame keeps its own wait.
+static int pace(int quietFrames)
 {
     const int64_t now = monotonicMicroseconds();
     if (frameStart < 0)
         frameStart = now;
-    const int64_t due = frameStart + run.delay;
-    takeEvents();
+    const int quiet = run.onFlip ? 0 : quietFrames;
+    const PacedWait wait = pacedWait(frameStart, now, run.delay, quiet);
     bool stopped = false;
     while (!stopped) {
-        const int64_t left = due - monotonicMicroseconds();
+        const int64_t left = wait.end - monotonicMicroseconds();
         if (left <= 0)
             break;
-        stopped = xconnWait(display, run.wakeFd, left);
-        takeEvents();
+        stopped = xconnWait(nullptr, run.wakeFd, left);
     }
-    frameStart = now < due ? due : now;
-    lastWait = monotonicMicroseconds() - now;
+    takeEvents();
+    const int64_t woken = monotonicMicroseconds();
+    frameStart = wait.end;
+    lastWait = woken - now;
+    return quietFramesDue(wait, woken, run.delay, quiet);
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.

@@ -5,11 +5,10 @@
 #include "display/video_null.h"
 
 // Entry 0 stands for the desktop's own mode; choosing it reads the mode from the display instead.
-const VideoMode kVideoModes[kVideoModeCount] = {
-    {0, 0, 0},
-    TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_ENTRY)};
+const VideoMode kVideoModes[kVideoModeCount] = {{0, 0, 0}, TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_ENTRY)};
 
-VideoMode videoMode = {0, 0, 0}; // written by selectVideoMode, or by setUpRun (engine/render.cpp) for a run on a given screen
+VideoMode videoMode = {0, 0,
+                       0}; // written by selectVideoMode, or by setUpRun (engine/render.cpp) for a run on a given screen
 
 static const VideoBackend* backend = &nullVideo; // where displayDesktopMode and displayModeAt go
 
@@ -45,7 +44,8 @@ bool selectVideoMode(void* screenContext, int16_t res)
     bool offered = false;
     VideoMode listed;
     for (int n = 0; displayModeAt(n, listed); ++n) {
-        if (listed.bitsPerPixel == videoMode.bitsPerPixel && listed.width == videoMode.width && listed.height == videoMode.height)
+        if (listed.bitsPerPixel == videoMode.bitsPerPixel && listed.width == videoMode.width
+            && listed.height == videoMode.height)
             offered = true;
     }
     return offered;

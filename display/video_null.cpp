@@ -2,9 +2,9 @@
 #include "display/video_null.h"
 
 // The display: unless a tool or test sets its own, the fixed modes, the desktop's among them.
-VideoMode nullDesktopMode = {1024, 768, 32};      // the desktop's mode
-const VideoMode* nullModeList = kVideoModes + 1;  // the modes offered
-int nullModeCount = kVideoModeCount - 1;          // entries of nullModeList
+VideoMode nullDesktopMode = {1024, 768, 32};     // the desktop's mode
+const VideoMode* nullModeList = kVideoModes + 1; // the modes offered
+int nullModeCount = kVideoModeCount - 1;         // entries of nullModeList
 
 static void desktopMode(void*, VideoMode& mode)
 {

@@ -62,7 +62,8 @@ static void outputScale(void* data, wl_output*, int32_t factor)
 }
 
 // Outputs are bound at version 2 at most, which sends neither name nor description.
-static const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone, outputScale, nullptr, nullptr};
+static const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone,
+                                                   outputScale,    nullptr,    nullptr};
 
 static void addOutput(uint32_t name, uint32_t version)
 {
@@ -73,8 +74,8 @@ static void addOutput(uint32_t name, uint32_t version)
         entry.name = name;
         entry.scale = 1;
         entry.serial = ++outputsAnnounced;
-        entry.output = static_cast<wl_output*>(
-            wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
+        entry.output =
+            static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, version < 2 ? version : 2));
         wl_output_add_listener(entry.output, &kOutputListener, &entry);
         wlOutputsChanged = true;
         return;
@@ -92,8 +93,8 @@ static void globalAdded(void*, wl_registry*, uint32_t name, const char* interfac
         wlShell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(wlShell, &kShellListener, nullptr);
     } else if (!std::strcmp(interface, zwlr_layer_shell_v1_interface.name)) {
-        wlLayerShell = static_cast<zwlr_layer_shell_v1*>(
-            wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
+        wlLayerShell =
+            static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
     } else if (!std::strcmp(interface, wl_seat_interface.name) && !wlSeat) {
         wlSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
         if (wlOnSeat)

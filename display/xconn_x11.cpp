@@ -68,10 +68,16 @@ int xconnUntrapErrors(Display* display)
 
 bool xconnWait(Display* display, int wakeFd, int64_t timeout)
 {
-    struct pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    struct pollfd watched[2];
+    nfds_t watching = 0;
+    if (display)
+        watched[watching++] = {ConnectionNumber(display), POLLIN, 0};
+    const nfds_t wake = watching;
+    if (wakeFd >= 0)
+        watched[watching++] = {wakeFd, POLLIN, 0};
     struct timespec span = {static_cast<time_t>(timeout / 1000000), static_cast<long>(timeout % 1000000) * 1000};
-    const int count = ppoll(watched, wakeFd >= 0 ? 2 : 1, timeout < 0 ? nullptr : &span, nullptr);
-    return count > 0 && wakeFd >= 0 && (watched[1].revents & POLLIN);
+    const int count = ppoll(watched, watching, timeout < 0 ? nullptr : &span, nullptr);
+    return count > 0 && wakeFd >= 0 && (watched[wake].revents & POLLIN);
 }
 
 // The resource string is the one the connection read when it opened, as every X client reads it.

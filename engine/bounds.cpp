@@ -52,8 +52,7 @@ void releaseKeptPoints()
 
 // The bounds pass. Given a frame, the clear of the elements the last plot stored in it goes along,
 // one store a step: each step waits for the one before, and the stores fill that wait.
-template <typename Pixel>
-static void boundsPass(const IfsFigure& figure, Pixel* clearing)
+template <typename Pixel> static void boundsPass(const IfsFigure& figure, Pixel* clearing)
 {
     const int32_t points = plotPointCount();
     const int32_t* listed = nullptr;

@@ -16,9 +16,11 @@ extern int32_t keptCount;     // points of the last bounds pass, or -1 when none
 extern IfsFigure keptFigure;  // the figure they belong to
 extern uint32_t keptEndState; // the generator's state after that pass
 
-bool reserveKeptPoints(int32_t pointCount); // room to keep pointCount points; false if refused
-void releaseKeptPoints();                   // frees it; nothing is kept afterwards
-int32_t plotPointCount();                                                     // the points per pass, 200 * quality (0 when quality <= 0)
-void measureBounds(const IfsFigure& figure);                                  // bounds pass into plotBounds
-void measureBoundsClearing32(const IfsFigure& figure, FrameBuffer32& buffer); // clearFrame32, then measureBounds, the clear done inside the pass
-void measureBoundsClearing16(const IfsFigure& figure, FrameBuffer16& buffer); // clearFrame16, then measureBounds, the clear done inside the pass
+bool reserveKeptPoints(int32_t pointCount);  // room to keep pointCount points; false if refused
+void releaseKeptPoints();                    // frees it; nothing is kept afterwards
+int32_t plotPointCount();                    // the points per pass, 200 * quality (0 when quality <= 0)
+void measureBounds(const IfsFigure& figure); // bounds pass into plotBounds
+void measureBoundsClearing32(const IfsFigure& figure,
+                             FrameBuffer32& buffer); // clearFrame32, then measureBounds, the clear done inside the pass
+void measureBoundsClearing16(const IfsFigure& figure,
+                             FrameBuffer16& buffer); // clearFrame16, then measureBounds, the clear done inside the pass

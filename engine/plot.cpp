@@ -43,8 +43,7 @@ void plotRelease()
 
 // The plot pass shared by both pixel sizes: the same points as the bounds pass, each stored as the
 // packed pixel of its intensity. Pixel is uint32_t or uint16_t, Pack the matching packPixel.
-template <typename Pixel, Pixel (*Pack)(int)>
-static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
+template <typename Pixel, Pixel (*Pack)(int)> static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
 {
     const int32_t points = plotPointCount();
     const bool lighting = saverSettings.on3D != 0;
@@ -54,8 +53,7 @@ static void plotPass(const IfsFigure& figure, Pixel* pixels, int base)
     if (lighting)
         prepareShades(base);
 
-    const bool replay = keptCount == points && points > 0
-                        && std::memcmp(&keptFigure, &figure, sizeof(IfsFigure)) == 0;
+    const bool replay = keptCount == points && points > 0 && std::memcmp(&keptFigure, &figure, sizeof(IfsFigure)) == 0;
     const StoreMode mode = pixels != nullptr ? chooseStoreMode(points) : StoreDirect;
     const StoreArea<Pixel> area = {pixels, drawArea.pixelCount, drawArea.width, drawArea.height, base, packed};
 

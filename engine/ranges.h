@@ -7,7 +7,7 @@
 
 #include "resources/spell.h"
 
-#define TALUVEX_LARGEST_SIDE 8192               // pixels of the longest side of a screen or drawing area; the least is 2
-#define TALUVEX_MOST_FRAMES 10000000            // frames of one run's budget; the least is 1
-#define TALUVEX_MOST_RATE 1000000               // frames per simulated second; the least is 1
+#define TALUVEX_LARGEST_SIDE 8192    // pixels of the longest side of a screen or drawing area; the least is 2
+#define TALUVEX_MOST_FRAMES 10000000 // frames of one run's budget; the least is 1
+#define TALUVEX_MOST_RATE 1000000    // frames per simulated second; the least is 1
 #define TALUVEX_LATEST_START (INT64_C(1) << 40) // seconds since 1970 a simulated clock may start at; the earliest is 0

@@ -11,6 +11,7 @@
 #include "display/video.h"
 #include "engine/clock.h"
 #include "engine/colour.h"
+#include "engine/memory.h"
 #include "engine/morph.h"
 #include "engine/plot.h"
 #include "engine/random.h"
@@ -184,8 +185,49 @@ static void drawFrame(void* pixels, bool depth32)
 PresentFrame frameRecord(const void* pixels, int width, int height, int bitsPerPixel, int32_t byteCount)
 {
     const StoreRecord record = storeRecord(pixels);
-    return {pixels,        width,         height,         bitsPerPixel,   byteCount,          record.serial,
-            record.since, record.cleared, record.clearedCount, record.stored, record.storedCount};
+    return {pixels,
+            width,
+            height,
+            bitsPerPixel,
+            byteCount,
+            record.serial,
+            record.since,
+            record.cleared,
+            record.clearedCount,
+            record.stored,
+            record.storedCount};
+}
+
+// One frame: the blend of the morph drawn (unless the buffer holds it), shown and counted, the
+// budget checked and the morph moved on. The buffer is cleared when the next different frame is
+// drawn into it: a frame that shows the same picture again (every deformed shape is shown twice)
+// then costs nothing.
+static void showFrame(void* pixels, void* frameBitmap, bool depth32)
+{
+    blendFigures(shownFigure, morphStart, morphTarget, morphFraction);
+    if (pixels) {
+        drawFrame(pixels, depth32);
+        presentUpload(frameBitmap, frameRecord(pixels, drawArea.width, drawArea.height, depth32 ? 32 : 16, frameBytes));
+    }
+    presentBlit(frameBitmap, drawLeft, drawTop, drawArea.width, drawArea.height);
+    presentFlip();
+    framesShown++;
+    clockFramesShown(framesShown);
+    if (frameLimit > 0 && framesShown >= frameLimit)
+        keepRunning.store(false, std::memory_order_relaxed);
+    advanceMorph();
+}
+
+// Whether the next frame shows what the buffer holds, which is on the screen now. The last frame
+// of the budget is never quiet: the run ends when it is due.
+static bool nextFrameQuiet()
+{
+    if (!frameHeld || (frameLimit > 0 && framesShown + 1 >= frameLimit))
+        return false;
+    IfsFigure next;
+    blendFigures(next, morphStart, morphTarget, morphFraction);
+    return std::memcmp(&heldFigure, &next, sizeof(IfsFigure)) == 0
+           && std::memcmp(&heldSigns, &colourSigns, sizeof(ColourSigns)) == 0;
 }
 
 void setUpRun(const RunSetup& run)
@@ -225,7 +267,7 @@ uint32_t renderThreadMain(void*)
     // where the driver still reads. A frame buffer that can't be had leaves the screen black, frame
     // after frame, until the saver ends.
     const size_t elements = drawArea.pixelCount > 0 ? static_cast<size_t>(drawArea.pixelCount) : 1;
-    void* pixels = std::calloc(elements, depth32 ? 4 : 2);
+    void* pixels = frameMemoryAlloc(elements * (depth32 ? 4 : 2));
     const bool points = plotReserve(plotPointCount());
     void* frameBitmap = pixels ? presentMakeBitmap(drawArea.width, drawArea.height, bitsPerPixel, pixels) : nullptr;
     frameHeld = false;
@@ -233,24 +275,16 @@ uint32_t renderThreadMain(void*)
     clearScreen(screenWidth, screenHeight, bitsPerPixel);
 
     while (keepRunning.load(std::memory_order_relaxed)) {
-        blendFigures(shownFigure, morphStart, morphTarget, morphFraction);
-        if (pixels) {
-            drawFrame(pixels, depth32);
-            presentUpload(frameBitmap, frameRecord(pixels, drawArea.width, drawArea.height, bitsPerPixel, frameBytes));
-        }
-        presentBlit(frameBitmap, drawLeft, drawTop, drawArea.width, drawArea.height);
-        presentFlip();
-        framesShown++;
-        clockFramesShown(framesShown);
-        if (frameLimit > 0 && framesShown >= frameLimit)
-            keepRunning.store(false, std::memory_order_relaxed);
-        // The buffer is cleared when the next different frame is drawn into it: a frame that shows
-        // the same picture again (every deformed shape is shown twice) then costs nothing.
-        advanceMorph();
-        presentSleep();
+        showFrame(pixels, frameBitmap, depth32);
+        // A frame that shows the same picture again sends nothing. Where the backend paces by the
+        // clock, one wait covers it and the frame after it, and it is shown once the wait is over:
+        // the screen, the count and the clock go as if it had been shown at its own time.
+        const int quiet = keepRunning.load(std::memory_order_relaxed) && nextFrameQuiet() ? 1 : 0;
+        for (int due = presentSleep(quiet); due > 0; due--)
+            showFrame(pixels, frameBitmap, depth32);
     }
 
-    std::free(pixels);
+    frameMemoryFree(pixels);
     if (points)
         plotRelease();
     if (frameBitmap)

@@ -31,5 +31,5 @@ struct RunSetup {
 
 PresentFrame frameRecord(const void* pixels, int width, int height, int bitsPerPixel,
                          int32_t byteCount); // the frame with what the engine's record tells of it
-void setUpRun(const RunSetup& run);         // videoMode, the clock and the frame budget for the next run, keepRunning set
+void setUpRun(const RunSetup& run); // videoMode, the clock and the frame budget for the next run, keepRunning set
 uint32_t renderThreadMain(void* parameter); // runs the animation until keepRunning is clear; returns 0

@@ -42,8 +42,7 @@ ChunkScale chunkScale()
 // Two points share each division instruction, which is what this loop mostly waits on. A flat side's
 // zeros are written afterwards, so the loop itself carries no mask that a 32-bit build would have to
 // apply lane by lane.
-void scaleChunk(const ChunkScale& scale, const float* x, const float* y, int32_t count, int32_t* columns,
-                int32_t* rows)
+void scaleChunk(const ChunkScale& scale, const float* x, const float* y, int32_t count, int32_t* columns, int32_t* rows)
 {
     const DoublePair minX = {scale.minX, scale.minX};
     const DoublePair minY = {scale.minY, scale.minY};
@@ -62,7 +61,8 @@ void scaleChunk(const ChunkScale& scale, const float* x, const float* y, int32_t
     }
     for (; j < count; j++) {
         columns[j] = truncatedOne(((static_cast<double>(x[j]) - scale.minX) / scale.divisorX) * scale.width);
-        rows[j] = truncatedOne(scale.height - ((static_cast<double>(y[j]) - scale.minY) / scale.divisorY) * scale.height);
+        rows[j] =
+            truncatedOne(scale.height - ((static_cast<double>(y[j]) - scale.minY) / scale.divisorY) * scale.height);
     }
     if (scale.flatX)
         std::memset(columns, 0, sizeof(int32_t) * static_cast<size_t>(count));

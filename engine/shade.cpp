@@ -35,7 +35,7 @@ uint32_t packPixel32(int intensity)
 
 uint16_t packPixel16(int intensity)
 {
-    const int32_t sum = 2048 * colourSigns.first * intensity + 64 * colourSigns.second * intensity
-                        + colourSigns.third * intensity;
+    const int32_t sum =
+        2048 * colourSigns.first * intensity + 64 * colourSigns.second * intensity + colourSigns.third * intensity;
     return static_cast<uint16_t>(static_cast<uint32_t>(sum) & 0xFFFFu);
 }

@@ -105,8 +105,7 @@ static void forgetStored(const void* pixels)
     newContents(pixels, false, true);
 }
 
-template <typename Pixel>
-void clearStored(Pixel* pixels)
+template <typename Pixel> void clearStored(Pixel* pixels)
 {
     if (pixels == nullptr)
         return;
@@ -151,8 +150,7 @@ static int blockShift()
 // point in a pixel still wins; the sorted indices are then the list that clearing walks. Each entry's
 // rank within its block is noted while counting, so that placing it reads the counts and never
 // writes them: a placement that had to wait for the one before would cost more than it saves.
-template <typename Pixel>
-static void storeSorted(Pixel* pixels, int32_t stored, int shift)
+template <typename Pixel> static void storeSorted(Pixel* pixels, int32_t stored, int shift)
 {
     const uint64_t* const entries = sortEntries;
     int32_t* const rank = drawnIndex;
@@ -176,8 +174,7 @@ static void storeSorted(Pixel* pixels, int32_t stored, int shift)
     }
 }
 
-template <typename Pixel>
-void finishStores(StoreMode mode, Pixel* pixels, int32_t stored)
+template <typename Pixel> void finishStores(StoreMode mode, Pixel* pixels, int32_t stored)
 {
     const bool onBlank = pixels != nullptr && recordBuffer == pixels && recordBlank;
     drawnCount = stored;

@@ -38,8 +38,7 @@ static const SettingSpin kSettingSpins[] = {
 // The video-mode list, one entry per res value: the desktop's own, then the fixed modes.
 #define TALUVEX_VIDEO_MODE_WIDE_NAME(width, height, bits) L"" TALUVEX_VIDEO_MODE_NAME(width, height, bits)
 static const wchar_t* const kVideoModeNames[kVideoModeCount] = {
-    L"" TALUVEX_LABEL_DESKTOP_MODE,
-    TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_WIDE_NAME)};
+    L"" TALUVEX_LABEL_DESKTOP_MODE, TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_WIDE_NAME)};
 
 static const wchar_t kUnsupportedModeText[] = L"" TALUVEX_TEXT_MODE_REFUSED;
 static const wchar_t kUnsupportedModeCaption[] = L"" TALUVEX_TEXT_MODE_REFUSED_CAPTION;

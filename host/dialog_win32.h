@@ -3,5 +3,7 @@
 
 #include <windows.h>
 
-void registerDialogClasses();                                                                 // makes sure the common control classes of the dialog exist
-INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam); // the dialog's procedure; its init parameter is the saver window's HDC
+void registerDialogClasses(); // makes sure the common control classes of the dialog exist
+INT_PTR CALLBACK
+settingsDialogProc(HWND dialog, UINT message, WPARAM wParam,
+                   LPARAM lParam); // the dialog's procedure; its init parameter is the saver window's HDC

@@ -15,10 +15,15 @@ extern int16_t lastMouseX;     // position of the previous pointer notification
 extern int16_t lastMouseY;
 
 RunMode chooseRunMode(const char* arguments); // the mode named by the argument string's first two characters
-bool pointerMovedFar(int16_t lastX, int16_t lastY, int16_t x, int16_t y,
-                     uint8_t notifications); // whether a notification at (x, y) ends the saver: more than 2 pixels from (lastX, lastY) on either axis, notifications (this one counted, held at 2) past the first
-bool notePointerAt(int16_t x, int16_t y);    // applies one motion notification to the rule's memory; true when it ends the saver
-void forgetPointer();                        // the rule's memory as before the first notification
-void notePointerMotion(uint32_t position);   // applies one motion notification (x low word, y high word), clearing keepRunning when it ends the saver
-void noteKeyDown();                          // a key press ends the saver
-void noteFocusLost();                        // losing the focus ends the saver
+bool pointerMovedFar(
+    int16_t lastX, int16_t lastY, int16_t x, int16_t y,
+    uint8_t
+        notifications); // whether a notification at (x, y) ends the saver: more than 2 pixels from (lastX, lastY) on either axis, notifications (this one counted, held at 2) past the first
+bool notePointerAt(int16_t x,
+                   int16_t y); // applies one motion notification to the rule's memory; true when it ends the saver
+void forgetPointer();          // the rule's memory as before the first notification
+void notePointerMotion(
+    uint32_t
+        position); // applies one motion notification (x low word, y high word), clearing keepRunning when it ends the saver
+void noteKeyDown();   // a key press ends the saver
+void noteFocusLost(); // losing the focus ends the saver

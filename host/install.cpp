@@ -119,7 +119,8 @@ static std::vector<std::string> entriesOf(const std::string& value)
     size_t begin = 0;
     while (true) {
         const size_t escape = value.find("\\n", begin);
-        const std::string entry = trimmed(value.substr(begin, escape == std::string::npos ? std::string::npos : escape - begin));
+        const std::string entry =
+            trimmed(value.substr(begin, escape == std::string::npos ? std::string::npos : escape - begin));
         if (!entry.empty())
             entries.push_back(entry);
         if (escape == std::string::npos)
@@ -140,7 +141,8 @@ static bool entryCommand(const std::string& entry, std::string& command, std::st
         at++;
     skipBlanks();
     size_t word = at;
-    while (word < entry.size() && (std::isalnum(static_cast<unsigned char>(entry[word])) || entry[word] == '-' || entry[word] == '_'))
+    while (word < entry.size()
+           && (std::isalnum(static_cast<unsigned char>(entry[word])) || entry[word] == '-' || entry[word] == '_'))
         word++;
     if (word > at && word < entry.size() && entry[word] == ':')
         at = word + 1;
@@ -321,11 +323,15 @@ std::string autostartEntry(int64_t idleSeconds)
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" TALUVEX_NAME "\n"
-           "Comment=Shows the " TALUVEX_NAME " screen saver after " + seconds + " seconds without input\n"
-           "Exec=" TALUVEX_PROGRAM " --idle " + seconds + "\n"
-           "TryExec=" TALUVEX_PROGRAM "\n"
-           "NoDisplay=true\n"
-           "X-GNOME-Autostart-enabled=true\n";
+           "Comment=Shows the " TALUVEX_NAME " screen saver after "
+           + seconds
+           + " seconds without input\n"
+             "Exec=" TALUVEX_PROGRAM " --idle "
+           + seconds
+           + "\n"
+             "TryExec=" TALUVEX_PROGRAM "\n"
+             "NoDisplay=true\n"
+             "X-GNOME-Autostart-enabled=true\n";
 }
 
 bool waylandSession(const char* sessionType, const char* waylandDisplay)

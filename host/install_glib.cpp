@@ -142,7 +142,8 @@ static int programsCommand(bool adding, FILE* out, bool wayland)
             return 0;
         }
         if (system.empty())
-            return refuse(path, "there is none, and no system list to start it from in " + std::string(kSystemDefaults[0]));
+            return refuse(path,
+                          "there is none, and no system list to start it from in " + std::string(kSystemDefaults[0]));
         if (!programsFileOfSystem(system, file, error))
             return refuse(path, systemPath + ": " + error);
     }

@@ -35,9 +35,9 @@ static const SaverDisplay kDisplays[] = {
 // The render thread and its two pipes (read end, write end), both ends non-blocking.
 volatile sig_atomic_t stopSignalled = 0;                     // set by the signal handler
 static const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP}; // the signals that end the run
-static int stopPipe[2] = {-1, -1};                           // written when the run is to end; the render loop's pacing watches it
-static int donePipe[2] = {-1, -1};                           // written by the render thread when its loop has returned
-static pthread_t renderThread;                               // the thread of the run in progress
+static int stopPipe[2] = {-1, -1}; // written when the run is to end; the render loop's pacing watches it
+static int donePipe[2] = {-1, -1}; // written by the render thread when its loop has returned
+static pthread_t renderThread;     // the thread of the run in progress
 
 void saverStop()
 {
@@ -199,7 +199,8 @@ int main(int argc, char** argv)
     if (options.pixelSize >= 0)
         pixelSize = options.pixelSize;
     if (options.save) {
-        if (!saveKeyFile(path.c_str(), saverSettings, error, &pixelSize, options.idleSeconds > 0 ? &options.idleSeconds : nullptr))
+        if (!saveKeyFile(path.c_str(), saverSettings, error, &pixelSize,
+                         options.idleSeconds > 0 ? &options.idleSeconds : nullptr))
             return fail(1, "cannot save the settings: ", error);
         return 0;
     }

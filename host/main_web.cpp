@@ -41,7 +41,7 @@ static const WebLabel kWebLabels[] = {
     {nullptr, &SaverSettings::onColor, TALUVEX_LABEL_COLOUR, TALUVEX_LABEL_COLOUR_EN},
 };
 
-static SaverSettings panelSettings;                // what the panel shows and stores; a run starts from a copy
+static SaverSettings panelSettings;                  // what the panel shows and stores; a run starts from a copy
 static int32_t panelPixelSize = kPixelSizeAutomatic; // the pixel size the panel shows and stores: 0 automatic, 1..8
 
 static const SettingField* fieldAt(int index)

@@ -71,7 +71,8 @@ static const NumberOption kNumberOptions[] = {
     {"start-time", 0, TALUVEX_LATEST_START, &SaverOptions::startTime, "seconds since 1970"},
     {"clock-rate", 1, TALUVEX_MOST_RATE, &SaverOptions::simulatedRate, "a rate 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE)},
     {"frames", 1, TALUVEX_MOST_FRAMES, &SaverOptions::frames, "a count 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES)},
-    {kIdleOption, 1, TALUVEX_MOST_IDLE_SECONDS, &SaverOptions::idleSeconds, "seconds 1.." TALUVEX_TEXT(TALUVEX_MOST_IDLE_SECONDS)},
+    {kIdleOption, 1, TALUVEX_MOST_IDLE_SECONDS, &SaverOptions::idleSeconds,
+     "seconds 1.." TALUVEX_TEXT(TALUVEX_MOST_IDLE_SECONDS)},
 };
 
 // The options that take no value, and what each one sets.
@@ -108,8 +109,7 @@ static bool refuse(std::string& error, const char* format, const char* first = "
 static bool takesValue(const char* name)
 {
     return !std::strcmp(name, "window-id") || !std::strcmp(name, "geometry") || !std::strcmp(name, "display")
-           || !std::strcmp(name, "platform")
-           || !std::strcmp(name, kPixelSizeOption) || findSettingOption(name)
+           || !std::strcmp(name, "platform") || !std::strcmp(name, kPixelSizeOption) || findSettingOption(name)
            || std::any_of(std::begin(kNumberOptions), std::end(kNumberOptions),
                           [name](const NumberOption& option) { return !std::strcmp(name, option.name); });
 }
@@ -124,7 +124,9 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     }
     if (!std::strcmp(name, "geometry")) {
         return parseOptionSize(value, options.windowWidth, options.windowHeight)
-               || refuse(error, "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
+               || refuse(error,
+                         "--geometry takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'",
+                         value);
     }
     if (!std::strcmp(name, "display")) {
         options.display = value;
@@ -142,8 +144,9 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
     if (!std::strcmp(name, kPixelSizeOption)) {
         int64_t size = 0;
         if (!parseOptionNumber(value, 10, kPixelSizeAutomatic, TALUVEX_LARGEST_PIXEL_SIZE, size))
-            return refuse(error, "--%s takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) " or 0 for automatic, not '%s'",
-                          kPixelSizeOption, value);
+            return refuse(
+                error, "--%s takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) " or 0 for automatic, not '%s'",
+                kPixelSizeOption, value);
         options.pixelSize = static_cast<int32_t>(size);
         return true;
     }
@@ -200,8 +203,7 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         }
         if (!takesValue(name.c_str()))
             return refuse(error, "unknown option %s (see --help)", spelt.c_str());
-        const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i]
-                                                               : nullptr;
+        const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
         if (!value)
             return refuse(error, "%s needs a value", spelt.c_str());
         if (!parseValue(name.c_str(), value, options, error))
@@ -215,7 +217,9 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
     if (sized && options.placement != PlacementWindow)
         return refuse(error, "--geometry sizes only the window of --window, which is not asked for");
     if (options.idleSeconds > 0 && (options.placement != PlacementFullScreen || options.platform == PlatformX11))
-        return refuse(error, "--idle shows the saver full screen on Wayland: not with --root, --window, --window-id or --platform x11");
+        return refuse(
+            error,
+            "--idle shows the saver full screen on Wayland: not with --root, --window, --window-id or --platform x11");
     if (options.idleSeconds > 0 && (options.install || options.uninstall))
         return refuse(error, "--idle watches and shows the saver: not with --install or --uninstall");
     return true;
@@ -256,7 +260,8 @@ SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow
     if (options.platform != PlatformAutomatic)
         return options.platform;
     const bool daemonPlaces = options.placement == PlacementRoot || options.placement == PlacementFullScreen;
-    if (options.placement == PlacementRoot || options.placement == PlacementWindowId || (daemonPlaces && daemonNamesWindow))
+    if (options.placement == PlacementRoot || options.placement == PlacementWindowId
+        || (daemonPlaces && daemonNamesWindow))
         return PlatformX11;
     return waylandDisplay && *waylandDisplay ? PlatformWayland : PlatformX11;
 }
@@ -274,6 +279,8 @@ void applySettingOptions(const SaverOptions& options, SaverSettings& settings)
     }
 }
 
+// The usage keeps its lines as they print.
+// clang-format off
 std::string saverUsage()
 {
     std::string usage =
@@ -337,6 +344,7 @@ std::string saverUsage()
     }
     return usage;
 }
+// clang-format on
 
 std::string saverVersion()
 {

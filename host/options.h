@@ -33,35 +33,43 @@ struct SaverOptions {
     uint32_t windowId = 0; // the window of PlacementWindowId
     int windowWidth = 800; // size of PlacementWindow's window
     int windowHeight = 600;
-    int64_t delay = 16667;                    // least time from one frame to the next, in microseconds
-    int64_t startTime = -1;                   // the simulated clock's first second; -1 when not given
-    int64_t simulatedRate = 0;                // frames per simulated second (--clock-rate); 0 keeps the calendar
-    int64_t frames = 0;                       // frames to show before ending; 0 for no limit
-    int64_t idleSeconds = 0;                  // --idle: watch for this much idle time and show the saver after it; 0 for a saver shown at once
-    std::string display;                      // the X display to open; empty for $DISPLAY
+    int64_t delay = 16667;     // least time from one frame to the next, in microseconds
+    int64_t startTime = -1;    // the simulated clock's first second; -1 when not given
+    int64_t simulatedRate = 0; // frames per simulated second (--clock-rate); 0 keeps the calendar
+    int64_t frames = 0;        // frames to show before ending; 0 for no limit
+    int64_t idleSeconds =
+        0; // --idle: watch for this much idle time and show the saver after it; 0 for a saver shown at once
+    std::string display;                        // the X display to open; empty for $DISPLAY
     SaverPlatform platform = PlatformAutomatic; // --platform
-    bool showFrameRate = false;               // draw the frame rate and load over the picture (--fps)
-    bool layer = false;                       // on Wayland, an overlay layer surface instead of a full-screen toplevel (--layer)
-    bool save = false;                        // write the effective settings to the key file and end
-    bool help = false;                        // print the usage and end
-    bool version = false;                     // print the program's name and version and end
-    bool install = false;                     // add the saver to the user's xscreensaver programs and end
-    bool uninstall = false;                   // take it out of them again and end
-    int32_t pixelSize = -1;                   // --pixel-size: 0 automatic, 1..8; -1 when not given
+    bool showFrameRate = false;                 // draw the frame rate and load over the picture (--fps)
+    bool layer = false;     // on Wayland, an overlay layer surface instead of a full-screen toplevel (--layer)
+    bool save = false;      // write the effective settings to the key file and end
+    bool help = false;      // print the usage and end
+    bool version = false;   // print the program's name and version and end
+    bool install = false;   // add the saver to the user's xscreensaver programs and end
+    bool uninstall = false; // take it out of them again and end
+    int32_t pixelSize = -1; // --pixel-size: 0 automatic, 1..8; -1 when not given
     bool settingGiven[kSettingCount] = {};    // which entries of kSettingFields the command line set
     int32_t settingValue[kSettingCount] = {}; // their values
 };
 
-bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error); // false with a one-line reason
-std::vector<std::string> argumentsWithoutIdle(int argc, const char* const* argv); // the arguments after the program's name, --idle and its value left out: the saver's command line under the watcher
+bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
+                       std::string& error); // false with a one-line reason
+std::vector<std::string> argumentsWithoutIdle(
+    int argc,
+    const char* const*
+        argv); // the arguments after the program's name, --idle and its value left out: the saver's command line under the watcher
 bool parseOptionNumber(const char* text, int base, int64_t minimum, int64_t maximum,
                        int64_t& value); // a whole number in base within the range, no blank or plus sign
 bool parseOptionSize(const char* text, int& width, int& height); // WxH with each side 2..TALUVEX_LARGEST_SIDE
-bool parseWindowId(const char* text, uint32_t& id);                                                   // a decimal or 0x hexadecimal window id, not 0
-void applySettingOptions(const SaverOptions& options, SaverSettings& settings);                       // the command line's values over settings
-bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow);                               // false when drawing on a window given to it (the daemon's, or --window-id): the command line and the defaults decide there
+bool parseWindowId(const char* text, uint32_t& id);              // a decimal or 0x hexadecimal window id, not 0
+void applySettingOptions(const SaverOptions& options,
+                         SaverSettings& settings); // the command line's values over settings
+bool readsKeyFile(
+    const SaverOptions& options,
+    bool daemonNamesWindow); // false on a window given to it (the daemon's, --window-id): options and defaults decide
 SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow,
-                            const char* waylandDisplay); // the display system: --platform's, else as the enum says
-const char* platformName(SaverPlatform platform);        // the name --platform takes for it
-std::string saverUsage();                                                                             // the --help text, the settings' options from their table
-std::string saverVersion();                                                                           // the --version line: program name and version
+                             const char* waylandDisplay); // the display system: --platform's, else as the enum says
+const char* platformName(SaverPlatform platform);         // the name --platform takes for it
+std::string saverUsage();                                 // the --help text, the settings' options from their table
+std::string saverVersion();                               // the --version line: program name and version

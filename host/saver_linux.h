@@ -17,10 +17,11 @@ struct SaverDisplay {
 
 // What a display's run gives the loop that sets the render loop up again at each new size.
 struct SaverWindow {
-    bool (*size)(int& width, int& height); // the window's size, the one the loop is set up for from now; false when gone
-    bool (*renderUntilDone)();             // one run of the render loop, the display's events pumped; false if refused
-    bool (*resized)();                     // the window's size changed since size told it
-    bool (*ended)();                       // input, a close, the window's end or an error ended the saver
+    bool (*size)(int& width,
+                 int& height); // the window's size, the one the loop is set up for from now; false when gone
+    bool (*renderUntilDone)(); // one run of the render loop, the display's events pumped; false if refused
+    bool (*resized)();         // the window's size changed since size told it
+    bool (*ended)();           // input, a close, the window's end or an error ended the saver
     void (*overlay)(const ShownScreen& shown, int64_t now, int64_t waited); // the frame-rate overlay, or null
 };
 
@@ -32,5 +33,6 @@ void saverClearWake();   // drains the wake before a run starts
 bool saverStartRender(); // the render loop on a thread of its own, without the stop signals; false if refused
 int saverDoneFd();       // readable once the render loop has returned
 void saverJoinRender();  // waits for the render thread to end and drains saverDoneFd
-bool saverRunOnWindow(const SaverWindow& window, int bitsPerPixel, int pixelSize,
-                      const SaverOptions& options); // the saver on the window, set up again at each size; false if refused
+bool saverRunOnWindow(
+    const SaverWindow& window, int bitsPerPixel, int pixelSize,
+    const SaverOptions& options); // the saver on the window, set up again at each size; false if refused

@@ -5,4 +5,6 @@
 
 #include "host/options.h"
 
-int runSaverWayland(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize); // connects, makes the surfaces, runs the saver there until it ends; the exit status
+int runSaverWayland(
+    const SaverOptions& options, uint32_t daemonWindow,
+    int32_t pixelSize); // connects, makes the surfaces, runs the saver there until it ends; the exit status

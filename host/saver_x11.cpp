@@ -21,10 +21,10 @@
 #include "settings/pixelsize.h"
 
 // How the run ends, written by whichever thread meets it.
-static std::atomic<bool> displayFailed{false};               // an X error ended the run
-static std::atomic<bool> windowGone{false};                  // a request met the window already destroyed
-static std::atomic_flag lostReported = ATOMIC_FLAG_INIT;     // the lost connection has been reported
-static Display* renderDisplay = nullptr;                     // the render thread's connection
+static std::atomic<bool> displayFailed{false};           // an X error ended the run
+static std::atomic<bool> windowGone{false};              // a request met the window already destroyed
+static std::atomic_flag lostReported = ATOMIC_FLAG_INIT; // the lost connection has been reported
+static Display* renderDisplay = nullptr;                 // the render thread's connection
 
 // Any X error outside a trap ends the run after the frame in progress, with one line and status 1;
 // requests that meet the window already destroyed end it as a close does. It runs on the thread

@@ -21,19 +21,19 @@ bool surfaceInputEnded = false;  // set once input or a close ended the run
 
 // One surface of the saver, on one output.
 struct SaverSurface {
-    wl_output* output;             // the output it covers; null for a free entry
+    wl_output* output; // the output it covers; null for a free entry
     wl_surface* surface;
-    xdg_surface* shellSurface;     // the xdg_toplevel role
+    xdg_surface* shellSurface; // the xdg_toplevel role
     xdg_toplevel* toplevel;
-    zwlr_layer_surface_v1* layer;  // or the layer-surface role
+    zwlr_layer_surface_v1* layer;    // or the layer-surface role
     int offeredWidth, offeredHeight; // the toplevel's last configure, taken with its surface's
-    int width, height;             // the size configured, in the output's logical pixels; 0 until configured
-    int scale;                     // the buffer scale it was set up with
-    bool configured;               // a configure has come
-    uint32_t ackSerial;            // the last configure's serial
-    bool ackWaiting;               // not acknowledged yet: the picture's new size, until the loop is set up for it
-    bool picture;                  // the frames go here; a black cover otherwise
-    wl_shm_pool* pool;             // a cover's one black buffer
+    int width, height;               // the size configured, in the output's logical pixels; 0 until configured
+    int scale;                       // the buffer scale it was set up with
+    bool configured;                 // a configure has come
+    uint32_t ackSerial;              // the last configure's serial
+    bool ackWaiting;                 // not acknowledged yet: the picture's new size, until the loop is set up for it
+    bool picture;                    // the frames go here; a black cover otherwise
+    wl_shm_pool* pool;               // a cover's one black buffer
     wl_buffer* black;
     void* memory;
     size_t bytes;
@@ -51,8 +51,9 @@ static bool pictureLost = false;      // the picture's output is gone; its surfa
 
 static bool ours(wl_surface* surface)
 {
-    return surface && std::any_of(std::begin(surfaces), std::end(surfaces),
-                                  [surface](const SaverSurface& entry) { return entry.surface == surface; });
+    return surface && std::any_of(std::begin(surfaces), std::end(surfaces), [surface](const SaverSurface& entry) {
+               return entry.surface == surface;
+           });
 }
 
 static void keyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t)
@@ -91,12 +92,13 @@ static void keyboardRepeat(void*, wl_keyboard*, int32_t, int32_t)
 {
 }
 
-static const wl_keyboard_listener kKeyboardListener = {keyboardKeymap, keyboardEnter, keyboardLeave, keyboardKey,
-                                                       keyboardModifiers, keyboardRepeat};
+static const wl_keyboard_listener kKeyboardListener = {keyboardKeymap, keyboardEnter,     keyboardLeave,
+                                                       keyboardKey,    keyboardModifiers, keyboardRepeat};
 
 static void notePointer(wl_fixed_t x, wl_fixed_t y)
 {
-    const int column = std::clamp(wl_fixed_to_int(x), -32768, 32767), row = std::clamp(wl_fixed_to_int(y), -32768, 32767);
+    const int column = std::clamp(wl_fixed_to_int(x), -32768, 32767),
+              row = std::clamp(wl_fixed_to_int(y), -32768, 32767);
     if (notePointerAt(static_cast<int16_t>(column), static_cast<int16_t>(row)))
         surfaceInputEnded = true;
 }
@@ -144,9 +146,9 @@ static void pointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t)
 }
 
 // The seat is bound at version 5 at most, which sends no high-resolution scrolling.
-static const wl_pointer_listener kPointerListener = {pointerEnter,  pointerLeave,      pointerMotion,
-                                                     pointerButton, pointerAxis,       pointerFrame,
-                                                     pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
+static const wl_pointer_listener kPointerListener = {
+    pointerEnter, pointerLeave,      pointerMotion,   pointerButton,       pointerAxis,
+    pointerFrame, pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
 
 // A device let go of: with a request where the seat's version has one.
 static void releaseKeyboard()
@@ -306,8 +308,7 @@ static void layerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, 
     SaverSurface& entry = *static_cast<SaverSurface*>(data);
     entry.ackSerial = serial;
     entry.ackWaiting = true;
-    configured(entry, static_cast<int>(std::min(width, 32767u)),
-               static_cast<int>(std::min(height, 32767u)));
+    configured(entry, static_cast<int>(std::min(width, 32767u)), static_cast<int>(std::min(height, 32767u)));
 }
 
 static void destroySurface(SaverSurface& entry);
@@ -334,9 +335,9 @@ static void makeSurface(SaverSurface& entry, wl_output* output, bool isPicture)
         entry.layer = zwlr_layer_shell_v1_get_layer_surface(wlLayerShell, entry.surface, output,
                                                             ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, TALUVEX_PROGRAM);
         zwlr_layer_surface_v1_add_listener(entry.layer, &kLayerListener, &entry);
-        zwlr_layer_surface_v1_set_anchor(entry.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM
-                                                          | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT
-                                                          | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_anchor(entry.layer,
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM
+                                             | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
         zwlr_layer_surface_v1_set_exclusive_zone(entry.layer, -1);
         zwlr_layer_surface_v1_set_keyboard_interactivity(entry.layer, isPicture ? 1 : 0);
     } else {

@@ -12,8 +12,13 @@
 extern bool surfaceSizeChanged; // the picture's surface got a new size or scale; the loop must be set up again
 extern bool surfaceInputEnded;  // an input rule or a close from the compositor ended the run
 
-bool surfacesOpen(const SaverOptions& options, std::string& error); // a surface on every output in the role of options; false with a reason
-bool surfacePictureSize(int& width, int& height, int& scale);     // the picture's configured size in device pixels and its output's scale; false until configured
-wl_surface* surfacePicture();                                // the surface the frames go to
-void surfacesUpdate(bool running);                                   // after each pump: surfaces for outputs that came, none for those gone (the picture's only when the loop is not running), the focus rule
-void surfacesClose();                                                // destroys the surfaces
+bool surfacesOpen(const SaverOptions& options,
+                  std::string& error); // a surface on every output in the role of options; false with a reason
+bool surfacePictureSize(
+    int& width, int& height,
+    int& scale); // the picture's configured size in device pixels and its output's scale; false until configured
+wl_surface* surfacePicture(); // the surface the frames go to
+void surfacesUpdate(
+    bool
+        running); // after each pump: surfaces for outputs that came, none for those gone (the picture's only when the loop is not running), the focus rule
+void surfacesClose(); // destroys the surfaces

@@ -14,9 +14,9 @@ HDC saverWindowDC = nullptr;          // its device context, never released
 HANDLE renderThreadStopped = nullptr; // set by the render thread's close request; made before it starts
 
 // The black windows over every monitor but the primary one while the saver runs.
-constexpr int kMaxCovers = 16;                                     // monitors beyond this many stay uncovered
-static HWND coverWindows[kMaxCovers];                              // the covers made, in the order the monitors were listed
-static int coverCount = 0;                                         // how many of them exist
+constexpr int kMaxCovers = 16;        // monitors beyond this many stay uncovered
+static HWND coverWindows[kMaxCovers]; // the covers made, in the order the monitors were listed
+static int coverCount = 0;            // how many of them exist
 static const wchar_t* const kCoverClass = L"" TALUVEX_COVER_CLASS; // their window class
 
 // How long a render thread told to stop may take to finish its frame before the process ends without it.
@@ -120,8 +120,8 @@ void registerSaverClass(HINSTANCE module)
 
 bool createSaverWindow(HINSTANCE instance, int showCommand)
 {
-    HWND window = CreateWindowExW(0, L"" TALUVEX_WINDOW_CLASS, L"" TALUVEX_WINDOW_TITLE, WS_POPUP, GetSystemMetrics(SM_CXSCREEN),
-                                  0, 100, 100, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, L"" TALUVEX_WINDOW_CLASS, L"" TALUVEX_WINDOW_TITLE, WS_POPUP,
+                                  GetSystemMetrics(SM_CXSCREEN), 0, 100, 100, nullptr, nullptr, instance, nullptr);
     if (!window) {
         return false;
     }

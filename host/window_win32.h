@@ -10,4 +10,4 @@ extern HANDLE renderThreadStopped; // manual-reset event the render thread sets 
 
 void registerSaverClass(HINSTANCE instance);                 // registers the window class of the saver window
 bool createSaverWindow(HINSTANCE instance, int showCommand); // creates and shows the off-screen window
-void coverOtherMonitors(HINSTANCE instance);                 // a black topmost window over every monitor but the primary
+void coverOtherMonitors(HINSTANCE instance); // a black topmost window over every monitor but the primary

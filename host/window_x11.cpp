@@ -15,11 +15,11 @@
 #include "settings/pixelsize.h"
 
 // The window and what the run learnt from its events.
-Display* saverDisplay = nullptr;         // the connection
-Window saverWindow = 0;                  // where the frames go
-static bool saverOwnsWindow = false;     // made by the saver
-bool windowSizeChanged = false;          // set by a size change, cleared by the host when it starts again
-bool windowInputEnded = false;           // set once input, a close or the window's end ended the run
+Display* saverDisplay = nullptr;     // the connection
+Window saverWindow = 0;              // where the frames go
+static bool saverOwnsWindow = false; // made by the saver
+bool windowSizeChanged = false;      // set by a size change, cleared by the host when it starts again
+bool windowInputEnded = false;       // set once input, a close or the window's end ended the run
 
 // The saver's own window.
 static Placement placement = PlacementRoot; // how the window was chosen
@@ -126,8 +126,7 @@ static int listMonitors(ScreenBox boxes[kMaxMonitors])
                 primary = n;
         }
         for (int n = 0; n < listed; n++) {
-            const XRRMonitorInfo& monitor = monitors[n == 0 ? primary : n == primary ? 0
-                                                                                     : n];
+            const XRRMonitorInfo& monitor = monitors[n == 0 ? primary : n == primary ? 0 : n];
             addMonitor(boxes, count, {monitor.x, monitor.y, monitor.width, monitor.height});
         }
         if (monitors)
@@ -195,10 +194,10 @@ static Window makeBlackWindow(const ScreenBox& box, long eventMask, bool fullScr
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = BlackPixel(saverDisplay, screen);
     attributes.event_mask = eventMask;
-    const Window window = XCreateWindow(saverDisplay, RootWindow(saverDisplay, screen), box.x, box.y,
-                                        static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), 0,
-                                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
-                                        &attributes);
+    const Window window =
+        XCreateWindow(saverDisplay, RootWindow(saverDisplay, screen), box.x, box.y, static_cast<unsigned>(box.width),
+                      static_cast<unsigned>(box.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
     XStoreName(saverDisplay, window, title);
     XClassHint hint = {const_cast<char*>(TALUVEX_PROGRAM), const_cast<char*>(windowClass)};
     XSetClassHint(saverDisplay, window, &hint);

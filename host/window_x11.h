@@ -10,14 +10,17 @@
 
 #include "host/options.h"
 
-extern Display* saverDisplay;               // the host's connection, once open
-extern Window saverWindow;                  // the window the frames go to
-extern bool windowSizeChanged;              // the window's size changed; the loop must be set up again
-extern bool windowInputEnded;               // an input rule, a close or the window's end ended the run
+extern Display* saverDisplay;  // the host's connection, once open
+extern Window saverWindow;     // the window the frames go to
+extern bool windowSizeChanged; // the window's size changed; the loop must be set up again
+extern bool windowInputEnded;  // an input rule, a close or the window's end ended the run
 
-bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error); // opens the window of the placement; daemonWindow is $XSCREENSAVER_WINDOW's id or 0
-bool windowSize(int& width, int& height);                                                // the window's current size; false when it is gone
-void windowHandleEvent(XEvent& event);                                                   // applies one event: input rules, close, exposure, size change
-bool windowGoneError(const XErrorEvent& event);                                          // true when the error only says the window was destroyed
-double windowDotsPerInch();                                                              // the primary monitor's dots per inch from its size in millimetres (RandR's, else the screen's); 0 when not known
-void windowClose();                                                                      // destroys the saver's own window and its cursor
+bool windowOpen(
+    const SaverOptions& options, uint32_t daemonWindow,
+    std::string& error); // opens the window of the placement; daemonWindow is $XSCREENSAVER_WINDOW's id or 0
+bool windowSize(int& width, int& height);       // the window's current size; false when it is gone
+void windowHandleEvent(XEvent& event);          // applies one event: input rules, close, exposure, size change
+bool windowGoneError(const XErrorEvent& event); // true when the error only says the window was destroyed
+double
+windowDotsPerInch(); // the primary monitor's dots per inch from its size in millimetres (RandR's, else the screen's); 0 when not known
+void windowClose(); // destroys the saver's own window and its cursor

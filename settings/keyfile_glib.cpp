@@ -19,8 +19,8 @@
 #include "resources/spell.h"
 #include "settings/pixelsize.h"
 
-constexpr int kMaxLinkHops = 40;       // symbolic links followed before a save gives up, as the kernel does
-constexpr int kLockWaitSeconds = 10;   // how long a save waits for another save of the same folder
+constexpr int kMaxLinkHops = 40;          // symbolic links followed before a save gives up, as the kernel does
+constexpr int kLockWaitSeconds = 10;      // how long a save waits for another save of the same folder
 constexpr long kLockPollNanos = 10000000; // between two tries of the lock
 
 // The save lock: the folder of the file a save replaces, held from lockKeyFile until the save ends.
@@ -168,8 +168,10 @@ int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings, int32
         if (parseStoredNumber(size, number, outOfRange) && pixelSizeStorable(number))
             *pixelSize = number;
         else
-            warn(warnings, warned, "%s: %s: '%s' is not 0 (automatic) or a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE)
-                 "; keeping automatic", path, kPixelSizeName, size);
+            warn(warnings, warned,
+                 "%s: %s: '%s' is not 0 (automatic) or a size 1.." TALUVEX_TEXT(
+                     TALUVEX_LARGEST_PIXEL_SIZE) "; keeping automatic",
+                 path, kPixelSizeName, size);
         g_free(size);
     }
     g_key_file_free(file);
@@ -249,8 +251,9 @@ bool lockKeyFile(const char* path, std::string& error)
     for (long waited = 0; locked && flock(descriptor, LOCK_EX | LOCK_NB) != 0; waited += kLockPollNanos) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitSeconds * 1000000000L) {
             error = std::string(path) + ": "
-                    + (errno == EWOULDBLOCK ? "another save has held its folder for " + std::to_string(kLockWaitSeconds) + " s"
-                                            : std::string("cannot lock its folder: ") + g_strerror(errno))
+                    + (errno == EWOULDBLOCK
+                           ? "another save has held its folder for " + std::to_string(kLockWaitSeconds) + " s"
+                           : std::string("cannot lock its folder: ") + g_strerror(errno))
                     + "; nothing written";
             locked = false;
             break;
@@ -362,7 +365,8 @@ bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& e
     std::string target;
     bool saved = length <= static_cast<gsize>(kKeyFileMaxBytes);
     if (!saved)
-        error = std::string(path) + ": the settings would make it " + largerThanTheLimit() + ", more than is read; nothing written";
+        error = std::string(path) + ": the settings would make it " + largerThanTheLimit()
+                + ", more than is read; nothing written";
     saved = saved && saveTarget(path, target, error) && replaceFile(target, text, length, error);
     g_free(text);
     unlockSave();

@@ -16,7 +16,9 @@ int pixelSizeOfScale(double scale)
     if (!(scale > 0.0))
         return 1;
     const double rounded = std::floor(scale + 0.5);
-    return rounded < 1.0 ? 1 : rounded > TALUVEX_LARGEST_PIXEL_SIZE ? TALUVEX_LARGEST_PIXEL_SIZE : static_cast<int>(rounded);
+    return rounded < 1.0                          ? 1
+           : rounded > TALUVEX_LARGEST_PIXEL_SIZE ? TALUVEX_LARGEST_PIXEL_SIZE
+                                                  : static_cast<int>(rounded);
 }
 
 int pixelSizeOfDpi(double dpi)

@@ -8,7 +8,8 @@ SaverSettings saverSettings; // built-in defaults at process start, then the sto
 // Read order; the last column is the order of a save.
 const SettingField kSettingFields[kSettingCount] = {
     {"LifeTimeOneFig", "life-time-one-fig", SettingKindSpin, &SaverSettings::lifeTimeOneFig, nullptr, nullptr, 2},
-    {"CountStepMorphing", "count-step-morphing", SettingKindSpin, &SaverSettings::countStepMorphing, nullptr, nullptr, 6},
+    {"CountStepMorphing", "count-step-morphing", SettingKindSpin, &SaverSettings::countStepMorphing, nullptr, nullptr,
+     6},
     {"Zoom", "zoom", SettingKindSpin, &SaverSettings::zoom, nullptr, nullptr, 0},
     {"Quality", "quality", SettingKindSpin, &SaverSettings::quality, nullptr, nullptr, 1},
     {"Brightness", "brightness", SettingKindSpin, &SaverSettings::brightness, nullptr, nullptr, 3},

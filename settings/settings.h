@@ -49,8 +49,9 @@ constexpr int kSettingCount = 11;
 extern const SettingField kSettingFields[kSettingCount]; // every stored setting, in the order they are read
 extern SaverSettings saverSettings;                      // the process-wide settings; defaults until loadSettings runs
 
-const SettingField& settingWrittenAt(int position);                                        // the setting written at that place of a save
-const SettingField* findSetting(const char* name);                                         // the setting stored under name (exact case), or null
-const SettingField* findSettingOption(const char* option);                                 // the setting of a long option (no dashes), or null
-int32_t settingNumber(const SaverSettings& settings, const SettingField& field);           // the number a setting is stored as
-void setSettingNumber(SaverSettings& settings, const SettingField& field, int32_t number); // low 16 bits signed; a switch is 1 for nonzero
+const SettingField& settingWrittenAt(int position);        // the setting written at that place of a save
+const SettingField* findSetting(const char* name);         // the setting stored under name (exact case), or null
+const SettingField* findSettingOption(const char* option); // the setting of a long option (no dashes), or null
+int32_t settingNumber(const SaverSettings& settings, const SettingField& field); // the number a setting is stored as
+void setSettingNumber(SaverSettings& settings, const SettingField& field,
+                      int32_t number); // low 16 bits signed; a switch is 1 for nonzero

@@ -108,8 +108,8 @@ static void BM_AnimationFrame(benchmark::State& state)
 {
     const bool depth32 = state.range(2) == 32;
     const int64_t benchFrames = 1200;
-    const RunSetup run = benchAnimation(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), depth32,
-                                        100, benchFrames);
+    const RunSetup run =
+        benchAnimation(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), depth32, 100, benchFrames);
     floorSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

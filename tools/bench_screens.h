@@ -15,11 +15,15 @@ struct ScreenRow {
     bool depth32;
 };
 
-ScreenRow screenRow(const benchmark::State& state);                                                    // the row's screen, its centred drawing area and depth
-void reportFrame(benchmark::State& state, std::chrono::steady_clock::time_point start, double frames); // frame_us: microseconds per frame since start
-void screenSizes(benchmark::internal::Benchmark* bench);                                               // full HD and 4K, zoom 80 and 100, both depths, wall-clock microseconds
-void showSizes(benchmark::internal::Benchmark* bench);                                                 // the same at quality 40 (the default) and 300, the quality the fifth argument
-void BM_Draw(benchmark::State& state);                                                                 // the engine's fresh frame of the row's drawing area
+ScreenRow screenRow(const benchmark::State& state); // the row's screen, its centred drawing area and depth
+void reportFrame(benchmark::State& state, std::chrono::steady_clock::time_point start,
+                 double frames); // frame_us: microseconds per frame since start
+void screenSizes(
+    benchmark::internal::Benchmark* bench); // full HD and 4K, zoom 80 and 100, both depths, wall-clock microseconds
+void showSizes(benchmark::internal::Benchmark*
+                   bench);             // the same at quality 40 (the default) and 300, the quality the fifth argument
+void BM_Draw(benchmark::State& state); // the engine's fresh frame of the row's drawing area
 
-bool startXvfb(const std::vector<const char*>& screenArguments, pid_t& process); // an Xvfb on a free display, exported as DISPLAY once it accepts clients
-void stopProcess(pid_t& process);                                                // ends a child started here and waits for it; 0 is nothing
+bool startXvfb(const std::vector<const char*>& screenArguments,
+               pid_t& process);   // an Xvfb on a free display, exported as DISPLAY once it accepts clients
+void stopProcess(pid_t& process); // ends a child started here and waits for it; 0 is nothing

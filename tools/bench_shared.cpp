@@ -59,7 +59,8 @@ double floorSeconds()
             const auto start = std::chrono::steady_clock::now();
             for (int run = 0; run < kRuns; run++)
                 runFloorPass();
-            const double batchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+            const double batchSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
             if (seconds == 0.0 || batchSeconds < seconds)
                 seconds = batchSeconds;
         }

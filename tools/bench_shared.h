@@ -12,11 +12,16 @@
 #include "engine/render.h"
 #include "tools/bench_frames.h"
 
-double floorSeconds();                                                                                // seconds of one floor pass, the best batch, timed once per run
-void runFloorPass();                                                                                  // one pass of the floor chain
-void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point start, double units); // x_floor and ns_point of units passes or frames since start
+double floorSeconds(); // seconds of one floor pass, the best batch, timed once per run
+void runFloorPass();   // one pass of the floor chain
+void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point start,
+                 double units); // x_floor and ns_point of units passes or frames since start
 
-RunSetup benchAnimation(int width, int height, bool depth32, int zoom, int64_t frames); // the settings of an animation at quality 300 with long lives and moves, and its run on that screen
-void endBenchAnimation();                                                               // the settings and the run's clock and budget back to their defaults
-PlotFrame openBenchFrame(int width, int height, bool depth32);                          // sets drawArea, makes a black buffer and reserves the room for kept points
-void closeBenchFrame(PlotFrame& frame);                                                 // frees the buffer and the kept points
+RunSetup benchAnimation(
+    int width, int height, bool depth32, int zoom,
+    int64_t
+        frames); // the settings of an animation at quality 300 with long lives and moves, and its run on that screen
+void endBenchAnimation(); // the settings and the run's clock and budget back to their defaults
+PlotFrame openBenchFrame(int width, int height,
+                         bool depth32); // sets drawArea, makes a black buffer and reserves the room for kept points
+void closeBenchFrame(PlotFrame& frame); // frees the buffer and the kept points

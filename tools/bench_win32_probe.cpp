@@ -31,9 +31,10 @@ int main(int argc, char** argv)
     }
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]), zoom = std::atoi(argv[3]);
     const int bits = std::atoi(argv[4]), quality = std::atoi(argv[5]);
-    if (width <= 0 || width > TALUVEX_LARGEST_SIDE || height <= 0 || height > TALUVEX_LARGEST_SIDE || zoom < 1 || zoom > 100
-        || (bits != 16 && bits != 32) || quality < 1 || quality > 300) {
-        std::fprintf(stderr, "taluvex-bench-probe: bad mode %s %s %s %s %s\n", argv[1], argv[2], argv[3], argv[4], argv[5]);
+    if (width <= 0 || width > TALUVEX_LARGEST_SIDE || height <= 0 || height > TALUVEX_LARGEST_SIDE || zoom < 1
+        || zoom > 100 || (bits != 16 && bits != 32) || quality < 1 || quality > 300) {
+        std::fprintf(stderr, "taluvex-bench-probe: bad mode %s %s %s %s %s\n", argv[1], argv[2], argv[3], argv[4],
+                     argv[5]);
         return 2;
     }
     const int areaWidth = width * zoom / 100, areaHeight = height * zoom / 100;

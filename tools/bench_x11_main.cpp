@@ -68,10 +68,10 @@ static Window openBenchWindow(benchmark::State& state, const ScreenRow& row)
     XSetWindowAttributes attributes = {};
     attributes.background_pixel = BlackPixel(benchDisplay, screen);
     attributes.event_mask = StructureNotifyMask;
-    const Window window = XCreateWindow(benchDisplay, RootWindow(benchDisplay, screen), 0, 0,
-                                        static_cast<unsigned>(row.screenWidth), static_cast<unsigned>(row.screenHeight),
-                                        0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask,
-                                        &attributes);
+    const Window window =
+        XCreateWindow(benchDisplay, RootWindow(benchDisplay, screen), 0, 0, static_cast<unsigned>(row.screenWidth),
+                      static_cast<unsigned>(row.screenHeight), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
     XMapRaised(benchDisplay, window);
     XEvent event;
     do
@@ -109,12 +109,23 @@ static void BM_CopyFloor(benchmark::State& state)
     reportFrame(state, start, static_cast<double>(state.iterations()));
 }
 
-// The X server's processor time so far, in seconds, when it is the Xvfb started here; else -1.
+// The X server's processor time so far, in seconds, when it is the Xvfb started here; else -1. The
+// scheduler's count in nanoseconds where the kernel keeps it, else the user and system times in
+// clock ticks.
 static double serverSeconds()
 {
     if (!xvfbProcess)
         return -1.0;
     char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/schedstat", static_cast<int>(xvfbProcess));
+    FILE* schedule = std::fopen(path, "r");
+    if (schedule) {
+        unsigned long long nanoseconds = 0;
+        const bool read = std::fscanf(schedule, "%llu", &nanoseconds) == 1;
+        std::fclose(schedule);
+        if (read)
+            return static_cast<double>(nanoseconds) * 1e-9;
+    }
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(xvfbProcess));
     FILE* stat = std::fopen(path, "r");
     if (!stat)
@@ -276,8 +287,8 @@ static void runSaver(benchmark::State& state, int pixelSize)
     const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, pixelSize);
     presentSetUp({shown, 0, -1, nullptr});
     const int64_t benchFrames = 600;
-    const RunSetup run = benchAnimation(shown.frameWidth, shown.frameHeight, row.depth32,
-                                        static_cast<int>(state.range(2)), benchFrames);
+    const RunSetup run =
+        benchAnimation(shown.frameWidth, shown.frameHeight, row.depth32, static_cast<int>(state.range(2)), benchFrames);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         setUpRun(run);
@@ -304,6 +315,80 @@ static void BM_SaverScaled(benchmark::State& state)
     runSaver(state, static_cast<int>(state.range(4)));
 }
 
+// What one run of the real render loop cost: wall time, this thread's processor time and the
+// X server's (negative when it is not this program's).
+struct LoopCost {
+    double wall, saver, server;
+};
+
+static LoopCost runLoop(const RunSetup& run)
+{
+    const double serverStart = serverSeconds(), saverStart = threadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    setUpRun(run);
+    renderThreadMain(nullptr);
+    XSync(benchDisplay, False);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double serverEnd = serverSeconds();
+    return {wall, threadSeconds() - saverStart,
+            serverStart >= 0.0 && serverEnd >= 0.0 ? serverEnd - serverStart : -1.0};
+}
+
+// The saver as a user runs it: the default settings on the window of the row's screen at a pixel
+// size, paced by the delay in microseconds (the saver's default, or 0 for frames back to back). A
+// run of kWarmFrames is taken from a run of kWarmFrames + kSaverFrames of the same animation, so
+// the start (the screen cleared, the first frames put whole) is left out. Per frame shown: frame_us
+// the wall time, saver_us this program's processor time, server_us the Xvfb's; share_pct the two
+// together as a share of one core; floor_us the latency floor of the chain for one frame's points,
+// and x_floor the saver and server a frame over it.
+static void BM_SaverPaced(benchmark::State& state)
+{
+    constexpr int64_t kWarmFrames = 120;
+    constexpr int64_t kSaverFrames = 1200;
+    const ScreenRow row = screenRow(state);
+    const Window window = openBenchWindow(state, row);
+    if (!window)
+        return;
+    const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, static_cast<int>(state.range(4)));
+    presentSetUp({shown, state.range(5), -1, nullptr});
+    const double floorPerPoint = floorSeconds() / benchPoints();
+    saverSettings = SaverSettings();
+    const double floorFrame = floorPerPoint * plotPointCount();
+    const VideoMode screen = {static_cast<int16_t>(shown.frameWidth), static_cast<int16_t>(shown.frameHeight),
+                              static_cast<int16_t>(row.depth32 ? 32 : 16)};
+    LoopCost cost = {0.0, 0.0, 0.0};
+    for (auto _ : state) {
+        const LoopCost warm = runLoop({screen, 1700000000, 60, kWarmFrames});
+        const LoopCost all = runLoop({screen, 1700000000, 60, kWarmFrames + kSaverFrames});
+        cost = {cost.wall + all.wall - warm.wall, cost.saver + all.saver - warm.saver,
+                warm.server < 0.0 || all.server < 0.0 ? -1.0 : cost.server + all.server - warm.server};
+    }
+    const double frames = static_cast<double>(kSaverFrames) * static_cast<double>(state.iterations());
+    const double server = cost.server > 0.0 ? cost.server : 0.0;
+    state.counters["frame_us"] = cost.wall / frames * 1e6;
+    state.counters["saver_us"] = cost.saver / frames * 1e6;
+    if (cost.server >= 0.0)
+        state.counters["server_us"] = cost.server / frames * 1e6;
+    state.counters["share_pct"] = (cost.saver + server) / cost.wall * 100.0;
+    state.counters["floor_us"] = floorFrame * 1e6;
+    state.counters["x_floor"] = (cost.saver + server) / frames / floorFrame;
+    endBenchAnimation();
+    presentSetUp({shownScreen(row.screenWidth, row.screenHeight, 1), 0, -1, nullptr});
+    closeBenchWindow(window);
+}
+
+// Full HD and 4K at 32 bits and the default zoom, and 4K at pixel size 2, each paced as the saver's
+// default and back to back.
+static void pacedSizes(benchmark::internal::Benchmark* bench)
+{
+    for (const int64_t delay : {int64_t{16667}, int64_t{0}}) {
+        bench->Args({1920, 1080, 80, 32, 1, delay});
+        bench->Args({3840, 2160, 80, 32, 1, delay});
+        bench->Args({3840, 2160, 80, 32, 2, delay});
+    }
+    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
 // The 4K screen at pixel size 2, both depths, zoom 80 and 100.
 static void scaledSizes(benchmark::internal::Benchmark* bench)
 {
@@ -320,6 +405,7 @@ BENCHMARK(BM_Show)->Apply(showSizes);
 BENCHMARK(BM_Overlay)->Apply(screenSizes);
 BENCHMARK(BM_Saver)->Apply(screenSizes)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaverScaled)->Apply(scaledSizes);
+BENCHMARK(BM_SaverPaced)->Apply(pacedSizes);
 
 int main(int argc, char** argv)
 {

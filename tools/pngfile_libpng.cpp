@@ -32,8 +32,8 @@ static void ignoreWarning(png_structp, png_const_charp)
 WriteResult writePngFile(FILE* file, int width, int height, const uint8_t* rgb)
 {
     allocationFailed = false;
-    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, stopWrite, ignoreWarning,
-                                                nullptr, allocate, release);
+    png_structp png =
+        png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, stopWrite, ignoreWarning, nullptr, allocate, release);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool written = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {

@@ -194,13 +194,8 @@ enum FrameOption {
     FrameOptionCount
 };
 static const CommandOption kFrameOptions[FrameOptionCount] = {
-    {"figure", true},
-    {"size", true},
-    {"depth", true},
-    {"lighting", true},
-    {"colours", true},
-    {"set", true},
-    {"out", true},
+    {"figure", true},  {"size", true}, {"depth", true}, {"lighting", true},
+    {"colours", true}, {"set", true},  {"out", true},
 };
 
 static int renderFrame(int argc, char** argv)
@@ -224,7 +219,8 @@ static int renderFrame(int argc, char** argv)
                 return fail("--figure takes a figure number 0..25, not '%s'", value);
         } else if (option == FrameSize) {
             if (!parseOptionSize(value, width, height))
-                return fail("--size takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
+                return fail("--size takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'",
+                            value);
         } else if (option == FrameDepth) {
             if (!parseDepth(value, depth))
                 return fail("--depth takes 32 or 16, not '%s'", value);
@@ -289,12 +285,13 @@ static void streamAnimationFrame(const void* pixels, int width, int height)
 {
     const char* lineBreak = showProgress ? "\n" : "";
     if (!streamBegun && streamFormat == StreamRaw)
-        std::fprintf(stderr, "%staluvex-render: raw frames, read them with ffmpeg -f rawvideo -pix_fmt %s"
-                             " -video_size %dx%d -framerate %lld -i -\n",
+        std::fprintf(stderr,
+                     "%staluvex-render: raw frames, read them with ffmpeg -f rawvideo -pix_fmt %s"
+                     " -video_size %dx%d -framerate %lld -i -\n",
                      lineBreak, rawStreamPixelFormat(animationDepth), width, height,
                      static_cast<long long>(animationRate));
-    const WriteResult begun = streamBegun ? WriteDone
-                                          : videoStreamBegin(streamFormat, width, height, animationDepth, animationRate);
+    const WriteResult begun =
+        streamBegun ? WriteDone : videoStreamBegin(streamFormat, width, height, animationDepth, animationRate);
     streamBegun = true;
     if (begun != WriteDone || !videoStreamFrame(pixels)) {
         std::fprintf(stderr, "%staluvex-render: %s the frames to standard output\n", lineBreak,
@@ -427,17 +424,9 @@ enum AnimateOption {
     AnimateOptionCount
 };
 static const CommandOption kAnimateOptions[AnimateOptionCount] = {
-    {"screen", true},
-    {"depth", true},
-    {"frames", true},
-    {"start-time", true},
-    {"fps", true},
-    {"frame-list", true},
-    {"set", true},
-    {"format", true},
-    {"pixel-size", true},
-    {"whole-screen", false},
-    {"out", true},
+    {"screen", true},     {"depth", true},         {"frames", true}, {"start-time", true},
+    {"fps", true},        {"frame-list", true},    {"set", true},    {"format", true},
+    {"pixel-size", true}, {"whole-screen", false}, {"out", true},
 };
 
 static int renderAnimation(int argc, char** argv)
@@ -460,7 +449,8 @@ static int renderAnimation(int argc, char** argv)
                 return status;
         } else if (option == AnimateScreen) {
             if (!parseOptionSize(value, width, height))
-                return fail("--screen takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'", value);
+                return fail("--screen takes WxH with each side 2.." TALUVEX_TEXT(TALUVEX_LARGEST_SIDE) ", not '%s'",
+                            value);
         } else if (option == AnimateDepth) {
             if (!parseDepth(value, depth))
                 return fail("--depth takes 32 or 16, not '%s'", value);
@@ -485,7 +475,8 @@ static int renderAnimation(int argc, char** argv)
             format = value;
         } else if (option == AnimatePixelSize) {
             if (!parseOptionNumber(value, 10, 1, TALUVEX_LARGEST_PIXEL_SIZE, pixelSize))
-                return fail("--pixel-size takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ", not '%s'", value);
+                return fail("--pixel-size takes a size 1.." TALUVEX_TEXT(TALUVEX_LARGEST_PIXEL_SIZE) ", not '%s'",
+                            value);
         } else if (option == AnimateWholeScreen) {
             wholeScreens = true;
         } else if (option == AnimateOut) {
@@ -513,7 +504,9 @@ static int renderAnimation(int argc, char** argv)
     showProgress = frames >= 100 && errorIsTerminal();
     setUpRun({{static_cast<int16_t>(animationScreen.frameWidth), static_cast<int16_t>(animationScreen.frameHeight),
                static_cast<int16_t>(depth)},
-              start, fps, frames});
+              start,
+              fps,
+              frames});
     nullPresentOnUpload = animationUpload;
     renderThreadMain(nullptr);
     if (showProgress)

@@ -52,7 +52,8 @@ FILE* scratchCreate(const char* finalPath)
 {
     for (int attempt = 0; attempt < kNameAttempts; attempt++) {
         char name[sizeof scratchName];
-        const unsigned stamp = static_cast<unsigned>(GetTickCount()) ^ (static_cast<unsigned>(GetCurrentProcessId()) << 12);
+        const unsigned stamp =
+            static_cast<unsigned>(GetTickCount()) ^ (static_cast<unsigned>(GetCurrentProcessId()) << 12);
         if (std::snprintf(name, sizeof name, "%s.%08x%04x.partial", finalPath, stamp, scratchCounter++ & 0xFFFFu)
             >= static_cast<int>(sizeof name))
             return nullptr;

@@ -26,7 +26,7 @@ struct Selection {
 static const DWORD kPollMilliseconds = 20; // pause between two looks
 
 // The seven value statics in the order the dialog fills them in.
-static const int kValueStatics[] = {IDC_QUALITY_VALUE, IDC_ZOOM_VALUE, IDC_LIFETIME_VALUE,
+static const int kValueStatics[] = {IDC_QUALITY_VALUE,    IDC_ZOOM_VALUE,        IDC_LIFETIME_VALUE,
                                     IDC_BRIGHTNESS_VALUE, IDC_DEFORMATION_VALUE, IDC_NOT_REPLAY_VALUE,
                                     IDC_MORPHING_VALUE};
 
@@ -128,7 +128,8 @@ static int commandState(HWND dialog)
 {
     printOut("title ");
     printWindowText(dialog);
-    printOut("\nowner-is-saver %d\n", GetWindow(dialog, GW_OWNER) == FindWindowA(TALUVEX_WINDOW_CLASS, TALUVEX_WINDOW_TITLE));
+    printOut("\nowner-is-saver %d\n",
+             GetWindow(dialog, GW_OWNER) == FindWindowA(TALUVEX_WINDOW_CLASS, TALUVEX_WINDOW_TITLE));
     EnumChildWindows(dialog, printChild, reinterpret_cast<LPARAM>(dialog));
     HWND trackbar = GetDlgItem(dialog, IDC_PRIORITY_TRACKBAR);
     printOut("trackbar %d %d %d\n", static_cast<int>(SendMessageW(trackbar, TBM_GETPOS, 0, 0)),
@@ -283,17 +284,16 @@ static int commandDismissBox(HWND dialog, ULONGLONG deadline)
 
 static int usage()
 {
-    fprintf(stderr,
-            "usage: taluvex-dialog-driver COMMAND\n"
-            "  wait SECONDS               until the settings dialog is shown\n"
-            "  state                      the dialog's title, controls, trackbar, list, checks, focus\n"
-            "  scroll ID CODE...          WM_HSCROLL from control ID with each code; the values shown\n"
-            "  key ID VK                  press and release virtual key VK on control ID\n"
-            "  click ID                   press button ID\n"
-            "  select INDEX SECONDS       pick entry INDEX of the list: \"returned\" or \"box\"\n"
-            "  rect ID                    the control's screen rectangle: x y w h\n"
-            "  wait-box SECONDS           until the dialog shows a message box; its texts\n"
-            "  dismiss-box SECONDS        press OK on the message box, report the boxes left\n");
+    fprintf(stderr, "usage: taluvex-dialog-driver COMMAND\n"
+                    "  wait SECONDS               until the settings dialog is shown\n"
+                    "  state                      the dialog's title, controls, trackbar, list, checks, focus\n"
+                    "  scroll ID CODE...          WM_HSCROLL from control ID with each code; the values shown\n"
+                    "  key ID VK                  press and release virtual key VK on control ID\n"
+                    "  click ID                   press button ID\n"
+                    "  select INDEX SECONDS       pick entry INDEX of the list: \"returned\" or \"box\"\n"
+                    "  rect ID                    the control's screen rectangle: x y w h\n"
+                    "  wait-box SECONDS           until the dialog shows a message box; its texts\n"
+                    "  dismiss-box SECONDS        press OK on the message box, report the boxes left\n");
     return 2;
 }
 

@@ -101,11 +101,8 @@ TEST(Bands, SpanHullKeepsBothAndIgnoresEmpty)
         ColumnSpan one, other, expected;
     };
     const HullCase cases[] = {
-        {{3, 9}, {5, 20}, {3, 20}},
-        {{10, 12}, {1, 2}, {1, 12}},
-        {{0, 0}, {4, 8}, {4, 8}},
-        {{4, 8}, {7, 7}, {4, 8}},
-        {{0, 0}, {0, 0}, {0, 0}},
+        {{3, 9}, {5, 20}, {3, 20}}, {{10, 12}, {1, 2}, {1, 12}}, {{0, 0}, {4, 8}, {4, 8}},
+        {{4, 8}, {7, 7}, {4, 8}},   {{0, 0}, {0, 0}, {0, 0}},
     };
     for (const HullCase& c : cases) {
         const ColumnSpan got = spanHull(c.one, c.other);
@@ -204,8 +201,8 @@ TEST(Bands, JoinBandsMakesPartsOnlyWhereTheyPay)
     };
     for (const JoinCase& c : cases) {
         std::vector<BandRect> parts(c.spans.size());
-        const int count = joinBands(c.spans.data(), static_cast<int>(c.spans.size()), c.rows, c.width, c.partCost,
-                                    parts.data());
+        const int count =
+            joinBands(c.spans.data(), static_cast<int>(c.spans.size()), c.rows, c.width, c.partCost, parts.data());
         ASSERT_EQ(count, static_cast<int>(c.expected.size())) << c.name;
         for (int i = 0; i < count; i++) {
             EXPECT_EQ(parts[i].left, c.expected[i].left) << c.name << ", part " << i;
@@ -242,7 +239,8 @@ TEST(Bands, JoinedPartsCoverEverySpan)
         for (int band = 0; band < bands; band++) {
             for (int y = band * kBandRows; y < rows && y < (band + 1) * kBandRows; y++)
                 for (int x = spans[band].first; x < spans[band].end; x++)
-                    ASSERT_GE(cover[static_cast<size_t>(y) * width + x], 1) << "trial " << trial << " x " << x << " y " << y;
+                    ASSERT_GE(cover[static_cast<size_t>(y) * width + x], 1)
+                        << "trial " << trial << " x " << x << " y " << y;
         }
         for (int c : cover)
             ASSERT_LE(c, 1) << "trial " << trial;

@@ -55,7 +55,8 @@ void copyPart(const uint32_t* from, int fromWidth, int fromX, int fromY, uint32_
 {
     for (int y = part.top; y < part.bottom; y++)
         for (int x = part.left; x < part.right; x++)
-            to[static_cast<size_t>(y + toY) * toWidth + x + toX] = from[static_cast<size_t>(y + fromY) * fromWidth + x + fromX];
+            to[static_cast<size_t>(y + toY) * toWidth + x + toX] =
+                from[static_cast<size_t>(y + fromY) * fromWidth + x + fromX];
 }
 
 bool areaEquals(const std::vector<uint32_t>& screen, int screenWidth, int left, int top,
@@ -63,7 +64,8 @@ bool areaEquals(const std::vector<uint32_t>& screen, int screenWidth, int left, 
 {
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++)
-            if (screen[static_cast<size_t>(y + top) * screenWidth + x + left] != frame[static_cast<size_t>(y) * width + x])
+            if (screen[static_cast<size_t>(y + top) * screenWidth + x + left]
+                != frame[static_cast<size_t>(y) * width + x])
                 return false;
     return true;
 }
@@ -91,8 +93,9 @@ TEST(Changes, PartsKeepTheBitmapAndTheShownFrameExact)
         ChangeTracker changes;
         ASSERT_TRUE(changesOpen(changes, c.width, c.height, c.history));
         std::vector<uint32_t> image(static_cast<size_t>(c.width) * c.height, kJunk);
-        std::vector<uint32_t> buffers[2] = {std::vector<uint32_t>(static_cast<size_t>(screenWidth) * screenHeight, kJunk),
-                                            std::vector<uint32_t>(static_cast<size_t>(screenWidth) * screenHeight, kJunk)};
+        std::vector<uint32_t> buffers[2] = {
+            std::vector<uint32_t>(static_cast<size_t>(screenWidth) * screenHeight, kJunk),
+            std::vector<uint32_t>(static_cast<size_t>(screenWidth) * screenHeight, kJunk)};
         int back = c.history > 1 ? 1 : 0; // the buffer a blit writes; the shown one is the other with a flip chain
         for (int step = 0; step < 120; step++) {
             SCOPED_TRACE(step);
@@ -122,7 +125,8 @@ TEST(Changes, PartsKeepTheBitmapAndTheShownFrameExact)
             const int place = (step / 40) % 2 ? margin : 0;
             const int blits = changesToBlit(changes, place, place, c.width, c.height, partCost);
             for (int i = 0; i < blits; i++)
-                copyPart(image.data(), c.width, 0, 0, buffers[back].data(), screenWidth, place, place, changes.parts[i]);
+                copyPart(image.data(), c.width, 0, 0, buffers[back].data(), screenWidth, place, place,
+                         changes.parts[i]);
             ASSERT_TRUE(areaEquals(buffers[back], screenWidth, place, place, frame, c.width, c.height));
             if (c.history > 1)
                 back = 1 - back;
@@ -197,8 +201,9 @@ TEST(Changes, LitFromAListEqualsTheScan)
             for (int i = 0; i < count; i++) {
                 const int row = static_cast<int>(nextNumber(state) % c.height);
                 const int pick = static_cast<int>(nextNumber(state) % 3);
-                const int column = pick == 0 ? 0 : pick == 1 ? c.width - 1
-                                                             : static_cast<int>(nextNumber(state) % c.width);
+                const int column = pick == 0   ? 0
+                                   : pick == 1 ? c.width - 1
+                                               : static_cast<int>(nextNumber(state) % c.width);
                 list.push_back(row * c.width + column);
                 list.push_back(list.back()); // an element may repeat
             }
@@ -235,7 +240,8 @@ TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
         ASSERT_TRUE(plotReserve(plotPointCount()));
         const size_t elements = static_cast<size_t>(c.width) * c.height;
         std::vector<uint32_t> frame(elements, 0), image(elements, kJunk);
-        std::vector<uint32_t> buffers[2] = {std::vector<uint32_t>(elements, kJunk), std::vector<uint32_t>(elements, kJunk)};
+        std::vector<uint32_t> buffers[2] = {std::vector<uint32_t>(elements, kJunk),
+                                            std::vector<uint32_t>(elements, kJunk)};
         ChangeTracker changes;
         ASSERT_TRUE(changesOpen(changes, c.width, c.height, c.history));
         const size_t rowBytes = static_cast<size_t>(c.width) * 4;
@@ -250,7 +256,8 @@ TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
             if (!repeated)
                 drawFigure(kFigureCatalogue[figures[k]], {frame.data(), true}, drawnFigure >= 0);
             drawnFigure = figures[k];
-            const int uploads = changesToUploadFrame(changes, frameRecord(frame.data(), c.width, c.height, 32, bytes), rowBytes, 4, 64);
+            const int uploads =
+                changesToUploadFrame(changes, frameRecord(frame.data(), c.width, c.height, 32, bytes), rowBytes, 4, 64);
             if (repeated) {
                 EXPECT_EQ(uploads, 0);
             }
@@ -263,7 +270,8 @@ TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
             }
             if (lost >= 0) {
                 // A part that did not arrive is copied at the next upload, even of the same frame.
-                const int again = changesToUploadFrame(changes, frameRecord(frame.data(), c.width, c.height, 32, bytes), rowBytes, 4, 64);
+                const int again = changesToUploadFrame(changes, frameRecord(frame.data(), c.width, c.height, 32, bytes),
+                                                       rowBytes, 4, 64);
                 ASSERT_GT(again, 0);
                 for (int i = 0; i < again; i++)
                     copyPart(frame.data(), c.width, 0, 0, image.data(), c.width, 0, 0, changes.parts[i]);

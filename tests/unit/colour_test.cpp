@@ -25,14 +25,7 @@ TEST(Colour, SchemesFollowTheParitiesOfThreeDraws)
         const int first = nextRandom() % 2, second = nextRandom() % 2, third = nextRandom() % 2;
         chooseColourSigns();
         const ColourSigns expected[8] = {
-            {0, 1, -1},
-            {1, 1, -1},
-            {1, -1, 1},
-            {1, -1, -1},
-            {-1, 1, 1},
-            {-1, 1, -1},
-            {-1, -1, 1},
-            {0, -1, 1},
+            {0, 1, -1}, {1, 1, -1}, {1, -1, 1}, {1, -1, -1}, {-1, 1, 1}, {-1, 1, -1}, {-1, -1, 1}, {0, -1, 1},
         };
         const int pattern = first * 4 + second * 2 + third;
         seen[pattern]++;

@@ -105,7 +105,8 @@ TEST(FrameRateFont, EveryCharacterHasItsOwnShape)
             int differ = 0;
             for (int row = 0; row < kFpsGlyphHeight; row++) {
                 for (int column = 0; column < kFpsGlyphWidth; column++)
-                    differ += fpsGlyphDot(kFpsCharacters[a], column, row) != fpsGlyphDot(kFpsCharacters[b], column, row);
+                    differ +=
+                        fpsGlyphDot(kFpsCharacters[a], column, row) != fpsGlyphDot(kFpsCharacters[b], column, row);
             }
             EXPECT_GT(differ, 0) << kFpsCharacters[a] << " and " << kFpsCharacters[b];
         }

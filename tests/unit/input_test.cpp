@@ -14,26 +14,11 @@ struct ArgumentCase {
 };
 
 const ArgumentCase kArguments[] = {
-    {"", RunModeSettings},
-    {nullptr, RunModeSettings},
-    {"/s", RunModeSaver},
-    {"/S", RunModeSaver},
-    {"-s", RunModeSaver},
-    {"xs", RunModeSaver},
-    {"/s 1234", RunModeSaver},
-    {"/c", RunModeSettings},
-    {"/C", RunModeSettings},
-    {"/c:1234", RunModeSettings},
-    {"-c", RunModeSettings},
-    {"s", RunModeNone},
-    {"c", RunModeNone},
-    {"/", RunModeNone},
-    {"/p 1234", RunModeNone},
-    {"/P 1234", RunModeNone},
-    {"/x", RunModeNone},
-    {"/a", RunModeNone},
-    {"sc", RunModeSettings},
-    {"cs", RunModeSaver},
+    {"", RunModeSettings},   {nullptr, RunModeSettings},   {"/s", RunModeSaver},      {"/S", RunModeSaver},
+    {"-s", RunModeSaver},    {"xs", RunModeSaver},         {"/s 1234", RunModeSaver}, {"/c", RunModeSettings},
+    {"/C", RunModeSettings}, {"/c:1234", RunModeSettings}, {"-c", RunModeSettings},   {"s", RunModeNone},
+    {"c", RunModeNone},      {"/", RunModeNone},           {"/p 1234", RunModeNone},  {"/P 1234", RunModeNone},
+    {"/x", RunModeNone},     {"/a", RunModeNone},          {"sc", RunModeSettings},   {"cs", RunModeSaver},
     {" /s", RunModeNone},
 };
 
@@ -128,17 +113,12 @@ TEST(PointerRule, MoreThanTwoPixelsPastTheFirstNotification)
         bool far;
     };
     const Case cases[] = {
-        {0, 0, 100, 100, 1, false}, // the first notification only records
-        {0, 0, 100, 100, 0, false},
-        {5, 5, 7, 3, 2, false}, // two pixels either way on both axes
-        {5, 5, 8, 5, 2, true},
-        {5, 5, 2, 5, 2, true},
-        {5, 5, 5, 8, 2, true},
-        {5, 5, 5, 2, 2, true},
-        {-1, 0, 2, 0, 2, true},         // across the origin
-        {-32768, 0, 32767, 0, 2, true}, // the ends of the 16-bit range, with no wrap
-        {0, 32767, 0, -32768, 2, true},
-        {40, 40, 40, 40, 2, false},
+        {0, 0, 100, 100, 1, false},                             // the first notification only records
+        {0, 0, 100, 100, 0, false},     {5, 5, 7, 3, 2, false}, // two pixels either way on both axes
+        {5, 5, 8, 5, 2, true},          {5, 5, 2, 5, 2, true},      {5, 5, 5, 8, 2, true},
+        {5, 5, 5, 2, 2, true},          {-1, 0, 2, 0, 2, true}, // across the origin
+        {-32768, 0, 32767, 0, 2, true},                         // the ends of the 16-bit range, with no wrap
+        {0, 32767, 0, -32768, 2, true}, {40, 40, 40, 40, 2, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pointerMovedFar(c.lastX, c.lastY, c.x, c.y, c.notifications), c.far)

@@ -7,16 +7,15 @@
 
 // A system's defaults as Debian lays them out: other resources around the list, a disabled entry,
 // a visual, a named entry.
-static const char kSystem[] =
-    "! app-defaults\n"
-    "*timeout:\t\t0:10:00\n"
-    "*programs:\t\t\t\t\t\t\t\t      \\\n"
-    "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
-    "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n"
-    "  \"Blit Spin\"  blitspin --root\t\t\t    \\n\\\n"
-    "\t\t\t\tgreynetic --root\t\t\t    \\n\n"
-    "\n"
-    "*pointerHysteresis:\t10\n";
+static const char kSystem[] = "! app-defaults\n"
+                              "*timeout:\t\t0:10:00\n"
+                              "*programs:\t\t\t\t\t\t\t\t      \\\n"
+                              "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+                              "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n"
+                              "  \"Blit Spin\"  blitspin --root\t\t\t    \\n\\\n"
+                              "\t\t\t\tgreynetic --root\t\t\t    \\n\n"
+                              "\n"
+                              "*pointerHysteresis:\t10\n";
 
 static const char kEntry[] = "\t\t\t\ttaluvex --root\t\t\t\t    \\n";
 
@@ -30,7 +29,8 @@ static std::vector<std::string> commandsOf(const std::string& text)
 
 TEST(Install, ListsTheCommandsWithoutMarksVisualsOrNames)
 {
-    const std::vector<std::string> expected = {"maze --root", "superquadrics --root", "blitspin --root", "greynetic --root"};
+    const std::vector<std::string> expected = {"maze --root", "superquadrics --root", "blitspin --root",
+                                               "greynetic --root"};
     EXPECT_EQ(commandsOf(kSystem), expected);
 }
 
@@ -60,13 +60,16 @@ struct AddCase {
 static const AddCase kAddCases[] = {
     {"last entry with its escape", "# mine\nprograms:\t\\\n  maze --root  \\n\\\n  xjack --root  \\n\nmode:\tone\n",
      "# mine\nprograms:\t\\\n  maze --root  \\n\\\n  xjack --root  \\n\\\n%s\nmode:\tone\n", 3, true},
-    {"last entry without one", "programs: \\\n  maze --root\nlock: False\n", "programs: \\\n  maze --root\\n\\\n%s\nlock: False\n", 2, false},
-    {"list on the name's line, no newline at the end", "programs: maze --root \\n", "programs: maze --root \\n\\\n%s\n", 2, false},
+    {"last entry without one", "programs: \\\n  maze --root\nlock: False\n",
+     "programs: \\\n  maze --root\\n\\\n%s\nlock: False\n", 2, false},
+    {"list on the name's line, no newline at the end", "programs: maze --root \\n", "programs: maze --root \\n\\\n%s\n",
+     2, false},
     {"empty list", "lock: True\nprograms:\nmode: one\n", "lock: True\nprograms:\\\n%s\nmode: one\n", 1, true},
-    {"list running into the end", "programs: \\\n  maze --root \\n\\\n", "programs: \\\n  maze --root \\n\\\n%s\n", 2, false},
+    {"list running into the end", "programs: \\\n  maze --root \\n\\\n", "programs: \\\n  maze --root \\n\\\n%s\n", 2,
+     false},
 };
 
-class InstallAdd : public testing::TestWithParam<AddCase> {};
+class InstallAdd : public testing::TestWithParam<AddCase> { };
 
 TEST_P(InstallAdd, AddsOneLineAndKeepsEveryOtherByteThenRemovesIt)
 {
@@ -88,12 +91,13 @@ TEST_P(InstallAdd, AddsOneLineAndKeepsEveryOtherByteThenRemovesIt)
     EXPECT_EQ(commandsOf(removed), commandsOf(test.file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, InstallAdd, testing::ValuesIn(kAddCases), [](const testing::TestParamInfo<AddCase>& param) {
-    std::string name;
-    for (const char* c = param.param.name; *c; c++)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Files, InstallAdd, testing::ValuesIn(kAddCases),
+                         [](const testing::TestParamInfo<AddCase>& param) {
+                             std::string name;
+                             for (const char* c = param.param.name; *c; c++)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 // A file with settings but no list gets the system's list, at its end, before the entry.
 TEST(Install, AFileWithoutAListGetsTheSystemsFirst)
@@ -112,8 +116,9 @@ TEST(Install, AFileWithoutAListGetsTheSystemsFirst)
 // An entry of the saver already there, by any path or disabled, counts as added; all of them go.
 TEST(Install, FindsTheSaverByItsProgramAndTakesOutEveryEntryOfIt)
 {
-    const std::string file = "programs:\t\\\n  maze --root \\n\\\n- \"Mine\" /opt/bin/taluvex --root --quality 300 \\n\\\n"
-                             "  xjack --root \\n\\\n  taluvex \\n\nmode: one\n";
+    const std::string file =
+        "programs:\t\\\n  maze --root \\n\\\n- \"Mine\" /opt/bin/taluvex --root --quality 300 \\n\\\n"
+        "  xjack --root \\n\\\n  taluvex \\n\nmode: one\n";
     std::string result, error;
     int place = 0;
     ASSERT_EQ(programsAdd(file, kSystem, result, place, error), ProgramsUnchanged);
@@ -172,7 +177,8 @@ TEST(Install, AWaylandSessionByItsTypeOrItsDisplay)
         const char* display;
         bool wayland;
     } cases[] = {{"wayland", nullptr, true}, {nullptr, "wayland-0", true}, {"x11", "wayland-1", true},
-                 {"x11", nullptr, false},    {"tty", "", false},          {nullptr, nullptr, false}};
+                 {"x11", nullptr, false},    {"tty", "", false},           {nullptr, nullptr, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(waylandSession(c.type, c.display), c.wayland) << (c.type ? c.type : "-") << " " << (c.display ? c.display : "-");
+        EXPECT_EQ(waylandSession(c.type, c.display), c.wayland)
+            << (c.type ? c.type : "-") << " " << (c.display ? c.display : "-");
 }

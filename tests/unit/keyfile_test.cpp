@@ -99,7 +99,8 @@ protected:
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check as user " << nobody << " failed: " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the check as user " << nobody << " failed: " << status;
         EXPECT_EQ(chown(folder.c_str(), 0, 0), 0);
         EXPECT_EQ(chown(path.c_str(), 0, 0), 0);
     }
@@ -317,7 +318,8 @@ const RefusedCase kRefused[] = {
     {"no group first", BadText, "Quality=300\n[Taluvex]\n", "group"},
     {"an unclosed group", BadText, "[Taluvex\nQuality=300\n", "Taluvex"},
     {"an invalid key name", BadText, "[Taluvex]\nQual[ity=3\n", "Qual[ity"},
-    {"over the size limit", BadText, "[Taluvex]\n" + std::string(static_cast<size_t>(kKeyFileMaxBytes), '#'), "larger than"},
+    {"over the size limit", BadText, "[Taluvex]\n" + std::string(static_cast<size_t>(kKeyFileMaxBytes), '#'),
+     "larger than"},
     {"a symlink loop", SymlinkLoop, "", "symbolic links"},
     {"a FIFO", Fifo, "", "not a regular file"},
     {"a folder", Folder, "", "not a regular file"},
@@ -331,8 +333,14 @@ TEST_F(KeyFile, IdleSeconds)
     const struct {
         const char* stored;
         int64_t read;
-    } cases[] = {{"300", 300}, {"1", 1}, {"86400", 86400}, {"0", kIdleSecondsDefault}, {"86401", kIdleSecondsDefault},
-                 {"-5", kIdleSecondsDefault}, {"5m", kIdleSecondsDefault}, {"", kIdleSecondsDefault}};
+    } cases[] = {{"300", 300},
+                 {"1", 1},
+                 {"86400", 86400},
+                 {"0", kIdleSecondsDefault},
+                 {"86401", kIdleSecondsDefault},
+                 {"-5", kIdleSecondsDefault},
+                 {"5m", kIdleSecondsDefault},
+                 {"", kIdleSecondsDefault}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         write(std::string("[Taluvex]\nIdleSeconds=") + c.stored + "\n");

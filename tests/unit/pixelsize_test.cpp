@@ -16,8 +16,22 @@ TEST(PixelSize, AutomaticFromTheScale)
         int size;
     };
     const Case cases[] = {
-        {1.0, 1}, {1.25, 1}, {1.49, 1}, {1.5, 2}, {1.75, 2}, {2.0, 2}, {2.5, 3}, {3.0, 3}, {7.6, 8}, {8.0, 8},
-        {20.0, 8}, {0.5, 1}, {0.3, 1}, {0.0, 1}, {-2.0, 1}, {std::numeric_limits<double>::quiet_NaN(), 1},
+        {1.0, 1},
+        {1.25, 1},
+        {1.49, 1},
+        {1.5, 2},
+        {1.75, 2},
+        {2.0, 2},
+        {2.5, 3},
+        {3.0, 3},
+        {7.6, 8},
+        {8.0, 8},
+        {20.0, 8},
+        {0.5, 1},
+        {0.3, 1},
+        {0.0, 1},
+        {-2.0, 1},
+        {std::numeric_limits<double>::quiet_NaN(), 1},
         {std::numeric_limits<double>::infinity(), 8},
     };
     for (const Case& c : cases)
@@ -30,7 +44,8 @@ TEST(PixelSize, AutomaticFromXftDpi)
         double dpi;
         int size;
     };
-    const Case cases[] = {{96, 1}, {120, 1}, {143.9, 1}, {144, 2}, {192, 2}, {240, 3}, {288, 3}, {384, 4}, {0, 1}, {48, 1}};
+    const Case cases[] = {{96, 1},  {120, 1}, {143.9, 1}, {144, 2}, {192, 2},
+                          {240, 3}, {288, 3}, {384, 4},   {0, 1},   {48, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(pixelSizeOfDpi(c.dpi), c.size) << c.dpi;
 }
@@ -101,18 +116,20 @@ TEST(PixelSize, TheScreenItMakes)
 TEST(PixelSize, MarginsAreWhatTheBlocksLeave)
 {
     // Screen, size, and the part of the frame (x, y, width, height; a width of -1 for the whole frame).
-    const int cases[][7] = {{643, 485, 3, 0, 0, -1, 0},   {1007, 750, 8, 0, 0, -1, 0}, {1920, 1080, 1, 0, 0, -1, 0},
-                            {1000, 749, 2, 0, 0, -1, 0},  {9, 40, 8, 0, 0, -1, 0},     {1024, 768, 1, 153, 115, 716, 537},
-                            {643, 485, 3, 32, 24, 150, 113}, {640, 480, 3, 0, 0, 213, 160}, {643, 485, 3, 0, 10, 214, 50}};
+    const int cases[][7] = {
+        {643, 485, 3, 0, 0, -1, 0},      {1007, 750, 8, 0, 0, -1, 0},   {1920, 1080, 1, 0, 0, -1, 0},
+        {1000, 749, 2, 0, 0, -1, 0},     {9, 40, 8, 0, 0, -1, 0},       {1024, 768, 1, 153, 115, 716, 537},
+        {643, 485, 3, 32, 24, 150, 113}, {640, 480, 3, 0, 0, 213, 160}, {643, 485, 3, 0, 10, 214, 50}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c[0] << "x" << c[1] << " at " << c[2] << ", part " << c[3] << "," << c[4] << " "
-                                        << c[5] << "x" << c[6]);
+        SCOPED_TRACE(testing::Message() << c[0] << "x" << c[1] << " at " << c[2] << ", part " << c[3] << "," << c[4]
+                                        << " " << c[5] << "x" << c[6]);
         const ShownScreen shown = shownScreen(c[0], c[1], c[2]);
         const bool whole = c[5] < 0;
         const int partX = c[3], partY = c[4];
         const int partWidth = whole ? shown.frameWidth : c[5], partHeight = whole ? shown.frameHeight : c[6];
         ScreenStrip strips[4];
-        const int count = whole ? shownMargins(shown, strips) : shownBorder(shown, partX, partY, partWidth, partHeight, strips);
+        const int count =
+            whole ? shownMargins(shown, strips) : shownBorder(shown, partX, partY, partWidth, partHeight, strips);
         const int left = shown.left + partX * shown.size, top = shown.top + partY * shown.size;
         const int right = left + partWidth * shown.size, bottom = top + partHeight * shown.size;
         long covered = 0;

@@ -23,8 +23,7 @@ void useArea(int width, int height)
 
 // The plot pass written the plain way: the chain run again with chooseMap and applyMap, positions
 // and shades in the narrow arithmetic the saver uses.
-template <typename Pixel>
-std::vector<Pixel> referenceFrame(const IfsFigure& figure, bool depth32)
+template <typename Pixel> std::vector<Pixel> referenceFrame(const IfsFigure& figure, bool depth32)
 {
     const int width = drawArea.width, height = drawArea.height;
     std::vector<Pixel> pixels(static_cast<size_t>(drawArea.pixelCount), 0);
@@ -36,12 +35,14 @@ std::vector<Pixel> referenceFrame(const IfsFigure& figure, bool depth32)
     seedRandom(0);
     for (int i = 0; i < points; i++) {
         applyMap(x, y, figure.maps[chooseMap(figure)]);
-        const int column = plotBounds.sizeX == 0.0f
-                               ? 0
-                               : static_cast<int>(((static_cast<double>(x) - plotBounds.minX) / plotBounds.sizeX) * width);
-        const int row = plotBounds.sizeY == 0.0f
-                            ? 0
-                            : static_cast<int>(height - ((static_cast<double>(y) - plotBounds.minY) / plotBounds.sizeY) * height);
+        const int column =
+            plotBounds.sizeX == 0.0f
+                ? 0
+                : static_cast<int>(((static_cast<double>(x) - plotBounds.minX) / plotBounds.sizeX) * width);
+        const int row =
+            plotBounds.sizeY == 0.0f
+                ? 0
+                : static_cast<int>(height - ((static_cast<double>(y) - plotBounds.minY) / plotBounds.sizeY) * height);
         const int index = row * width + column;
         int intensity = base;
         if (saverSettings.on3D) {
@@ -392,7 +393,8 @@ void checkClearingPass(int qualityBefore, int qualityNow, bool drawnBefore, void
     PlotBounds bounds[2];
     uint32_t states[2];
     for (int fused = 0; fused < 2; fused++) {
-        std::vector<Pixel> pixels(static_cast<size_t>(drawArea.pixelCount), static_cast<Pixel>(drawnBefore ? 0 : 0x5A5A));
+        std::vector<Pixel> pixels(static_cast<size_t>(drawArea.pixelCount),
+                                  static_cast<Pixel>(drawnBefore ? 0 : 0x5A5A));
         std::vector<Pixel> elsewhere(pixels.size(), 0);
         Buffer buffer = {pixels.data()};
         Buffer other = {elsewhere.data()};
@@ -435,10 +437,10 @@ TEST_F(Plot, BoundsPassThatClearsEqualsClearThenBoundsPass)
     useArea(317, 211);
     for (const Case& c : cases) {
         ASSERT_TRUE(plotReserve(200 * 60));
-        checkClearingPass<FrameBuffer32, uint32_t>(c.qualityBefore, c.qualityNow, c.drawnBefore, plotFigure32, clearFrame32,
-                                                   measureBoundsClearing32, c.name);
-        checkClearingPass<FrameBuffer16, uint16_t>(c.qualityBefore, c.qualityNow, c.drawnBefore, plotFigure16, clearFrame16,
-                                                   measureBoundsClearing16, c.name);
+        checkClearingPass<FrameBuffer32, uint32_t>(c.qualityBefore, c.qualityNow, c.drawnBefore, plotFigure32,
+                                                   clearFrame32, measureBoundsClearing32, c.name);
+        checkClearingPass<FrameBuffer16, uint16_t>(c.qualityBefore, c.qualityNow, c.drawnBefore, plotFigure16,
+                                                   clearFrame16, measureBoundsClearing16, c.name);
         plotRelease();
     }
 }

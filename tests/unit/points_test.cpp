@@ -153,10 +153,12 @@ TEST(Points, PointsWhileTheyCostNoMoreThanThePuts)
         bool cheaper;
     };
     const Case cases[] = {
-        {0, 0, true}, {1, 23, false}, {1, 24, true}, {1000, 24000, true}, {1000, 23999, false}, {kMostPoints, int64_t{kMostPoints} * 24, true},
+        {0, 0, true},        {1, 23, false},       {1, 24, true},
+        {1000, 24000, true}, {1000, 23999, false}, {kMostPoints, int64_t{kMostPoints} * 24, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pointsCheaper(c.points, c.putPixels), c.cheaper) << c.points << " points, " << c.putPixels << " pixels";
+        EXPECT_EQ(pointsCheaper(c.points, c.putPixels), c.cheaper)
+            << c.points << " points, " << c.putPixels << " pixels";
 }
 
 // Four bytes a point, eight a filled block, and 28 a group for the request and the change of the

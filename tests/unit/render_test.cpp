@@ -23,6 +23,9 @@ struct Shown {
     ColourSigns signs;
     int deformations;
     uint64_t hash;
+    int64_t clock;   // what the clock read
+    int64_t counted; // frames counted before it
+    int32_t sleeps;  // pacing sleeps before it
 };
 
 std::vector<Shown> shown; // frames of the current run
@@ -42,7 +45,7 @@ void recordUpload(const PresentFrame& frame)
     if (uploads++ == 0)
         return;
     shown.push_back({morphFraction, morphStep, currentFigure, shownFigure, colourSigns, deformationCount,
-                     hashBytes(frame.pixels, frame.byteCount)});
+                     hashBytes(frame.pixels, frame.byteCount), clockSeconds(), framesShown, nullPresentSleeps});
 }
 
 class Render : public ::testing::Test {
@@ -58,6 +61,7 @@ protected:
     void TearDown() override
     {
         nullPresentOnUpload = nullptr;
+        nullPresentPacedByClock = false;
         setUpRun(RunSetup{});
         saverSettings = SaverSettings();
         colourSigns = {1, 1, 1};
@@ -69,6 +73,7 @@ protected:
         uploads = 0;
         nullPresentFlips = 0;
         nullPresentCloses = 0;
+        nullPresentSleeps = 0;
         setup.frameLimit = frames;
         setUpRun(setup);
         keepRunning.store(frames > 0, std::memory_order_relaxed);
@@ -139,11 +144,8 @@ TEST_F(Render, TooLargeDrawingAreaIsShrunkAndCentred)
         int16_t areaWidth, areaHeight;
     };
     const Case cases[] = {
-        {23200, 23200, 32, 23170, 23170},
-        {32767, 20000, 32, 29657, 18102},
-        {32767, 16000, 32, 32767, 16000},
-        {32767, 32767, 16, 32767, 32767},
-        {23200, 23100, 32, 23200, 23100},
+        {23200, 23200, 32, 23170, 23170}, {32767, 20000, 32, 29657, 18102}, {32767, 16000, 32, 32767, 16000},
+        {32767, 32767, 16, 32767, 32767}, {23200, 23100, 32, 23200, 23100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
@@ -347,4 +349,45 @@ TEST_F(Render, QualityZeroDrawsBlackFrames)
     std::vector<uint32_t> black(static_cast<size_t>(drawArea.pixelCount), 0);
     for (const Shown& frame : shown)
         EXPECT_EQ(frame.hash, hashBytes(black.data(), frameBytes));
+}
+
+// Paced by the clock, a frame that shows the picture on the screen again is waited out with the one
+// before it: one sleep fewer for each, and the frames, the count and the clock exactly as when every
+// frame has its own sleep. The last frame of the budget keeps its own, so that the run ends on time.
+TEST_F(Render, AFrameShownAgainNeedsNoWakeUp)
+{
+    setup.screen = {160, 120, 32};
+    setup.simulatedRate = 7;
+    saverSettings.lifeTimeOneFig.value = 2;
+    saverSettings.countStepMorphing.value = 3;
+    saverSettings.onColor = 1;
+    bool lastShownAgain = false;
+    for (const int64_t frames : {int64_t{90}, int64_t{91}}) {
+        run(frames);
+        const std::vector<Shown> each = shown;
+        const int32_t eachSleeps = nullPresentSleeps, eachFlips = nullPresentFlips;
+        nullPresentPacedByClock = true;
+        run(frames);
+        nullPresentPacedByClock = false;
+        ASSERT_EQ(shown.size(), each.size()) << frames << " frames";
+        EXPECT_EQ(nullPresentFlips, eachFlips);
+        // A frame that shows the one before it again is waited out with it, unless that one was
+        // waited out itself (it was shown after the wait, with no look ahead) or it is the last.
+        std::vector<bool> waited(shown.size(), false);
+        int32_t waitedOut = 0;
+        for (size_t k = 0; k < shown.size(); k++) {
+            EXPECT_EQ(shown[k].hash, each[k].hash) << "frame " << k;
+            EXPECT_TRUE(sameShape(shown[k].shape, each[k].shape)) << "frame " << k;
+            EXPECT_EQ(shown[k].clock, each[k].clock) << "frame " << k;
+            EXPECT_EQ(shown[k].counted, each[k].counted) << "frame " << k;
+            EXPECT_EQ(shown[k].deformations, each[k].deformations) << "frame " << k;
+            EXPECT_EQ(shown[k].sleeps, static_cast<int32_t>(k) - waitedOut) << "frame " << k;
+            waited[k] = k > 0 && k + 1 < shown.size() && shown[k].hash == shown[k - 1].hash && !waited[k - 1];
+            waitedOut += waited[k];
+        }
+        lastShownAgain |= shown[shown.size() - 1].hash == shown[shown.size() - 2].hash;
+        EXPECT_GE(waitedOut, static_cast<int32_t>(frames / 4)) << frames << " frames";
+        EXPECT_EQ(nullPresentSleeps, eachSleeps - waitedOut) << frames << " frames";
+    }
+    EXPECT_TRUE(lastShownAgain);
 }

@@ -98,13 +98,17 @@ TEST(SettingTable, NamesOptionsAndFields)
         int32_t (*read)(const SaverSettings&);
     };
     const Row rows[] = {
-        {"LifeTimeOneFig", "life-time-one-fig", 2, [](const SaverSettings& s) -> int32_t { return s.lifeTimeOneFig.value; }},
-        {"CountStepMorphing", "count-step-morphing", 6, [](const SaverSettings& s) -> int32_t { return s.countStepMorphing.value; }},
+        {"LifeTimeOneFig", "life-time-one-fig", 2,
+         [](const SaverSettings& s) -> int32_t { return s.lifeTimeOneFig.value; }},
+        {"CountStepMorphing", "count-step-morphing", 6,
+         [](const SaverSettings& s) -> int32_t { return s.countStepMorphing.value; }},
         {"Zoom", "zoom", 0, [](const SaverSettings& s) -> int32_t { return s.zoom.value; }},
         {"Quality", "quality", 1, [](const SaverSettings& s) -> int32_t { return s.quality.value; }},
         {"Brightness", "brightness", 3, [](const SaverSettings& s) -> int32_t { return s.brightness.value; }},
-        {"CountNotReplay", "count-not-replay", 4, [](const SaverSettings& s) -> int32_t { return s.countNotReplay.value; }},
-        {"IntensityDeformation", "intensity-deformation", 5, [](const SaverSettings& s) -> int32_t { return s.intensityDeformation.value; }},
+        {"CountNotReplay", "count-not-replay", 4,
+         [](const SaverSettings& s) -> int32_t { return s.countNotReplay.value; }},
+        {"IntensityDeformation", "intensity-deformation", 5,
+         [](const SaverSettings& s) -> int32_t { return s.intensityDeformation.value; }},
         {"PriorityThread", "priority-thread", 7, [](const SaverSettings& s) -> int32_t { return s.priorityThread; }},
         {"Res", "res", 8, [](const SaverSettings& s) -> int32_t { return s.res; }},
         {"on3D", "on-3d", 9, [](const SaverSettings& s) -> int32_t { return s.on3D; }},
@@ -125,7 +129,8 @@ TEST(SettingTable, NamesOptionsAndFields)
         EXPECT_EQ(settingNumber(settings, kSettingFields[k]), 1);
         for (int other = 0; other < kSettingCount; other++) {
             if (other != k) {
-                EXPECT_EQ(rows[other].read(settings), rows[other].read(SaverSettings())) << "touched " << rows[other].name;
+                EXPECT_EQ(rows[other].read(settings), rows[other].read(SaverSettings()))
+                    << "touched " << rows[other].name;
             }
         }
     }

@@ -128,17 +128,8 @@ TEST(SettingText, FormatStaysInsideItsBuffer)
 // --- Load and save -------------------------------------------------------------------------------
 
 const char* const kValueNames[] = {
-    "LifeTimeOneFig",
-    "CountStepMorphing",
-    "Zoom",
-    "Quality",
-    "Brightness",
-    "CountNotReplay",
-    "IntensityDeformation",
-    "PriorityThread",
-    "Res",
-    "on3D",
-    "onColor",
+    "LifeTimeOneFig",       "CountStepMorphing", "Zoom", "Quality", "Brightness", "CountNotReplay",
+    "IntensityDeformation", "PriorityThread",    "Res",  "on3D",    "onColor",
 };
 
 // The record field that a value name stands for.
@@ -185,10 +176,10 @@ void expectDefaultsBut(const SaverSettings& s, const std::string& except = "")
 void expectDefaultBounds(const SaverSettings& s)
 {
     const SaverSettings d;
-    const SettingRange* got[] = {&s.lifeTimeOneFig, &s.countStepMorphing, &s.zoom, &s.quality,
-                                 &s.brightness, &s.countNotReplay, &s.intensityDeformation};
-    const SettingRange* want[] = {&d.lifeTimeOneFig, &d.countStepMorphing, &d.zoom, &d.quality,
-                                  &d.brightness, &d.countNotReplay, &d.intensityDeformation};
+    const SettingRange* got[] = {&s.lifeTimeOneFig, &s.countStepMorphing,   &s.zoom, &s.quality, &s.brightness,
+                                 &s.countNotReplay, &s.intensityDeformation};
+    const SettingRange* want[] = {&d.lifeTimeOneFig, &d.countStepMorphing,   &d.zoom, &d.quality, &d.brightness,
+                                  &d.countNotReplay, &d.intensityDeformation};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(got[i]->minimum, want[i]->minimum) << i;
         EXPECT_EQ(got[i]->maximum, want[i]->maximum) << i;
@@ -487,15 +478,9 @@ struct RoundTripCase {
 
 // Through res, whose default 0 shows a value that did not read back.
 const RoundTripCase kRoundTrips[] = {
-    {-1, "-1", 3, true},
-    {0, "0", 2, true},
-    {8, "8", 2, true},
-    {9999, "9999", 5, true},
-    {-999, "-999", 5, true},
-    {10000, "10000", 6, false},
-    {-1000, "-1000", 6, false},
-    {32767, "32767", 6, false},
-    {-32768, "-32768", 7, false},
+    {-1, "-1", 3, true},        {0, "0", 2, true},          {8, "8", 2, true},
+    {9999, "9999", 5, true},    {-999, "-999", 5, true},    {10000, "10000", 6, false},
+    {-1000, "-1000", 6, false}, {32767, "32767", 6, false}, {-32768, "-32768", 7, false},
 };
 
 TEST_F(Store, ResRoundTrip)

@@ -27,16 +27,14 @@ protected:
 };
 
 // A copy of a frame kept up to date through the record alone, as a backend keeps what it shows.
-template <typename Pixel>
-struct Mirror {
+template <typename Pixel> struct Mirror {
     std::vector<Pixel> pixels;
     uint64_t serial = 0;
     int32_t listed = 0; // entries the last update walked
 };
 
 // The record of a frame of the drawing area as the render loop hands it to the display.
-template <typename Pixel>
-PresentFrame recordOf(const Pixel* frame)
+template <typename Pixel> PresentFrame recordOf(const Pixel* frame)
 {
     return frameRecord(frame, drawArea.width, drawArea.height, sizeof(Pixel) * 8,
                        static_cast<int32_t>(sizeof(Pixel) * static_cast<size_t>(drawArea.pixelCount)));
@@ -50,8 +48,7 @@ FrameChange told(const void* frame, uint64_t held)
 
 // Brings the mirror up to the frame by its record alone, as a display does; false when the record
 // could not tell.
-template <typename Pixel>
-bool follow(Mirror<Pixel>& mirror, const PresentFrame& record)
+template <typename Pixel> bool follow(Mirror<Pixel>& mirror, const PresentFrame& record)
 {
     const Pixel* frame = static_cast<const Pixel*>(record.pixels);
     const FrameChange change = presentChangeSince(record, mirror.serial);
@@ -70,8 +67,7 @@ bool follow(Mirror<Pixel>& mirror, const PresentFrame& record)
 }
 
 // The mirror taken whole from the frame, as a display does when the record cannot tell.
-template <typename Pixel>
-void takeWhole(Mirror<Pixel>& mirror, const PresentFrame& record)
+template <typename Pixel> void takeWhole(Mirror<Pixel>& mirror, const PresentFrame& record)
 {
     const Pixel* frame = static_cast<const Pixel*>(record.pixels);
     mirror.pixels.assign(frame, frame + record.byteCount / static_cast<int32_t>(sizeof(Pixel)));
@@ -86,8 +82,7 @@ struct RecordCase {
     bool depth32, lighting;
 };
 
-template <typename Pixel>
-void followFrames(const RecordCase& c)
+template <typename Pixel> void followFrames(const RecordCase& c)
 {
     drawArea = {static_cast<int16_t>(c.width), static_cast<int16_t>(c.height), c.width * c.height};
     saverSettings.quality.value = static_cast<int16_t>(c.quality);

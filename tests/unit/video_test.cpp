@@ -35,10 +35,7 @@ protected:
         nullModeCount = static_cast<int>(offered.size());
     }
     // Selects res and reports whether the display offers the result.
-    bool select(int16_t res)
-    {
-        return selectVideoMode(nullptr, res);
-    }
+    bool select(int16_t res) { return selectVideoMode(nullptr, res); }
 
     std::vector<VideoMode> offered;
     VideoMode savedDesktop{};
@@ -59,14 +56,8 @@ struct FixedCase {
 };
 
 const FixedCase kFixed[] = {
-    {1, {320, 240, 32}},
-    {2, {640, 480, 32}},
-    {3, {800, 600, 32}},
-    {4, {1024, 768, 32}},
-    {5, {320, 240, 16}},
-    {6, {640, 480, 16}},
-    {7, {800, 600, 16}},
-    {8, {1024, 768, 16}},
+    {1, {320, 240, 32}}, {2, {640, 480, 32}}, {3, {800, 600, 32}}, {4, {1024, 768, 32}},
+    {5, {320, 240, 16}}, {6, {640, 480, 16}}, {7, {800, 600, 16}}, {8, {1024, 768, 16}},
 };
 
 TEST_F(Video, FixedEntriesMatchTheirList)

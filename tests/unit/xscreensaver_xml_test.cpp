@@ -77,8 +77,9 @@ bool saverTakes(const std::string& words, const std::string& percent)
 
 TEST(XscreensaverDescription, OnlyElementsXscreensaverKnows)
 {
-    const std::vector<std::string> known = {"screensaver", "command", "number", "boolean", "select", "option",
-                                            "hgroup", "vgroup", "xscreensaver-updater", "_description", "video"};
+    const std::vector<std::string> known = {
+        "screensaver",          "command",      "number", "boolean", "select", "option", "hgroup", "vgroup",
+        "xscreensaver-updater", "_description", "video"};
     const std::vector<Element> elements = readDescription();
     ASSERT_FALSE(elements.empty());
     EXPECT_EQ(elements[0].name, "screensaver");
@@ -115,8 +116,8 @@ TEST(XscreensaverDescription, EverySettingAtTheTablesRangeAndDefault)
         }
         case SettingKindSwitch: {
             const bool on = settingNumber(defaults, field) != 0;
-            const Element* box = findByAttribute(elements, "boolean", on ? "arg-unset" : "arg-set",
-                                                 option + (on ? " 0" : " 1"));
+            const Element* box =
+                findByAttribute(elements, "boolean", on ? "arg-unset" : "arg-set", option + (on ? " 0" : " 1"));
             ASSERT_NE(box, nullptr);
             EXPECT_TRUE(saverTakes(box->attributes.at(on ? "arg-unset" : "arg-set"), ""));
             break;

@@ -6,10 +6,6 @@ set -u
 source "$(dirname "$0")/lib.sh"
 wayland_init "$1" "input-$2"
 sway_start 640x480
-title=$(product_fact WINDOW_TITLE)
-tree_has_saver() {
-    swaymsg -t get_tree | grep -q "\"name\": \"$title\""
-}
 saver_start --quality 20 --frames 5 --delay 0
 wait_until 20 tree_has_saver || fail "no saver view: $(cat "$LIB_TMP/saver.log")"
 # The pointer is the seat's only one: the saver takes it as it comes, so the first move waits.

@@ -55,6 +55,11 @@ socket_ready() {
     [ -S "$XDG_RUNTIME_DIR/$1" ]
 }
 
+# True once sway's tree holds a view of the saver.
+tree_has_saver() {
+    swaymsg -t get_tree | grep -q "\"name\": \"$(product_fact WINDOW_TITLE)\""
+}
+
 # True once sway reports COUNT outputs, all active.
 sway_outputs_ready() {
     [ "$(swaymsg -t get_outputs 2>/dev/null | grep -c '"active": true')" = "$1" ]

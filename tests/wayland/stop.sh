@@ -8,10 +8,6 @@ set -u
 source "$(dirname "$0")/lib.sh"
 wayland_init "$1" "stop-$2"
 sway_start 640x480
-title=$(product_fact WINDOW_TITLE)
-tree_has_saver() {
-    swaymsg -t get_tree | grep -q "\"name\": \"$title\""
-}
 for budget in none 20; do
     frames=()
     [ "$budget" = none ] || frames=(--frames "$budget" --delay 0)

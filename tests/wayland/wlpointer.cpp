@@ -13,7 +13,7 @@
 
 #include "tests/wayland/protocols/wlr-virtual-pointer-unstable-v1-client.h"
 
-static wl_seat* seat = nullptr;                              // the globals it needs
+static wl_seat* seat = nullptr; // the globals it needs
 static zwlr_virtual_pointer_manager_v1* manager = nullptr;
 
 static void globalAdded(void*, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
@@ -37,7 +37,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: wlpointer W H X,Y|sleep:MS ...\n");
         return 2;
     }
-    const unsigned width = static_cast<unsigned>(std::atoi(argv[1])), height = static_cast<unsigned>(std::atoi(argv[2]));
+    const unsigned width = static_cast<unsigned>(std::atoi(argv[1])),
+                   height = static_cast<unsigned>(std::atoi(argv[2]));
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
         std::fprintf(stderr, "wlpointer: no compositor\n");

@@ -52,13 +52,24 @@ lib_cleanup() {
     fi
     local pid
     for pid in "${LIB_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null
+        is_child "$pid" && kill "$pid" 2>/dev/null
     done
     for pid in "${LIB_PIDS[@]}"; do
         wait "$pid" 2>/dev/null
     done
     [ -n "$LIB_TMP" ] && rm -rf "$LIB_TMP"
     exit "$status"
+}
+
+# True while PID is still a child of this shell: an id whose process ended and was reaped may
+# already belong to another test's process, which a kill by that id would end.
+is_child() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    # shellcheck disable=SC2086
+    set -- $stat
+    [ "${2:-}" = "$$" ]
 }
 
 # Remembers a process started by the caller so that the clean-up ends it.

@@ -24,7 +24,8 @@ static GuardedBlock guardedBlock(size_t size)
     GetSystemInfo(&system);
     const size_t page = system.dwPageSize;
     const size_t usable = (size + page - 1) / page * page;
-    uint8_t* base = static_cast<uint8_t*>(VirtualAlloc(nullptr, usable + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    uint8_t* base =
+        static_cast<uint8_t*>(VirtualAlloc(nullptr, usable + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     DWORD previous = 0;
     if (!base || !VirtualProtect(base + usable, page, PAGE_NOACCESS, &previous)) {
         return {nullptr, 0};
@@ -92,8 +93,8 @@ static bool checkCase(HDC context, int width, int height, int bits, bool keep555
     presentFreeBitmap(bitmap);
     const uint32_t mask = bits == 16 ? (keep555 ? 0xFFDFu : 0xFFFFu) : 0xFFFFFFu;
     for (size_t i = 0; read && i < pixels; i++) {
-        const uint32_t wanted = bits == 16 ? reinterpret_cast<uint16_t*>(frame.bytes)[i]
-                                           : reinterpret_cast<uint32_t*>(frame.bytes)[i];
+        const uint32_t wanted =
+            bits == 16 ? reinterpret_cast<uint16_t*>(frame.bytes)[i] : reinterpret_cast<uint32_t*>(frame.bytes)[i];
         if ((seen[i] & mask) != (wanted & mask)) {
             std::printf("FAIL %dx%dx%d%s: pixel %zu is %06lx, the frame has %06lx\n", width, height, bits,
                         keep555 ? " on 5-5-5" : "", i, static_cast<unsigned long>(seen[i]),

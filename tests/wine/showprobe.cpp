@@ -32,9 +32,9 @@
 #include "tools/probe_screen_win32.h"
 
 static const char kWindowClass[] = "TaluvexShowProbe"; // the probe's own window class
-constexpr int kBandRows = 16;                          // the rows of a band, the unit a showing may bring up to date at a time
-constexpr int kClearFlips = 2;                         // the flips of the render loop's screen clear, before the first frame
-constexpr int kRandomFrames = 24;                      // frames of random bands on each side of the run of identical frames
+constexpr int kBandRows = 16;     // the rows of a band, the unit a showing may bring up to date at a time
+constexpr int kClearFlips = 2;    // the flips of the render loop's screen clear, before the first frame
+constexpr int kRandomFrames = 24; // frames of random bands on each side of the run of identical frames
 
 // The case: the display mode and the drawing area centred in it.
 static int screenWidth, screenHeight, depth;
@@ -271,7 +271,8 @@ static void clearScreen()
 {
     const std::vector<uint8_t> black(static_cast<size_t>(screenWidth) * screenHeight * (depth / 8), 0);
     void* bitmap = presentMakeBitmap(screenWidth, screenHeight, depth, black.data());
-    presentUpload(bitmap, frameRecord(black.data(), screenWidth, screenHeight, depth, static_cast<int32_t>(black.size())));
+    presentUpload(bitmap,
+                  frameRecord(black.data(), screenWidth, screenHeight, depth, static_cast<int32_t>(black.size())));
     for (int i = 0; i < kClearFlips; i++) {
         presentBlit(bitmap, 0, 0, screenWidth, screenHeight);
         presentFlip();
@@ -323,9 +324,10 @@ static bool captureShows(const Frame* frame, const char* when)
     for (int y = 0; y < screenHeight; y++) {
         for (int x = 0; x < screenWidth; x++) {
             const bool inside = x >= areaLeft && x < areaLeft + areaWidth && y >= areaTop && y < areaTop + areaHeight;
-            const uint32_t wanted = inside && frame
-                                        ? frame->pixels[static_cast<size_t>(y - areaTop) * areaWidth + (x - areaLeft)] & comparedBits()
-                                        : 0;
+            const uint32_t wanted =
+                inside && frame
+                    ? frame->pixels[static_cast<size_t>(y - areaTop) * areaWidth + (x - areaLeft)] & comparedBits()
+                    : 0;
             const uint32_t seen = comparable(capturePixels[static_cast<size_t>(y) * screenWidth + x]);
             if (seen != wanted && wrong++ == 0) {
                 std::printf("FAIL %s: pixel %d, %d is %0*lx, wanted %0*lx", when, x, y, digits,
@@ -378,7 +380,9 @@ int main(int argc, char** argv)
     if ((argc != 6 && argc != 7)
         || (argc == 7 && std::strcmp(mode, "lossflip") != 0 && std::strcmp(mode, "lost") != 0
             && std::strcmp(mode, "refuseflip") != 0 && std::strcmp(mode, "refused") != 0)) {
-        std::fprintf(stderr, "usage: showprobe WIDTH HEIGHT BITS AREA_WIDTH AREA_HEIGHT [lossflip | lost | refuseflip | refused]\n");
+        std::fprintf(
+            stderr,
+            "usage: showprobe WIDTH HEIGHT BITS AREA_WIDTH AREA_HEIGHT [lossflip | lost | refuseflip | refused]\n");
         return 2;
     }
     screenWidth = std::atoi(argv[1]);
@@ -407,8 +411,7 @@ int main(int argc, char** argv)
     // is not shown, and the next one must be shown exactly again.
     const bool lost = std::strcmp(mode, "lost") == 0;
     const bool refused = std::strcmp(mode, "refused") == 0;
-    const size_t skipped = lost ? made.steadyAt : refused ? made.narrowAfterWide
-                                                          : script.size();
+    const size_t skipped = lost ? made.steadyAt : refused ? made.narrowAfterWide : script.size();
 
     char name[64];
     std::snprintf(name, sizeof name, "%dx%dx%d area %dx%d", screenWidth, screenHeight, depth, areaWidth, areaHeight);
@@ -447,7 +450,8 @@ int main(int argc, char** argv)
                                               static_cast<int32_t>(engineFrame.size())));
         } else {
             const std::vector<uint8_t> bytes = scriptBytes(script[i]);
-            presentUpload(bitmap, frameRecord(bytes.data(), areaWidth, areaHeight, depth, static_cast<int32_t>(bytes.size())));
+            presentUpload(bitmap,
+                          frameRecord(bytes.data(), areaWidth, areaHeight, depth, static_cast<int32_t>(bytes.size())));
         }
         presentBlit(bitmap, areaLeft, areaTop, areaWidth, areaHeight);
         presentFlip();

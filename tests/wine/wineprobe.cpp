@@ -81,8 +81,8 @@ static int printMode()
     if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
         return 2;
     }
-    std::printf("%lu %lu %lu\n", static_cast<unsigned long>(mode.dmPelsWidth), static_cast<unsigned long>(mode.dmPelsHeight),
-                static_cast<unsigned long>(mode.dmBitsPerPel));
+    std::printf("%lu %lu %lu\n", static_cast<unsigned long>(mode.dmPelsWidth),
+                static_cast<unsigned long>(mode.dmPelsHeight), static_cast<unsigned long>(mode.dmBitsPerPel));
     return 0;
 }
 
@@ -122,8 +122,8 @@ static int runWindow(const char* title, int x, int y)
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     windowClass.lpszClassName = "TaluvexProbe";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(WS_EX_TOPMOST, "TaluvexProbe", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y,
-                                  200, 150, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExA(WS_EX_TOPMOST, "TaluvexProbe", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, 200,
+                                  150, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) {
         return 2;
     }
@@ -309,6 +309,9 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "window") == 0) {
         return runWindow(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     }
-    std::fprintf(stderr, "usage: wineprobe cursor | cursorpos | modes | desktop | mode | monitors | find CLASS TITLE | exists CLASS TITLE | stay SECONDS | box TITLE | window TITLE [X Y] | values | template MODULE | record FILE ARGS...\n");
+    std::fprintf(
+        stderr,
+        "usage: wineprobe cursor | cursorpos | modes | desktop | mode | monitors | find CLASS TITLE | exists CLASS "
+        "TITLE | stay SECONDS | box TITLE | window TITLE [X Y] | values | template MODULE | record FILE ARGS...\n");
     return 2;
 }

@@ -88,9 +88,11 @@ daemon_program() {
 # Ends the daemon and whatever it still runs.
 daemon_stop() {
     local pid
-    for pid in $(descendants "$DAEMON_PID") "$DAEMON_PID"; do
-        kill "$pid" 2>/dev/null
-    done
+    if is_child "$DAEMON_PID"; then
+        for pid in $(descendants "$DAEMON_PID") "$DAEMON_PID"; do
+            kill "$pid" 2>/dev/null
+        done
+    fi
     wait "$DAEMON_PID" 2>/dev/null
     return 0
 }

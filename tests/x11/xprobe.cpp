@@ -300,7 +300,8 @@ static int run(Display* display, int argc, char** argv)
         return requestClose(display, argv[2]);
     if (argc == 2 && !std::strcmp(mode, "cursor"))
         return cursor(display);
-    std::fputs("usage: xprobe window WxH [PIXEL] | compare ID X Y FILE W H [BX BY BW BH] | overlay ID [PIXEL] | area ID X Y W H "
+    std::fputs("usage: xprobe window WxH [PIXEL] | compare ID X Y FILE W H [BX BY BW BH] | overlay ID [PIXEL] | area "
+               "ID X Y W H "
                "| match ID X Y W H FILE... | blocks ID N X Y W H FILE... | close ID | cursor\n",
                stderr);
     return 2;

@@ -4,7 +4,7 @@
 // flips, split), and all the work of the page's main thread (its scripts, its canvas, its layout and
 // paint); beside them the frames per second, and the processor time of all the browser's processes
 // as a share of one core. The first frames of the run (the set-up, the first whole frames) are left
-// out.
+// out. Each size is measured in a browser of its own: a browser's second page reads low.
 "use strict";
 
 const fs = require("node:fs");
@@ -62,8 +62,8 @@ main(async (folder, args) => {
             sizes.push(args[i]);
         }
     }
-    const browser = await open(folder, { webgl });
     for (const size of sizes.length ? sizes : ["1920x1080", "3840x2160"]) {
+        const browser = await open(folder, { webgl });
         const [width, height] = size.split("x").map(Number);
         // The panel is hidden so that the stage, and with it the canvas, is the whole viewport; the
         // new size starts the run again, and that run is measured.
@@ -87,6 +87,6 @@ main(async (folder, args) => {
             + `main thread ${perFrame((last.tasks - first.tasks) * 1000)} ms; `
             + `browser ${((last.cpu - first.cpu) / wallMs * 100000).toFixed(1)} % of a core`);
         await tab.close();
+        await browser.close();
     }
-    await browser.close();
 });

@@ -49,6 +49,7 @@ main(async (folder, [renderer]) => {
     assert.ok(samePixels(shown, rendererScreen(renderer, { ...simulation, settings: { Zoom: "60" } }, shown.width,
         shown.height), "from disk") > 100, "from disk, a figure shows");
     await tab.click('[data-setting="onColor"] input');
+    assert.equal(await tab.evaluate(() => localStorage.getItem("onColor")), "1", "from disk, the click stores the setting");
     await tab.goto(browser.fileAddress + `?${query}`, { waitUntil: "load" });
     await runsDone(tab, 1);
     shown = await canvasPixels(tab);

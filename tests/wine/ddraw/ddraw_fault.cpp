@@ -193,7 +193,8 @@ static void loadSystem()
     lstrcatA(system, "\\ddraw.dll");
     HMODULE real = LoadLibraryA(system);
     if (real) {
-        systemCreate = reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(GetProcAddress(real, "DirectDrawCreate")));
+        systemCreate =
+            reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(GetProcAddress(real, "DirectDrawCreate")));
     }
 }
 

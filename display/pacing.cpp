@@ -1,0 +1,21 @@
+// Owns the arithmetic of pacing by the clock: a frame starts delay after the one before, or at once
+// when the one before took longer (no burst to catch up), and a frame that shows the same picture
+// again takes no time, so its start and the next frame's are known before it is shown.
+#include "display/pacing.h"
+
+PacedWait pacedWait(int64_t frameStart, int64_t now, int64_t delay, int quietFrames)
+{
+    const int64_t due = frameStart + delay;
+    const int64_t first = now < due ? due : now;
+    return {first, first + delay * quietFrames};
+}
+
+int quietFramesDue(const PacedWait& wait, int64_t now, int64_t delay, int quietFrames)
+{
+    if (now >= wait.end)
+        return quietFrames;
+    if (now < wait.firstDue)
+        return 0;
+    const int64_t due = 1 + (delay > 0 ? (now - wait.firstDue) / delay : quietFrames);
+    return due < quietFrames ? static_cast<int>(due) : quietFrames;
+}

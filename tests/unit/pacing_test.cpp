@@ -1,0 +1,47 @@
+// The pacing arithmetic: when a wait after a frame ends, and how many quiet frames it covered.
+#include <gtest/gtest.h>
+
+#include "display/pacing.h"
+
+namespace {
+
+// A frame begun at 1000 with a delay of 100: quick frames keep the pace, a slow one starts the next
+// at once, and each quiet frame adds one delay.
+struct WaitCase {
+    int64_t frameStart, now, delay;
+    int quiet;
+    int64_t firstDue, end;
+};
+
+const WaitCase kWaits[] = {
+    {1000, 1030, 100, 0, 1100, 1100},                                   // quick: due a delay after its start
+    {1000, 1030, 100, 1, 1100, 1200},                                   // and the quiet frame a delay after that
+    {1000, 1030, 100, 3, 1100, 1400}, {1000, 1250, 100, 0, 1250, 1250}, // slow: the next frame at once, no burst
+    {1000, 1250, 100, 1, 1250, 1350}, {1000, 1030, 0, 1, 1030, 1030},   // no delay: nothing to wait for
+};
+
+} // namespace
+
+TEST(Pacing, TheWaitEndsWhereEachFrameIsDue)
+{
+    for (const WaitCase& c : kWaits) {
+        const PacedWait wait = pacedWait(c.frameStart, c.now, c.delay, c.quiet);
+        EXPECT_EQ(wait.firstDue, c.firstDue) << c.now << " " << c.delay << " " << c.quiet;
+        EXPECT_EQ(wait.end, c.end) << c.now << " " << c.delay << " " << c.quiet;
+    }
+}
+
+// A wait cut short counts only the quiet frames whose start it passed, as frames shown each in its
+// own turn would have been shown by then.
+TEST(Pacing, AWaitCutShortCountsTheQuietFramesThatCameDue)
+{
+    const PacedWait wait = pacedWait(1000, 1030, 100, 3); // quiet frames due at 1100, 1200, 1300; the wait ends at 1400
+    const struct {
+        int64_t woken;
+        int due;
+    } cases[] = {{1030, 0}, {1099, 0}, {1100, 1}, {1199, 1}, {1200, 2}, {1300, 3}, {1399, 3}, {1400, 3}, {5000, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(quietFramesDue(wait, c.woken, 100, 3), c.due) << "woken at " << c.woken;
+    EXPECT_EQ(quietFramesDue(pacedWait(1000, 1030, 0, 1), 1030, 0, 1), 1);
+    EXPECT_EQ(quietFramesDue(pacedWait(1000, 1030, 100, 0), 1100, 100, 0), 0);
+}
