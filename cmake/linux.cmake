@@ -124,7 +124,22 @@ install(CODE "
   endif()
 " COMPONENT xscreensaver)
 install(TARGETS taluvex taluvex-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The licence, and after it the notices of the protocol descriptions in the tree, whose code the
+# saver is built with.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE TALUVEX_COPYRIGHT)
+foreach(protocol wlr-layer-shell-unstable-v1 idle)
+  file(READ ${PROJECT_SOURCE_DIR}/display/protocols/${protocol}.xml text)
+  string(FIND "${text}" "<copyright>" start)
+  string(FIND "${text}" "</copyright>" end)
+  math(EXPR start "${start} + 11")
+  math(EXPR length "${end} - ${start}")
+  string(SUBSTRING "${text}" ${start} ${length} notice)
+  string(REPLACE "<![CDATA[" "" notice "${notice}")
+  string(REPLACE "]]>" "" notice "${notice}")
+  string(APPEND TALUVEX_COPYRIGHT "\nThe Wayland protocol ${protocol} (display/protocols/${protocol}.xml):\n${notice}")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/copyright "${TALUVEX_COPYRIGHT}")
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The desktop entry screen-saver frameworks other than xscreensaver read; the programs by name on the PATH.
 install(FILES resources/taluvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
 
