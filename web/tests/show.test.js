@@ -52,13 +52,7 @@ main(async (folder, [renderer]) => {
     const c = { start: 1700000000, fps: 30, frames: 60, storage: { onColor: "1" } };
     const tab = await browser.page({ width: 640, height: 400, storage: c.storage, query: query(c, "webgl2") });
     await tab.waitForFunction((n) => taluvexStats.frames >= n, { polling: "raf" }, c.frames - 12);
-    const given = await tab.evaluate(() => new Promise((resolve) => {
-        const screen = document.getElementById("screen");
-        const lose = screen.getContext("webgl2").getExtension("WEBGL_lose_context");
-        screen.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
-        screen.addEventListener("webglcontextrestored", () => resolve(taluvexStats.frames), { once: true });
-        lose.loseContext();
-    }));
+    const given = await tab.evaluate(() => engineSide.loseAndRestore());
     await runsDone(tab, 1);
     assert.ok(given < c.frames - 1, `frames were shown after the canvas came back (at frame ${given})`);
     await expectRenderer(tab, renderer, c, "webgl2, the canvas lost and given back");
@@ -70,13 +64,7 @@ main(async (folder, [renderer]) => {
         const still = await browser.page({ width: 640, height: 400, storage: ended.storage, query: query(ended, "webgl2") });
         await runsDone(still, 1);
         const before = await canvasPixels(still);
-        await still.evaluate(() => new Promise((resolve) => {
-            const screen = document.getElementById("screen");
-            const lose = screen.getContext("webgl2").getExtension("WEBGL_lose_context");
-            screen.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
-            screen.addEventListener("webglcontextrestored", () => setTimeout(resolve, 0), { once: true });
-            lose.loseContext();
-        }));
+        await still.evaluate(() => engineSide.loseAndRestore());
         const after = await canvasPixels(still);
         assert.ok(samePixels(after, before.rgba, what) > 100, `${what}: the picture shows a figure`);
         await still.close();
