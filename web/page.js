@@ -109,7 +109,6 @@ async function startRun(next) {
     const [width, height] = await measureStage();
     sizeCanvas([width, height]);
     setMode(next);
-    newRunStats();
     const ratio = window.devicePixelRatio || 1;
     canvas.dataset.pixelSize = String(taluvex._webPixelSizeFor(ratio));
     running = engineSide.run({ width, height, ratio, ...simulation }).then(runEnded);
@@ -117,14 +116,13 @@ async function startRun(next) {
 
 function runEnded(stats) {
     running = null;
-    Object.assign(taluvexStats, stats);
     if (mode !== "saver") {
         setMode("stopped");
     } else if (!saverResized) {
         setMode("leaving");
         serially(comeBack);
     }
-    document.body.dataset.runs = String(taluvexStats.runs);
+    document.body.dataset.runs = String(stats.runs);
 }
 
 // The saver at a new size of the screen: its run ends and starts again on a canvas of that size,
@@ -382,10 +380,6 @@ function workerSide() {
     const waiting = new Map(); // what settles each call's answer, by the call's number
     let calls = 0;
     worker.onmessage = ({ data }) => {
-        if (data.stats) {
-            Object.assign(taluvexStats, data.stats);
-            return;
-        }
         waiting.get(data.id)(data.result);
         waiting.delete(data.id);
     };

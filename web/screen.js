@@ -14,12 +14,11 @@ let engineRun = null;    // settles when the run in progress has ended
 let onCanvas = null;
 let stillOnCanvas = null;
 
-// What the engine's side shows of itself, for whoever drives the page: workMs is the engine's time
-// between its flips, showMs the part of it spent showing the frames.
-const taluvexStats = { runs: 0, frames: 0, workMs: 0, showMs: 0, wallMs: 0 };
+// What the engine's side shows of itself, for whoever drives the page (its stats call): workMs is
+// the engine's time between its flips, showMs the part of it spent showing the frames.
+const runStats = { runs: 0, frames: 0, workMs: 0, showMs: 0, wallMs: 0 };
 let frameResumed = 0; // when the engine got the processor back after its last flip
 let runBegan = 0;     // when the current run started
-let reportFrame = () => {}; // tells the page of each frame, from a worker
 
 // The canvas drawn with WebGL 2: a changed pixel is a point of one pixel drawn into a drawing buffer
 // that keeps what was drawn before; a whole picture is a texture drawn over its rectangle. Pixels
@@ -243,7 +242,7 @@ function showPixels(address, width, height, x, y, points, count, whole, rects, r
     } else {
         drawing.putRects(heap.buffer, address, width, height, x, y, new Int32Array(heap.buffer, rects, rectCount * 4), rectCount);
     }
-    taluvexStats.showMs += engineMs + performance.now() - began;
+    runStats.showMs += engineMs + performance.now() - began;
 }
 
 // A part of a bitmap of blocks, at a pixel size above 1: its rectangle at left, top of the bitmap
@@ -271,9 +270,8 @@ function forgetPixels(address) {
 let wakeFrame = null;
 function nextFrame() {
     const now = performance.now();
-    taluvexStats.frames++;
-    taluvexStats.workMs += now - frameResumed;
-    reportFrame();
+    runStats.frames++;
+    runStats.workMs += now - frameResumed;
     return new Promise((resolve) => {
         const frame = requestAnimationFrame(() => wake());
         const wake = () => {
@@ -296,13 +294,6 @@ function putStill(image) {
     drawing.putWhole(bytes, 0, image.width, image.height, Math.trunc((surface.width - image.width) / 2),
         Math.trunc((surface.height - image.height) / 2));
     stillOnCanvas = image;
-}
-
-// The figures of a run start from nothing, on either side of a worker.
-function newRunStats() {
-    taluvexStats.frames = 0;
-    taluvexStats.workMs = 0;
-    taluvexStats.showMs = 0;
 }
 
 // A canvas of a new size holds nothing of the engine's.
@@ -350,17 +341,19 @@ const screenCalls = {
             engine._webSetPixelSize(pixelSize);
         }
         sizeSurface(width, height);
-        newRunStats();
+        runStats.frames = 0;
+        runStats.workMs = 0;
+        runStats.showMs = 0;
         runBegan = frameResumed = performance.now();
         engineRun = engine.ccall("webRun", null, ["number", "number", "number", "number", "number", "number"],
             [width, height, ratio, start, fps, frames], { async: true });
         await engineRun;
         engineRun = null;
-        taluvexStats.wallMs = performance.now() - runBegan;
-        taluvexStats.runs++;
+        runStats.wallMs = performance.now() - runBegan;
+        runStats.runs++;
         if (drawing.kind === "webgl2" && !drawing.lost())
             stillOnCanvas = drawing.read();
-        return { ...taluvexStats };
+        return { ...runStats };
     },
     async stop() {
         if (!engineRun)
@@ -390,6 +383,7 @@ const screenCalls = {
             putStill(image);
     },
     picture: () => drawing.read(),
+    stats: () => ({ ...runStats }),
     // The WebGL canvas lost and given back, for the tests: settles after the canvas is back with the
     // frames shown when it came back.
     loseAndRestore() {
@@ -397,7 +391,7 @@ const screenCalls = {
         return new Promise((resolve) => {
             surface.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
             surface.addEventListener("webglcontextrestored", () => {
-                const frames = taluvexStats.frames;
+                const frames = runStats.frames;
                 setTimeout(() => resolve(frames), 0);
             }, { once: true });
             lose.loseContext();
@@ -417,9 +411,8 @@ function screenHooks() {
 }
 
 // In a worker: each message names a call and its arguments, and its answer carries the message's
-// number; each frame the page gets the figures.
+// number. Nothing is sent at a frame: a message costs the page's thread more than a frame's work.
 function serveInWorker() {
-    reportFrame = () => self.postMessage({ stats: taluvexStats });
     self.onmessage = async ({ data }) => {
         const result = await screenCalls[data.call](...data.args);
         self.postMessage({ id: data.id, result });

@@ -78,7 +78,7 @@ main(async (folder, [renderer]) => {
 
         // Full screen from a still view, ended by a key: the same picture comes back.
         await tab.click("#saver");
-        await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 2);
+        await tab.waitForFunction(async () => document.body.dataset.state === "saver" && (await engineSide.stats()).frames > 2);
         const { canvas: full } = await layout(tab);
         assert.notDeepEqual(full, [before.width, before.height], `${c.what}: the saver has a canvas of its own size`);
         await tab.keyboard.press("KeyA");
@@ -95,9 +95,9 @@ main(async (folder, [renderer]) => {
     for (const c of [kCases[0], kCases[6]]) {
         const what = `${c.what}, full screen from a running view`;
         const tab = await browser.page({ width: c.width, height: c.height, scale: c.scale, storage: {}, query: query(long) });
-        await tab.waitForFunction(() => document.body.dataset.state === "inplace" && taluvexStats.frames > 5);
+        await tab.waitForFunction(async () => document.body.dataset.state === "inplace" && (await engineSide.stats()).frames > 5);
         await tab.click("#saver");
-        await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 2);
+        await tab.waitForFunction(async () => document.body.dataset.state === "saver" && (await engineSide.stats()).frames > 2);
         await tab.keyboard.press("Escape");
         await runsDone(tab, 2, "inplace");
         await runsDone(tab, 3);

@@ -45,7 +45,7 @@ function treeSeconds(root) {
 async function sample(tab, session, pid) {
     const { metrics } = await session.send("Performance.getMetrics");
     const tasks = metrics.find((metric) => metric.name === "TaskDuration").value;
-    const stats = await tab.evaluate(() => ({ ...taluvexStats, canvasKind: document.body.dataset.canvas || "2d" }));
+    const stats = await tab.evaluate(async () => ({ ...await engineSide.stats(), canvasKind: document.body.dataset.canvas || "2d" }));
     return { ...stats, tasks, cpu: treeSeconds(pid), at: performance.now() };
 }
 
@@ -71,9 +71,9 @@ main(async (folder, args) => {
         const session = await tab.createCDPSession();
         await session.send("Performance.enable");
         await tab.addStyleTag({ content: "#panel { display: none; }" });
-        const inRun = (frames) => tab.waitForFunction((w, h, n) => document.body.dataset.runs === "1"
+        const inRun = (frames) => tab.waitForFunction(async (w, h, n) => document.body.dataset.runs === "1"
             && document.getElementById("screen").width === w && document.getElementById("screen").height === h
-            && taluvexStats.frames >= n, { timeout: 600000, polling: 50 }, width, height, frames);
+            && (await engineSide.stats()).frames >= n, { timeout: 600000, polling: 50 }, width, height, frames);
         await inRun(kSkipped);
         const first = await sample(tab, session, browser.pid);
         await inRun(kFrames - 10);

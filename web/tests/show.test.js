@@ -51,7 +51,7 @@ main(async (folder, [renderer]) => {
     // bitmap, not just what changed since the last frame before the loss, which the canvas lost.
     const c = { start: 1700000000, fps: 30, frames: 60, storage: { onColor: "1" } };
     const tab = await browser.page({ width: 640, height: 400, storage: c.storage, query: query(c, "webgl2") });
-    await tab.waitForFunction((n) => taluvexStats.frames >= n, { polling: "raf" }, c.frames - 12);
+    await tab.waitForFunction(async (n) => (await engineSide.stats()).frames >= n, { polling: "raf" }, c.frames - 12);
     const given = await tab.evaluate(() => engineSide.loseAndRestore());
     await runsDone(tab, 1);
     assert.ok(given < c.frames - 1, `frames were shown after the canvas came back (at frame ${given})`);
