@@ -403,6 +403,7 @@ function workerSide() {
         return kind;
     };
     side.run = (options) => call("run", [{ ...options, settings: settings(), pixelSize: taluvex._webPixelSizeValue() }]);
+    side.thread = "worker";
     return side;
 }
 
@@ -412,6 +413,7 @@ function pageSide() {
     for (const [name, call] of Object.entries(screenCalls))
         side[name] = async (...args) => call(...args);
     side.start = (wanted) => screenCalls.start(canvas, wanted, taluvex);
+    side.thread = "page";
     return side;
 }
 
@@ -421,6 +423,7 @@ createTaluvex({ canvas, ...screenHooks() }).then(async (module) => {
     taluvex = module;
     engineSide = workerSide() || pageSide();
     document.body.dataset.canvas = await engineSide.start(wantedDrawing);
+    document.body.dataset.thread = engineSide.thread;
     buildPanel();
     watchSaverInput();
     watchResize();

@@ -42,8 +42,9 @@ function serve(folder) {
 const kWebGL = { on: ["--enable-unsafe-swiftshader"], off: ["--disable-webgl"] };
 
 // One browser and one server for a test file; problems collects what the page must never do. A page
-// opened with { file: true } comes from its file: address instead of the server. The browser has
-// WebGL unless it is opened with { webgl: false }.
+// opened with { file: true } comes from its file: address instead of the server, one opened with
+// { worker: false } as in a browser that cannot hand a canvas to a worker. The browser has WebGL
+// unless it is opened with { webgl: false }.
 async function open(folder, { webgl = true } = {}) {
     const site = await serve(path.resolve(folder));
     const fileAddress = pathToFileURL(path.join(path.resolve(folder), "index.html")).href;
@@ -88,6 +89,12 @@ async function open(folder, { webgl = true } = {}) {
                 for (const [name, value] of Object.entries(items))
                     localStorage.setItem(name, value);
             }, options.storage);
+        }
+        if (options.worker === false) {
+            // A browser without OffscreenCanvas: the page draws on its own thread.
+            await tab.evaluateOnNewDocument(() => {
+                delete window.OffscreenCanvas;
+            });
         }
         const address = options.file ? fileAddress : site.base;
         await tab.goto(address + (options.query ? `?${options.query}` : ""), { waitUntil: "load" });
