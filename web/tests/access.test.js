@@ -112,13 +112,13 @@ main(async (folder) => {
     await runsDone(tab, 1);
     await tab.focus("#inplace");
     await tab.keyboard.press("Space");
-    await tab.waitForFunction(() => document.body.dataset.state === "inplace" && taluvexStats.frames > 3);
+    await tab.waitForFunction(async () => document.body.dataset.state === "inplace" && (await engineSide.stats()).frames > 3);
     for (const [start, end] of [["Enter", "Escape"], ["Space", "Enter"], ["Enter", "Space"]]) {
         const what = `the saver started by ${start} and ended by ${end}`;
         const runs = await tab.evaluate(() => Number(document.body.dataset.runs));
         await tab.focus("#saver");
         await tab.keyboard.press(start);
-        await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 3
+        await tab.waitForFunction(async () => document.body.dataset.state === "saver" && (await engineSide.stats()).frames > 3
             && document.fullscreenElement !== null, { timeout: 10000 });
         await tab.keyboard.press(end);
         await runsDone(tab, runs + 2, "inplace");

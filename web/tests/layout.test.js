@@ -23,10 +23,11 @@ const kCases = [
     { what: "desktop at scale 1", width: 1024, height: 640, scale: 1, below: false },
 ];
 
-const layout = (tab) => tab.evaluate(() => {
+// The canvas's size is the one it is drawn at, read where it is drawn.
+const layout = (tab) => tab.evaluate(async () => {
     const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-    return { stage: box("stage"), panel: box("panel"), window: [innerWidth, innerHeight],
-        canvas: [document.getElementById("screen").width, document.getElementById("screen").height] };
+    const { width, height } = await engineSide.picture();
+    return { stage: box("stage"), panel: box("panel"), window: [innerWidth, innerHeight], canvas: [width, height] };
 });
 
 // The canvas holds the renderer's frame at its size; at scale 1 the page shows it pixel for pixel in
@@ -36,7 +37,10 @@ async function expectFrame(tab, renderer, simulation, c, what) {
     const expected = rendererScreen(renderer, { ...simulation, settings: {} }, shown.width, shown.height);
     assert.ok(samePixels(shown, expected, `${what}, the canvas:`) > 100, `${what}: a figure shows`);
     if (c.scale === 1) {
-        const screen = await screenPixels(tab);
+        // The browser shows a canvas drawn in a worker at one of its next frames.
+        let screen = await screenPixels(tab);
+        for (let tries = 1; tries < 50 && !corner(screen, shown.width, shown.height).rgba.equals(expected); tries++)
+            screen = await screenPixels(tab);
         samePixels(corner(screen, shown.width, shown.height), expected, `${what}, on the screen:`);
     }
     return shown;
@@ -74,8 +78,8 @@ main(async (folder, [renderer]) => {
 
         // Full screen from a still view, ended by a key: the same picture comes back.
         await tab.click("#saver");
-        await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 2);
-        const full = await tab.evaluate(() => [document.getElementById("screen").width, document.getElementById("screen").height]);
+        await tab.waitForFunction(async () => document.body.dataset.state === "saver" && (await engineSide.stats()).frames > 2);
+        const { canvas: full } = await layout(tab);
         assert.notDeepEqual(full, [before.width, before.height], `${c.what}: the saver has a canvas of its own size`);
         await tab.keyboard.press("KeyA");
         await runsDone(tab, 2);
@@ -91,9 +95,9 @@ main(async (folder, [renderer]) => {
     for (const c of [kCases[0], kCases[6]]) {
         const what = `${c.what}, full screen from a running view`;
         const tab = await browser.page({ width: c.width, height: c.height, scale: c.scale, storage: {}, query: query(long) });
-        await tab.waitForFunction(() => document.body.dataset.state === "inplace" && taluvexStats.frames > 5);
+        await tab.waitForFunction(async () => document.body.dataset.state === "inplace" && (await engineSide.stats()).frames > 5);
         await tab.click("#saver");
-        await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 2);
+        await tab.waitForFunction(async () => document.body.dataset.state === "saver" && (await engineSide.stats()).frames > 2);
         await tab.keyboard.press("Escape");
         await runsDone(tab, 2, "inplace");
         await runsDone(tab, 3);

@@ -42,8 +42,9 @@ function serve(folder) {
 const kWebGL = { on: ["--enable-unsafe-swiftshader"], off: ["--disable-webgl"] };
 
 // One browser and one server for a test file; problems collects what the page must never do. A page
-// opened with { file: true } comes from its file: address instead of the server. The browser has
-// WebGL unless it is opened with { webgl: false }.
+// opened with { file: true } comes from its file: address instead of the server, one opened with
+// { worker: false } as in a browser that cannot hand a canvas to a worker. The browser has WebGL
+// unless it is opened with { webgl: false }.
 async function open(folder, { webgl = true } = {}) {
     const site = await serve(path.resolve(folder));
     const fileAddress = pathToFileURL(path.join(path.resolve(folder), "index.html")).href;
@@ -68,7 +69,10 @@ async function open(folder, { webgl = true } = {}) {
         tab.on("requestfailed", (request) => problems.push(`failed request: ${request.url()}`));
         tab.on("request", (request) => {
             const url = request.url();
-            if (!url.startsWith(site.base) && !url.startsWith("data:") && url.replace(/\?.*$/, "") !== fileAddress)
+            // A blob: address of the page's origin (null from disk) is the page's own: its worker's
+            // script, made from its own text.
+            const own = url.startsWith(`blob:${new URL(site.base).origin}/`) || url.startsWith("blob:null/");
+            if (!url.startsWith(site.base) && !url.startsWith("data:") && !own && url.replace(/\?.*$/, "") !== fileAddress)
                 problems.push(`request outside the page's folder: ${url}`);
         });
         tab.on("response", (response) => {
@@ -85,6 +89,12 @@ async function open(folder, { webgl = true } = {}) {
                 for (const [name, value] of Object.entries(items))
                     localStorage.setItem(name, value);
             }, options.storage);
+        }
+        if (options.worker === false) {
+            // A browser without OffscreenCanvas: the page draws on its own thread.
+            await tab.evaluateOnNewDocument(() => {
+                delete window.OffscreenCanvas;
+            });
         }
         const address = options.file ? fileAddress : site.base;
         await tab.goto(address + (options.query ? `?${options.query}` : ""), { waitUntil: "load" });
@@ -123,23 +133,16 @@ async function pixelSizeOf(tab) {
 }
 
 // The canvas's pixels as RGBA bytes, with its size and the pixel size it is drawn at, whether it is
-// drawn in 2D or with WebGL: copied onto a canvas of the test's own, as the browser copies a canvas
-// it shows.
+// drawn in 2D or with WebGL: read where it is drawn, in the page's worker or on its thread.
 async function canvasPixels(tab) {
     lastPixelSize = await pixelSizeOf(tab);
-    const { width, height, data } = await tab.evaluate(() => {
-        const canvas = document.getElementById("screen");
-        const copy = document.createElement("canvas");
-        copy.width = canvas.width;
-        copy.height = canvas.height;
-        const context = copy.getContext("2d", { willReadFrequently: true });
-        context.drawImage(canvas, 0, 0);
-        const image = context.getImageData(0, 0, canvas.width, canvas.height);
+    const { width, height, data } = await tab.evaluate(async () => {
+        const image = await engineSide.picture();
         let binary = "";
         const bytes = image.data;
         for (let i = 0; i < bytes.length; i += 0x8000)
             binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        return { width: canvas.width, height: canvas.height, data: btoa(binary) };
+        return { width: image.width, height: image.height, data: btoa(binary) };
     });
     return { width, height, rgba: Buffer.from(data, "base64"), pixelSize: lastPixelSize };
 }

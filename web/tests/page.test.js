@@ -10,15 +10,15 @@ const { open, runsDone, canvasPixels, rendererScreen, samePixels, main } = requi
 
 // Runs in place, as the saver, in place again, and stops.
 async function useOnce(tab) {
-    await tab.waitForFunction(() => taluvexStats.frames > 10);
+    await tab.waitForFunction(async () => (await engineSide.stats()).frames > 10);
     await tab.click("#saver");
-    await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 10);
+    await tab.waitForFunction(async () => document.body.dataset.state === "saver" && (await engineSide.stats()).frames > 10);
     await tab.keyboard.press("Space");
     await runsDone(tab, 2, "inplace");
     await tab.click("#stop");
     await runsDone(tab, 3);
     await tab.click("#inplace");
-    await tab.waitForFunction(() => document.body.dataset.state === "inplace" && taluvexStats.frames > 10);
+    await tab.waitForFunction(async () => document.body.dataset.state === "inplace" && (await engineSide.stats()).frames > 10);
     await tab.click("#stop");
     await runsDone(tab, 4);
 }

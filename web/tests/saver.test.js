@@ -24,10 +24,10 @@ const kCases = [
     } },
 ];
 
-const state = (tab) => tab.evaluate(() => ({
+const state = (tab) => tab.evaluate(async () => ({
     mode: document.body.dataset.state,
     runs: Number(document.body.dataset.runs),
-    frames: taluvexStats.frames,
+    frames: (await engineSide.stats()).frames,
     fullScreen: document.fullscreenElement !== null,
     cursor: getComputedStyle(document.getElementById("stage")).cursor,
 }));
@@ -38,7 +38,7 @@ main(async (folder) => {
         console.log(`case: ${c.what}`);
         const tab = await browser.page({ width: 800, height: 500 });
         await tab.click("#saver");
-        await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 3);
+        await tab.waitForFunction(async () => document.body.dataset.state === "saver" && (await engineSide.stats()).frames > 3);
         const before = await state(tab);
         assert.ok(before.fullScreen, `${c.what}: the saver runs full screen`);
         assert.equal(before.cursor, "none", `${c.what}: the pointer is hidden`);
@@ -63,7 +63,7 @@ main(async (folder) => {
             assert.notEqual(after.cursor, "none", `${c.what}: the pointer shows again`);
         } else {
             const frames = before.frames;
-            await tab.waitForFunction((n) => taluvexStats.frames > n + 10, { timeout: 10000 }, frames);
+            await tab.waitForFunction(async (n) => (await engineSide.stats()).frames > n + 10, { timeout: 10000 }, frames);
             const after = await state(tab);
             assert.equal(after.mode, "saver", `${c.what}: the saver goes on`);
             assert.equal(after.runs, before.runs, `${c.what}: no run has ended`);
@@ -73,13 +73,13 @@ main(async (folder) => {
 
     const tab = await browser.page({ width: 800, height: 600 });
     await tab.click("#saver");
-    await tab.waitForFunction(() => document.body.dataset.state === "saver" && taluvexStats.frames > 3);
+    await tab.waitForFunction(async () => document.body.dataset.state === "saver" && (await engineSide.stats()).frames > 3);
     await tab.setViewport({ width: 600, height: 800 });
     await tab.waitForFunction(() => {
         const screen = document.getElementById("screen");
         return screen.width === 600 && screen.height === 800;
     }, { timeout: 10000 });
-    await tab.waitForFunction((n) => taluvexStats.frames > n, { timeout: 10000 }, 3);
+    await tab.waitForFunction(async (n) => (await engineSide.stats()).frames > n, { timeout: 10000 }, 3);
     const after = await state(tab);
     assert.equal(after.mode, "saver", "a new size: the saver goes on");
     assert.ok(after.fullScreen, "a new size: the saver stays full screen");

@@ -1,5 +1,6 @@
-// Each way the page draws its canvas (2D, and WebGL 2 on the browser's processor-only renderer) shows
-// every change: after runs that clear and light pixels frame after frame, show identical frames,
+// Each way the page draws its canvas (2D, and WebGL 2 on the browser's processor-only renderer), in
+// its worker and on its own thread where a browser cannot hand a canvas to a worker, shows every
+// change: after runs that clear and light pixels frame after frame, show identical frames,
 // change the figure and its colours, fill the canvas to its edges and lose the WebGL canvas midway,
 // the canvas equals the renderer's last frame pixel for pixel. A WebGL canvas lost and given back
 // after its run has ended shows the last picture again, at each pixel size.
@@ -9,6 +10,7 @@ const assert = require("node:assert/strict");
 const { open, runsDone, canvasPixels, rendererScreen, samePixels, main } = require("./lib.js");
 
 const kKinds = ["2d", "webgl2"];
+const kThreads = ["worker", "page"];
 const kCases = [
     { what: "the first frame after the whole one", width: 640, height: 400, start: 1700000000, fps: 30, frames: 2,
         storage: {} },
@@ -35,51 +37,49 @@ async function expectRenderer(tab, renderer, c, what) {
 main(async (folder, [renderer]) => {
     assert.ok(renderer, "the renderer's path follows the page's folder");
     const browser = await open(folder);
-    for (const kind of kKinds) {
-        for (const c of kCases) {
-            const what = `${kind}, ${c.what}`;
-            const tab = await browser.page({ width: c.width, height: c.height, storage: c.storage,
-                query: query(c, kind) });
-            await runsDone(tab, 1);
-            assert.equal(await tab.evaluate(() => document.body.dataset.canvas), kind, `${what}: drawn as asked`);
-            await expectRenderer(tab, renderer, c, what);
-            await tab.close();
+    for (const thread of kThreads) {
+        const worker = thread === "worker";
+        const drawn = async (tab, kind, what) => assert.deepEqual(
+            await tab.evaluate(() => [document.body.dataset.canvas, document.body.dataset.thread]), [kind, thread],
+            `${what}: drawn as asked`);
+        for (const kind of kKinds) {
+            for (const c of kCases) {
+                const what = `${kind} on the ${thread}'s thread, ${c.what}`;
+                const tab = await browser.page({ width: c.width, height: c.height, storage: c.storage,
+                    query: query(c, kind), worker });
+                await runsDone(tab, 1);
+                await drawn(tab, kind, what);
+                await expectRenderer(tab, renderer, c, what);
+                await tab.close();
+            }
         }
-    }
 
-    // The WebGL canvas lost near the end of a run and given back: the frames after it put the whole
-    // bitmap, not just what changed since the last frame before the loss, which the canvas lost.
-    const c = { start: 1700000000, fps: 30, frames: 60, storage: { onColor: "1" } };
-    const tab = await browser.page({ width: 640, height: 400, storage: c.storage, query: query(c, "webgl2") });
-    await tab.waitForFunction((n) => taluvexStats.frames >= n, { polling: "raf" }, c.frames - 12);
-    const given = await tab.evaluate(() => new Promise((resolve) => {
-        const screen = document.getElementById("screen");
-        const lose = screen.getContext("webgl2").getExtension("WEBGL_lose_context");
-        screen.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
-        screen.addEventListener("webglcontextrestored", () => resolve(taluvexStats.frames), { once: true });
-        lose.loseContext();
-    }));
-    await runsDone(tab, 1);
-    assert.ok(given < c.frames - 1, `frames were shown after the canvas came back (at frame ${given})`);
-    await expectRenderer(tab, renderer, c, "webgl2, the canvas lost and given back");
-    await tab.close();
+        // The WebGL canvas lost near the end of a run and given back: the frames after it put the
+        // whole bitmap, not just what changed since the last frame before the loss, which the canvas
+        // lost.
+        const c = { start: 1700000000, fps: 30, frames: 60, storage: { onColor: "1" } };
+        const what = `webgl2 on the ${thread}'s thread, the canvas lost and given back`;
+        const tab = await browser.page({ width: 640, height: 400, storage: c.storage, query: query(c, "webgl2"), worker });
+        await drawn(tab, "webgl2", what);
+        await tab.waitForFunction(async (n) => (await engineSide.stats()).frames >= n, { polling: "raf" }, c.frames - 12);
+        const given = await tab.evaluate(() => engineSide.loseAndRestore());
+        await runsDone(tab, 1);
+        assert.ok(given < c.frames - 1, `${what}: frames were shown after the canvas came back (at frame ${given})`);
+        await expectRenderer(tab, renderer, c, what);
+        await tab.close();
 
-    for (const size of ["1", "2", "3"]) {
-        const what = `webgl2 at pixel size ${size}, the canvas lost and given back after the run`;
-        const ended = { start: 1700000000, fps: 30, frames: 20, storage: { onColor: "1", PixelSize: size } };
-        const still = await browser.page({ width: 640, height: 400, storage: ended.storage, query: query(ended, "webgl2") });
-        await runsDone(still, 1);
-        const before = await canvasPixels(still);
-        await still.evaluate(() => new Promise((resolve) => {
-            const screen = document.getElementById("screen");
-            const lose = screen.getContext("webgl2").getExtension("WEBGL_lose_context");
-            screen.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
-            screen.addEventListener("webglcontextrestored", () => setTimeout(resolve, 0), { once: true });
-            lose.loseContext();
-        }));
-        const after = await canvasPixels(still);
-        assert.ok(samePixels(after, before.rgba, what) > 100, `${what}: the picture shows a figure`);
-        await still.close();
+        for (const size of ["1", "2", "3"]) {
+            const after = `webgl2 on the ${thread}'s thread at pixel size ${size}, the canvas lost and given back after the run`;
+            const ended = { start: 1700000000, fps: 30, frames: 20, storage: { onColor: "1", PixelSize: size } };
+            const still = await browser.page({ width: 640, height: 400, storage: ended.storage, query: query(ended, "webgl2"),
+                worker });
+            await runsDone(still, 1);
+            const before = await canvasPixels(still);
+            await still.evaluate(() => engineSide.loseAndRestore());
+            const back = await canvasPixels(still);
+            assert.ok(samePixels(back, before.rgba, after) > 100, `${after}: the picture shows a figure`);
+            await still.close();
+        }
     }
     await browser.close();
 });
