@@ -52,7 +52,7 @@ lib_cleanup() {
     fi
     local pid
     for pid in "${LIB_PIDS[@]}"; do
-        is_child "$pid" && kill "$pid" 2>/dev/null
+        is_own "$pid" && kill "$pid" 2>/dev/null
     done
     for pid in "${LIB_PIDS[@]}"; do
         wait "$pid" 2>/dev/null
@@ -61,15 +61,19 @@ lib_cleanup() {
     exit "$status"
 }
 
-# True while PID is still a child of this shell: an id whose process ended and was reaped may
-# already belong to another test's process, which a kill by that id would end.
-is_child() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    # shellcheck disable=SC2086
-    set -- $stat
-    [ "${2:-}" = "$$" ]
+# True while PID is still this shell's own, a child or a child's descendant: an id whose process
+# ended and was reaped may already belong to another test's process, which a kill by that id would end.
+is_own() {
+    local pid=$1 stat
+    while [ "$pid" -gt 1 ] 2>/dev/null; do
+        stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+        stat=${stat##*) }
+        # shellcheck disable=SC2086
+        set -- $stat
+        pid=${2:-0}
+        [ "$pid" = "$$" ] && return 0
+    done
+    return 1
 }
 
 # Remembers a process started by the caller so that the clean-up ends it.

@@ -88,7 +88,7 @@ daemon_program() {
 # Ends the daemon and whatever it still runs.
 daemon_stop() {
     local pid
-    if is_child "$DAEMON_PID"; then
+    if is_own "$DAEMON_PID"; then
         for pid in $(descendants "$DAEMON_PID") "$DAEMON_PID"; do
             kill "$pid" 2>/dev/null
         done
