@@ -138,6 +138,8 @@ foreach(protocol wlr-layer-shell-unstable-v1 idle)
   string(REPLACE "]]>" "" notice "${notice}")
   string(APPEND TALUVEX_COPYRIGHT "\nThe Wayland protocol ${protocol} (display/protocols/${protocol}.xml):\n${notice}")
 endforeach()
+string(APPEND TALUVEX_COPYRIGHT "\nOn Debian systems, the complete text of the GNU Lesser General Public License version 2.1 "
+                                "can be found in /usr/share/common-licenses/LGPL-2.1.\n")
 file(WRITE ${CMAKE_BINARY_DIR}/copyright "${TALUVEX_COPYRIGHT}")
 install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The desktop entry screen-saver frameworks other than xscreensaver read; the programs by name on the PATH.
