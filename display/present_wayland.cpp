@@ -41,7 +41,7 @@ struct WaylandBuffer {
 
 // How many elements ahead of the one at hand a pass over elements all over a frame asks for the
 // memory of, so that many of its cache misses are under way at once.
-constexpr int kAhead = 24;
+constexpr int kAhead = 48;
 
 constexpr int64_t kLongestUnread = 50000; // microseconds the pacing leaves the connection unread at most
 
@@ -463,19 +463,22 @@ static void drawPart(uint32_t* target, const BandRect& part)
 static void drawPoints(uint32_t* target, const ScreenChange& change)
 {
     const int size = run.shown.size;
+    const int32_t* const offsets = change.points;
+    const uint32_t* const pixels = change.values;
+    const int32_t count = change.pointCount;
     if (size == 1) {
-        for (int32_t i = 0; i < change.pointCount; i++) {
-            if (i + kAhead < change.pointCount)
-                __builtin_prefetch(target + change.points[i + kAhead], 1);
-            target[change.points[i]] = change.values[i];
+        for (int32_t i = 0; i < count; i++) {
+            if (i + kAhead < count)
+                __builtin_prefetch(target + offsets[i + kAhead], 1);
+            target[offsets[i]] = pixels[i];
         }
         return;
     }
-    for (int32_t i = 0; i < change.pointCount; i++) {
-        uint32_t* first = target + change.points[i];
+    for (int32_t i = 0; i < count; i++) {
+        uint32_t* first = target + offsets[i];
         for (int r = 0; r < size; r++, first += bufferWidth) {
             for (int c = 0; c < size; c++)
-                first[c] = change.values[i];
+                first[c] = pixels[i];
         }
     }
 }
