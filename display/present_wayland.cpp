@@ -78,10 +78,10 @@ static BandRect* damageParts = nullptr;                            // the parts 
 static bool wholeDamage = true;                                    // the next commit damages the whole buffer
 static bool framePending = false;                                  // a flip's picture waits for its commit
 static bool callbackPending = false;                               // the last commit's frame callback has not come back
-static wl_callback* frameCallback = nullptr;  // that callback, destroyed when it comes back or at the end
-static wl_event_queue* answers = nullptr;     // where the buffers' releases and the frame callbacks come
-static bool connectionFailed = false;         // reading the connection failed: the host ends the run
-static int64_t frameStart = -1;               // monotonic microseconds when the current frame began
+static wl_callback* frameCallback = nullptr; // that callback, destroyed when it comes back or at the end
+static wl_event_queue* answers = nullptr;    // where the buffers' releases and the frame callbacks come
+static bool connectionFailed = false;        // reading the connection failed: the host ends the run
+static int64_t frameStart = -1;              // monotonic microseconds when the current frame began
 static int64_t lastWait = 0;                 // microseconds the last pacing wait took
 
 // The overlay the host's flip hook hands over: drawn over the bottom-left corner of every commit.
@@ -254,7 +254,8 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
     bitmap->stale = static_cast<ColumnSpan*>(std::malloc(static_cast<size_t>(bandCount(height)) * sizeof(ColumnSpan)));
     if (bitmap->stale)
         std::fill_n(bitmap->stale, bandCount(height), kNoColumns);
-    if (!bitmap->pixels || !bitmap->points || !bitmap->values || !bitmap->stale || !changesOpen(bitmap->changes, width, height, 1)) {
+    if (!bitmap->pixels || !bitmap->points || !bitmap->values || !bitmap->stale
+        || !changesOpen(bitmap->changes, width, height, 1)) {
         freeBitmap(bitmap);
         return nullptr;
     }
@@ -403,9 +404,8 @@ static void blit(void* handle, int x, int y, int width, int height)
             if (i + kAhead < points) {
                 const int32_t ahead = listedAt[i + kAhead];
                 const int aheadRow = rowOfElement(ahead, reciprocal);
-                __builtin_prefetch(screen + static_cast<size_t>(aheadRow + y) * screenWidth + ahead
-                                       - aheadRow * changes.width + x,
-                                   1);
+                __builtin_prefetch(
+                    screen + static_cast<size_t>(aheadRow + y) * screenWidth + ahead - aheadRow * changes.width + x, 1);
             }
             const int32_t index = bitmap->points[i];
             const uint32_t pixel = bitmap->values[i];

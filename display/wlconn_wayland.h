@@ -48,7 +48,8 @@ bool wlconnPump(
     int64_t
         timeout); // sends what waits, then dispatches the events that come before wakeFd or otherFd (each if >= 0) is readable or timeout microseconds (< 0: no limit) pass; false when the connection failed
 bool wlconnReadFor(
-    wl_event_queue* queue); // while the render loop runs, on its thread: reads what the connection holds without waiting, dispatches queue's events here and wakes the host for its own; false when the connection failed
+    wl_event_queue*
+        queue); // while the render loop runs, on its thread: reads what the connection holds without waiting, dispatches queue's events here and wakes the host for its own; false when the connection failed
 bool wlconnWaitForHost(
     int doneFd); // the host's wait while the render loop reads the connection: until doneFd is readable or events came for the host, which it dispatches; false when the connection failed
 wl_shm_pool*

@@ -133,7 +133,7 @@ int runSaverWayland(const SaverOptions& options, uint32_t daemonWindow, int32_t 
     if (!surfacesOpen(options, error)) {
         status = fail(1, "", error);
     } else if (!presentSurfaceAttach(surfacePicture())) {
-        status = fail(1, "cannot make an eventfd", "");
+        status = fail(1, "cannot make an event queue", "");
     } else {
         fpsStart();
         if (!runOnSurface(pixelSize, options))
