@@ -17,7 +17,7 @@ add_library(taluvex_x11_backends OBJECT
   display/video_x11.cpp
   display/xconn_x11.cpp
   engine/clock_posix.cpp
-  engine/memory_linux.cpp
+  display/memory_linux.cpp
 )
 taluvex_target(taluvex_x11_backends)
 target_link_libraries(taluvex_x11_backends PUBLIC taluvex_core X11::X11 X11::Xext)

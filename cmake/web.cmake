@@ -7,7 +7,7 @@ add_executable(taluvex_web
   display/present_web.cpp
   display/video_web.cpp
   engine/clock_posix.cpp
-  engine/memory_libc.cpp
+  display/memory_libc.cpp
   settings/store_web.cpp
   host/main_web.cpp
 )

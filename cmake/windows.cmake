@@ -7,7 +7,7 @@ add_library(taluvex_win32_backends OBJECT
   display/fullscreen_win32.cpp
   display/present_win32.cpp
   engine/clock_win32.cpp
-  engine/memory_libc.cpp
+  display/memory_libc.cpp
 )
 taluvex_target(taluvex_win32_backends)
 target_link_libraries(taluvex_win32_backends PUBLIC taluvex_core ddraw gdi32 user32)

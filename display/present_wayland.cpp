@@ -8,21 +8,22 @@
 // drawn (the buffer's age); each commit damages what changed since the commit before, in a bounded
 // number of rectangles. A flip never waits: while the compositor holds back the last frame callback
 // or every buffer, the screen waits, and the next flip, or the pacing as soon as the callback or a
-// buffer comes back, commits the latest picture.
+// buffer comes back, commits the latest picture. The buffers and frame callbacks answer on a queue of
+// the backend's own, which the render loop reads as it paces: the compositor's answers to a commit
+// wake nobody unless a picture waits for them.
 #include "display/present_wayland.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "display/blocks.h"
 #include "display/changes.h"
+#include "display/memory.h"
 #include "display/monotonic_posix.h"
 #include "display/pacing.h"
 #include "display/wlconn_wayland.h"
@@ -33,18 +34,27 @@ constexpr int kMostDamage = 32;        // rectangles a commit damages at most; t
 constexpr int kDamagePartCost = 16384; // pixels of damage that cost the compositor as much as one more rectangle
 struct WaylandBuffer {
     wl_buffer* buffer;
-    uint32_t* pixels;       // its memory in the pool
-    std::atomic<bool> busy; // the compositor holds it
-    uint64_t drawnAt;       // the commit it was last drawn for; 0 for never
+    uint32_t* pixels; // its memory in the pool
+    bool busy;        // the compositor holds it
+    uint64_t drawnAt; // the commit it was last drawn for; 0 for never
 };
+
+// How many elements ahead of the one at hand a pass over elements all over a frame asks for the
+// memory of, so that many of its cache misses are under way at once.
+constexpr int kAhead = 48;
+
+constexpr int64_t kLongestUnread = 50000; // microseconds the pacing leaves the connection unread at most
+
+// An empty span that a column grows with a minimum and a maximum alone.
+constexpr ColumnSpan kNoColumns = {INT_MAX, INT_MIN};
 
 // What changed on the screen between two commits: the screen's elements while they are listed and
 // fit, else per band the columns that can differ (kept in either case, for the damage).
 constexpr int32_t kMostPoints = 1 << 17; // elements one commit's change may list
 constexpr int kChanges = kBuffers + 1;   // commits whose changes are kept: the oldest buffer's age
 struct ScreenChange {
-    int32_t* points;    // screen elements, in the order changed; may repeat
-    uint32_t* values;   // each one's new pixel, so that the buffers need not read the screen
+    int32_t* points;    // where each changed element's block begins in a buffer, in the order changed; may repeat
+    uint32_t* values;   // each one's new pixel as sent, so that the buffers need not read the screen
     int32_t pointCount; // entries of points and values; -1 when the change is only the spans
     ColumnSpan* spans;  // per band of the screen
 };
@@ -67,9 +77,10 @@ static ScreenChange* sinceCommit = nullptr;                        // what the b
 static BandRect* damageParts = nullptr;                            // the parts of a commit's damage, one a band at most
 static bool wholeDamage = true;                                    // the next commit damages the whole buffer
 static bool framePending = false;                                  // a flip's picture waits for its commit
-static std::atomic<bool> callbackPending{false};                   // the last commit's frame callback has not come back
+static bool callbackPending = false;                               // the last commit's frame callback has not come back
 static wl_callback* frameCallback = nullptr; // that callback, destroyed when it comes back or at the end
-static int wake = -1;                        // an eventfd the compositor's answers make readable for the pacing
+static wl_event_queue* answers = nullptr;    // where the buffers' releases and the frame callbacks come
+static bool connectionFailed = false;        // reading the connection failed: the host ends the run
 static int64_t frameStart = -1;              // monotonic microseconds when the current frame began
 static int64_t lastWait = 0;                 // microseconds the last pacing wait took
 
@@ -85,24 +96,17 @@ struct WaylandBitmap {
     uint32_t* pixels;
     ChangeTracker changes;
     int32_t* points;    // bitmap elements
-    int32_t pointCount; // entries of points; -1 when not listed (too many, or uploads not listed)
+    uint32_t* values;   // each one's pixel in the upload's frame, read once as it is listed
+    int32_t pointCount; // entries of points and values; -1 when not listed (too many, or uploads not listed)
     int uploadsSinceBlit;
     ColumnSpan* stale;         // per band, where the pixels may lag behind the last upload
     bool anyStale;             // some band is stale
     const uint32_t* lastFrame; // the frame of the last upload that left the pixels stale
 };
 
-static void signalWake()
-{
-    const uint64_t one = 1;
-    ssize_t written = write(wake, &one, sizeof one);
-    (void)written;
-}
-
 static void bufferReleased(void* data, wl_buffer*)
 {
-    static_cast<WaylandBuffer*>(data)->busy.store(false);
-    signalWake();
+    static_cast<WaylandBuffer*>(data)->busy = false;
 }
 
 static const wl_buffer_listener kBufferListener = {bufferReleased};
@@ -111,8 +115,7 @@ static void frameDone(void*, wl_callback* callback, uint32_t)
 {
     wl_callback_destroy(callback);
     frameCallback = nullptr;
-    callbackPending.store(false);
-    signalWake();
+    callbackPending = false;
 }
 
 static const wl_callback_listener kFrameListener = {frameDone};
@@ -124,12 +127,13 @@ bool presentSurfaceAttach(wl_surface* target)
         if (frameCallback)
             wl_callback_destroy(frameCallback);
         frameCallback = nullptr;
-        callbackPending.store(false);
+        callbackPending = false;
     }
     surface = target;
-    if (wake < 0)
-        wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    return wake >= 0;
+    connectionFailed = false;
+    if (!answers)
+        answers = wl_display_create_queue(wlDisplay);
+    return answers != nullptr;
 }
 
 static void freeBuffers()
@@ -139,7 +143,7 @@ static void freeBuffers()
             wl_buffer_destroy(buffer.buffer);
         buffer.buffer = nullptr;
         buffer.drawnAt = 0;
-        buffer.busy.store(false);
+        buffer.busy = false;
     }
     if (pool)
         wl_shm_pool_destroy(pool);
@@ -153,7 +157,7 @@ static void freeBuffers()
         std::free(change.spans);
         change = {};
     }
-    std::free(screen);
+    frameMemoryFree(screen);
     std::free(damageParts);
     screen = nullptr;
     sinceCommit = nullptr;
@@ -167,10 +171,10 @@ void presentSurfaceDetach()
     if (frameCallback)
         wl_callback_destroy(frameCallback);
     frameCallback = nullptr;
-    callbackPending.store(false);
-    if (wake >= 0)
-        close(wake);
-    wake = -1;
+    callbackPending = false;
+    if (answers)
+        wl_event_queue_destroy(answers);
+    answers = nullptr;
     surface = nullptr;
 }
 
@@ -191,14 +195,16 @@ static void setUp(const PresentSetup& setup)
         return;
     const int frameWidth = setup.shown.frameWidth, frameHeight = setup.shown.frameHeight;
     screenBands = bandCount(frameHeight);
-    screen = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(frameWidth) * frameHeight, 4));
+    screen = static_cast<uint32_t*>(frameMemoryAlloc(static_cast<size_t>(frameWidth) * frameHeight * 4));
     damageParts = static_cast<BandRect*>(std::calloc(static_cast<size_t>(screenBands), sizeof(BandRect)));
     bool made = screen && damageParts;
     for (ScreenChange& change : changeRing) {
         change.points = static_cast<int32_t*>(std::malloc(kMostPoints * sizeof(int32_t)));
         change.values = static_cast<uint32_t*>(std::malloc(kMostPoints * sizeof(uint32_t)));
-        change.spans = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(screenBands), sizeof(ColumnSpan)));
+        change.spans = static_cast<ColumnSpan*>(std::malloc(static_cast<size_t>(screenBands) * sizeof(ColumnSpan)));
         made = made && change.points && change.values && change.spans;
+        if (change.spans)
+            std::fill_n(change.spans, screenBands, kNoColumns);
     }
     commits = 0;
     sinceCommit = &changeRing[1];
@@ -214,6 +220,7 @@ static void setUp(const PresentSetup& setup)
         buffer.pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(poolMemory) + bytes * i);
         buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(bytes * i), setup.shown.width,
                                                   setup.shown.height, static_cast<int32_t>(stride), kBufferFormat);
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer.buffer), answers);
         wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
     }
     bufferWidth = setup.shown.width;
@@ -228,6 +235,7 @@ static void freeBitmap(void* handle)
     changesClose(bitmap->changes);
     std::free(bitmap->pixels);
     std::free(bitmap->points);
+    std::free(bitmap->values);
     std::free(bitmap->stale);
     delete bitmap;
 }
@@ -241,9 +249,13 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
     WaylandBitmap* bitmap = new WaylandBitmap();
     bitmap->pixels = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * height, 4));
     bitmap->points = static_cast<int32_t*>(std::malloc(kMostPoints * sizeof(int32_t)));
+    bitmap->values = static_cast<uint32_t*>(std::malloc(kMostPoints * sizeof(uint32_t)));
     bitmap->pointCount = -1;
-    bitmap->stale = static_cast<ColumnSpan*>(std::calloc(static_cast<size_t>(bandCount(height)), sizeof(ColumnSpan)));
-    if (!bitmap->pixels || !bitmap->points || !bitmap->stale || !changesOpen(bitmap->changes, width, height, 1)) {
+    bitmap->stale = static_cast<ColumnSpan*>(std::malloc(static_cast<size_t>(bandCount(height)) * sizeof(ColumnSpan)));
+    if (bitmap->stale)
+        std::fill_n(bitmap->stale, bandCount(height), kNoColumns);
+    if (!bitmap->pixels || !bitmap->points || !bitmap->values || !bitmap->stale
+        || !changesOpen(bitmap->changes, width, height, 1)) {
         freeBitmap(bitmap);
         return nullptr;
     }
@@ -263,35 +275,39 @@ static void copyPart(uint32_t* target, const uint32_t* from, int width, const Ba
     }
 }
 
-// The span grown to hold column; per element, so in place.
-static inline void growSpan(ColumnSpan& span, int column)
+// The span grown to hold column where grow is true, without a branch: per element, the columns of
+// points that land anywhere. Every span here starts as kNoColumns.
+static inline void growSpan(ColumnSpan& span, int column, bool grow)
 {
-    if (span.first >= span.end) {
-        span = {column, column + 1};
-        return;
-    }
-    span.first = column < span.first ? column : span.first;
-    span.end = column + 1 > span.end ? column + 1 : span.end;
+    span.first = std::min(span.first, grow ? column : kNoColumns.first);
+    span.end = std::max(span.end, grow ? column + 1 : kNoColumns.end);
 }
 
-// Lists the elements while there is room, and leaves the pixels stale where they are; with frame,
-// only those it holds black (the others were stored again, and are listed with the stores).
+// Lists the elements with their pixels in frame while there is room, and leaves the pixels stale
+// where they are. Nothing here tests a pixel read, so the reads of elements all over the frame
+// overlap; a cleared element stored again is listed twice with the same pixel, which the blit
+// finds unchanged the second time.
 static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t count, const uint32_t* frame)
 {
     const int width = bitmap->changes.width;
     const int64_t size = int64_t{width} * bitmap->changes.height;
     const uint64_t reciprocal = rowReciprocal(width);
+    int32_t listed = bitmap->pointCount;
     for (int32_t i = 0; i < count; i++) {
         const int32_t index = elements[i];
-        if (index < 0 || index >= size || (frame && frame[index] != 0))
+        if (index < 0 || index >= size)
             continue;
         const int row = rowOfElement(index, reciprocal), column = index - row * width;
-        growSpan(bitmap->stale[row / kBandRows], column);
-        if (bitmap->pointCount >= 0 && bitmap->pointCount < kMostPoints)
-            bitmap->points[bitmap->pointCount++] = index;
-        else
-            bitmap->pointCount = -1;
+        growSpan(bitmap->stale[row / kBandRows], column, true);
+        if (i + kAhead < count)
+            __builtin_prefetch(frame + std::clamp<int64_t>(elements[i + kAhead], 0, size - 1));
+        if (listed >= 0 && listed < kMostPoints) {
+            bitmap->points[listed] = index;
+            bitmap->values[listed++] = frame[index];
+        } else
+            listed = -1;
     }
+    bitmap->pointCount = listed;
     bitmap->anyStale = bitmap->anyStale || count > 0;
 }
 
@@ -307,7 +323,7 @@ static void freshen(WaylandBitmap* bitmap, const uint32_t* frame)
         if (stale.first < stale.end)
             copyPart(bitmap->pixels, frame, width,
                      {stale.first, band * kBandRows, stale.end, std::min(height, (band + 1) * kBandRows)});
-        stale = {0, 0};
+        stale = kNoColumns;
     }
     bitmap->anyStale = false;
 }
@@ -343,24 +359,13 @@ static void upload(void* handle, const PresentFrame& frame)
         if (change == FrameUnchanged)
             return;
         listElements(bitmap, frame.cleared, frame.clearedCount, source);
-        listElements(bitmap, frame.stored, frame.storedCount, nullptr);
+        listElements(bitmap, frame.stored, frame.storedCount, source);
         bitmap->lastFrame = source;
         return;
     }
     freshen(bitmap, source);
     for (int i = 0; i < count; i++)
         copyPart(bitmap->pixels, source, width, changes.parts[i]);
-}
-
-// Notes that the screen's element at column, row changed to pixel.
-static void notePoint(int column, int row, uint32_t pixel)
-{
-    growSpan(sinceCommit->spans[row / kBandRows], column);
-    if (sinceCommit->pointCount >= 0 && sinceCommit->pointCount < kMostPoints) {
-        sinceCommit->points[sinceCommit->pointCount] = row * run.shown.frameWidth + column;
-        sinceCommit->values[sinceCommit->pointCount++] = pixel;
-    } else
-        sinceCommit->pointCount = -1;
 }
 
 // What changed in the bitmap since its last blit onto the screen at x, y, clipped to it: its listed
@@ -381,14 +386,49 @@ static void blit(void* handle, int x, int y, int width, int height)
     bitmap->uploadsSinceBlit = 0;
     const int count = changesToBlit(changes, x, y, width, height, 0);
     if (samePlace && inside && points >= 0) {
-        const uint64_t reciprocal = rowReciprocal(changes.width);
-        for (int32_t i = 0; i < points; i++) {
-            const int32_t index = bitmap->points[i];
-            const int row = rowOfElement(index, reciprocal), column = index - row * changes.width;
-            const uint32_t pixel = bitmap->lastFrame[index];
-            screen[static_cast<size_t>(row + y) * screenWidth + column + x] = pixel;
-            notePoint(column + x, row + y, pixel);
+        // Each element to the screen, and into the change where it differs from what the screen
+        // held. Nothing that the next element waits for depends on a pixel read, so the reads all
+        // over the screen overlap: the unchanged elements are marked, and dropped in a second pass
+        // over the change alone.
+        const int32_t noted = sinceCommit->pointCount;
+        if (noted < 0 || points > kMostPoints - noted) {
+            sinceCommit->pointCount = -1;
         }
+        const uint64_t reciprocal = rowReciprocal(changes.width);
+        const int size = run.shown.size;
+        const bool listing = sinceCommit->pointCount >= 0;
+        int32_t* const offsets = sinceCommit->points + (listing ? noted : 0);
+        uint32_t* const pixels = sinceCommit->values + (listing ? noted : 0);
+        const int32_t* const listedAt = bitmap->points;
+        for (int32_t i = 0; i < points; i++) {
+            if (i + kAhead < points) {
+                const int32_t ahead = listedAt[i + kAhead];
+                const int aheadRow = rowOfElement(ahead, reciprocal);
+                __builtin_prefetch(
+                    screen + static_cast<size_t>(aheadRow + y) * screenWidth + ahead - aheadRow * changes.width + x, 1);
+            }
+            const int32_t index = bitmap->points[i];
+            const uint32_t pixel = bitmap->values[i];
+            const int bitmapRow = rowOfElement(index, reciprocal);
+            const int row = bitmapRow + y, column = index - bitmapRow * changes.width + x;
+            uint32_t& shownPixel = screen[static_cast<size_t>(row) * screenWidth + column];
+            const bool changed = shownPixel != pixel;
+            shownPixel = pixel;
+            growSpan(sinceCommit->spans[row / kBandRows], column, changed);
+            if (listing) {
+                offsets[i] = changed ? (run.shown.top + row * size) * bufferWidth + run.shown.left + column * size : -1;
+                pixels[i] = pixel | kOpaque;
+            }
+        }
+        if (!listing)
+            return;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < points; i++) {
+            offsets[kept] = offsets[i];
+            pixels[kept] = pixels[i];
+            kept += offsets[i] >= 0;
+        }
+        sinceCommit->pointCount = noted + kept;
         return;
     }
     sinceCommit->pointCount = -1;
@@ -419,17 +459,27 @@ static void drawPart(uint32_t* target, const BandRect& part)
                                      run.shown.size, part, [](uint32_t pixel) { return pixel | kOpaque; });
 }
 
-// One element of the screen, become pixel, into the buffer as its block; reciprocal is the screen
-// width's.
-static void drawPoint(uint32_t* target, int32_t index, uint32_t pixel, uint64_t reciprocal)
+// A change's listed elements into the buffer, each as its block of the pixel size.
+static void drawPoints(uint32_t* target, const ScreenChange& change)
 {
-    const int size = run.shown.size, screenWidth = run.shown.frameWidth;
-    const int row = rowOfElement(index, reciprocal), column = index - row * screenWidth;
-    uint32_t* first = target + static_cast<size_t>(run.shown.top + row * size) * bufferWidth + run.shown.left
-                      + static_cast<size_t>(column) * size;
-    for (int r = 0; r < size; r++, first += bufferWidth) {
-        for (int c = 0; c < size; c++)
-            first[c] = pixel | kOpaque;
+    const int size = run.shown.size;
+    const int32_t* const offsets = change.points;
+    const uint32_t* const pixels = change.values;
+    const int32_t count = change.pointCount;
+    if (size == 1) {
+        for (int32_t i = 0; i < count; i++) {
+            if (i + kAhead < count)
+                __builtin_prefetch(target + offsets[i + kAhead], 1);
+            target[offsets[i]] = pixels[i];
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        uint32_t* first = target + offsets[i];
+        for (int r = 0; r < size; r++, first += bufferWidth) {
+            for (int c = 0; c < size; c++)
+                first[c] = pixels[i];
+        }
     }
 }
 
@@ -446,9 +496,7 @@ static void drawBuffer(WaylandBuffer& buffer)
     for (uint64_t commit = buffer.drawnAt + 1; commit <= commits + 1; commit++) {
         const ScreenChange& change = changeRing[commit % kChanges];
         if (change.pointCount >= 0) {
-            const uint64_t reciprocal = rowReciprocal(run.shown.frameWidth);
-            for (int32_t i = 0; i < change.pointCount; i++)
-                drawPoint(buffer.pixels, change.points[i], change.values[i], reciprocal);
+            drawPoints(buffer.pixels, change);
             continue;
         }
         for (int band = 0; band < screenBands; band++) {
@@ -463,11 +511,11 @@ static void drawBuffer(WaylandBuffer& buffer)
 // Commits the screen when a picture waits, the last frame callback has come back and a buffer is free.
 static void commit()
 {
-    if (!framePending || !pool || callbackPending.load())
+    if (!framePending || !pool || callbackPending)
         return;
     WaylandBuffer* free = nullptr;
     for (WaylandBuffer& buffer : buffers) {
-        if (!buffer.busy.load()) {
+        if (!buffer.busy) {
             free = &buffer;
             break;
         }
@@ -501,12 +549,13 @@ static void commit()
     free->drawnAt = commits;
     sinceCommit = &changeRing[(commits + 1) % kChanges];
     sinceCommit->pointCount = 0;
-    std::memset(sinceCommit->spans, 0, static_cast<size_t>(screenBands) * sizeof(ColumnSpan));
+    std::fill_n(sinceCommit->spans, screenBands, kNoColumns);
     wholeDamage = false;
     framePending = false;
-    free->busy.store(true);
-    callbackPending.store(true);
+    free->busy = true;
+    callbackPending = true;
     frameCallback = wl_surface_frame(surface);
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(frameCallback), answers);
     wl_callback_add_listener(frameCallback, &kFrameListener, nullptr);
     wl_surface_attach(surface, free->buffer, 0, 0);
     wl_surface_commit(surface);
@@ -528,23 +577,26 @@ static void flip()
     commit();
 }
 
+// The host's pump has read the connection; the answers it queued are taken here.
 void presentSurfaceSettle()
 {
-    commit();
+    if (answers && wl_display_dispatch_queue_pending(wlDisplay, answers) >= 0)
+        commit();
 }
 
-static void drainWake()
+// What the connection holds for the backend, taken without waiting; after a failure, nothing more.
+static void readAnswers()
 {
-    uint64_t count = 0;
-    ssize_t got = read(wake, &count, sizeof count);
-    (void)got;
+    if (!connectionFailed && !wlconnReadFor(answers))
+        connectionFailed = true;
 }
 
 // Waits until the run's delay has passed since the frame began, and as long again for each quiet
 // frame after it, or until the host's stop is readable, committing the waiting picture as soon as the
 // compositor lets it. Frames keep their pace exactly while they are quick; a frame that took longer
 // starts the next one at once. The overlay is drawn at every flip, so with it every frame keeps its
-// own wait.
+// own wait. The connection is read at each wake-up, and watched while a picture waits for the
+// compositor or much of the wait is left, so that the host hears of input within kLongestUnread.
 static int pace(int quietFrames)
 {
     const int64_t now = monotonicMicroseconds();
@@ -553,13 +605,14 @@ static int pace(int quietFrames)
     const int quiet = run.onFlip ? 0 : quietFrames;
     const PacedWait wait = pacedWait(frameStart, now, run.delay, quiet);
     while (true) {
-        drainWake();
+        readAnswers();
         commit();
         const int64_t left = wait.end - monotonicMicroseconds();
         if (left <= 0)
             break;
-        pollfd watched[2] = {{run.wakeFd, POLLIN, 0}, {wake, POLLIN, 0}};
-        if (poll(watched, 2, static_cast<int>((left + 999) / 1000)) > 0 && (watched[0].revents & POLLIN))
+        const bool watch = !connectionFailed && (framePending || left > kLongestUnread);
+        pollfd watched[2] = {{run.wakeFd, POLLIN, 0}, {wl_display_get_fd(wlDisplay), POLLIN, 0}};
+        if (poll(watched, watch ? 2 : 1, static_cast<int>((left + 999) / 1000)) > 0 && (watched[0].revents & POLLIN))
             break;
     }
     const int64_t woken = monotonicMicroseconds();

@@ -1,6 +1,7 @@
 // The render loop's presentation on Wayland: what the host hands over before the loop runs and
-// does for it when the loop has ended. The backend commits to the surface from the render thread;
-// the host's pump dispatches every event, the releases and frame callbacks of its buffers among them.
+// does for it when the loop has ended. The backend commits to the surface from the render thread,
+// and its buffers' releases and frame callbacks come on a queue of its own: the render thread reads
+// them as it paces, and once the loop has ended they wait for presentSurfaceSettle.
 #pragma once
 
 #include <wayland-client.h>
@@ -12,9 +13,9 @@
 extern const PresentBackend waylandPresent; // the Wayland display's table
 
 bool presentSurfaceAttach(
-    wl_surface* surface);    // the surface the next run's frames go to; false when no wake descriptor could be made
-void presentSurfaceDetach(); // releases the buffers and the wake; call after the render loop
+    wl_surface* surface);    // the surface the next run's frames go to; false when its event queue could not be made
+void presentSurfaceDetach(); // releases the buffers and the queue; call after the render loop
 void presentSurfaceOverlay(
     const uint32_t* pixels, int width,
     int height); // from the flip hook: drawn over the bottom-left corner of each commit from here on; the pixels stay the caller's
-void presentSurfaceSettle(); // on the host's thread once the loop has returned: commits the last frame if it still waits
+void presentSurfaceSettle(); // on the host's thread once the loop has returned, after each pump: commits the last frame if it still waits

@@ -1,9 +1,13 @@
 // Owns the saver's Wayland connection: the registry and the globals bound from it, the outputs and
 // their modes and scales as the compositor announces and withdraws them, the pools of shared memory
-// behind every buffer, and the one event pump, which runs on the host's thread.
+// behind every buffer, and the event pump, which runs on the host's thread. While the render loop
+// runs, its thread reads the connection instead, as it paces its frames, and wakes the host only
+// for the host's own events: the compositor's answers to every commit then cost no wake-up of the
+// host.
 #include "display/wlconn_wayland.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,6 +27,7 @@ xdg_wm_base* wlShell = nullptr;
 zwlr_layer_shell_v1* wlLayerShell = nullptr;
 void (*wlOnSeat)(wl_seat* seat) = nullptr;
 static wl_registry* registry = nullptr;
+static int hostWake = -1; // an eventfd: the host's queue holds events that another thread read for it
 
 // The outputs.
 WaylandOutput wlOutputs[kMostOutputs];
@@ -122,6 +127,9 @@ bool wlconnOpen(const char* name)
     wlDisplay = wl_display_connect(name);
     if (!wlDisplay)
         return false;
+    hostWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (hostWake < 0)
+        return false;
     registry = wl_display_get_registry(wlDisplay);
     wl_registry_add_listener(registry, &kRegistryListener, nullptr);
     // The globals, then what the outputs and the seat say of themselves.
@@ -158,6 +166,9 @@ void wlconnClose()
     if (wlDisplay)
         wl_display_disconnect(wlDisplay);
     wlDisplay = nullptr;
+    if (hostWake >= 0)
+        close(hostWake);
+    hostWake = -1;
 }
 
 int wlconnFirstOutput()
@@ -190,6 +201,47 @@ bool wlconnPump(int wakeFd, int otherFd, int64_t timeout)
         wl_display_cancel_read(wlDisplay);
     }
     return wl_display_dispatch_pending(wlDisplay) >= 0;
+}
+
+static void wakeHost()
+{
+    const uint64_t one = 1;
+    ssize_t written = write(hostWake, &one, sizeof one);
+    (void)written;
+}
+
+bool wlconnReadFor(wl_event_queue* queue)
+{
+    while (wl_display_prepare_read_queue(wlDisplay, queue) != 0) {
+        if (wl_display_dispatch_queue_pending(wlDisplay, queue) < 0) {
+            wakeHost();
+            return false;
+        }
+    }
+    // The socket is read without waiting: what it holds now, if anything.
+    if (wl_display_read_events(wlDisplay) < 0 || wl_display_dispatch_queue_pending(wlDisplay, queue) < 0) {
+        wakeHost();
+        return false;
+    }
+    if (wl_display_prepare_read(wlDisplay) != 0)
+        wakeHost();
+    else
+        wl_display_cancel_read(wlDisplay);
+    return true;
+}
+
+bool wlconnWaitForHost(int doneFd)
+{
+    pollfd watched[2] = {{doneFd, POLLIN, 0}, {hostWake, POLLIN, 0}};
+    poll(watched, 2, -1);
+    uint64_t count = 0;
+    ssize_t got = read(hostWake, &count, sizeof count);
+    (void)got;
+    if (wl_display_dispatch_pending(wlDisplay) < 0)
+        return false;
+    if (wl_display_flush(wlDisplay) < 0 && errno != EAGAIN)
+        return false;
+    return wl_display_get_error(wlDisplay) == 0;
 }
 
 wl_shm_pool* wlconnMakePool(size_t bytes, void*& memory)

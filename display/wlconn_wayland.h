@@ -1,6 +1,6 @@
 // What the saver's Wayland host and its Wayland backend share: the one connection, the globals the
-// compositor offers (the outputs among them, as they come and go), shared-memory pools, and the wait
-// for the connection or a descriptor.
+// compositor offers (the outputs among them, as they come and go), shared-memory pools, the wait
+// for the connection or a descriptor, and its reading by the render loop while that runs.
 #pragma once
 
 #include <wayland-client.h>
@@ -47,6 +47,11 @@ bool wlconnPump(
     int wakeFd, int otherFd,
     int64_t
         timeout); // sends what waits, then dispatches the events that come before wakeFd or otherFd (each if >= 0) is readable or timeout microseconds (< 0: no limit) pass; false when the connection failed
+bool wlconnReadFor(
+    wl_event_queue*
+        queue); // while the render loop runs, on its thread: reads what the connection holds without waiting, dispatches queue's events here and wakes the host for its own; false when the connection failed
+bool wlconnWaitForHost(
+    int doneFd); // the host's wait while the render loop reads the connection: until doneFd is readable or events came for the host, which it dispatches; false when the connection failed
 wl_shm_pool*
 wlconnMakePool(size_t bytes,
                void*& memory); // a pool of that many bytes mapped at memory, opaque black; null when refused

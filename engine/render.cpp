@@ -11,7 +11,7 @@
 #include "display/video.h"
 #include "engine/clock.h"
 #include "engine/colour.h"
-#include "engine/memory.h"
+#include "display/memory.h"
 #include "engine/morph.h"
 #include "engine/plot.h"
 #include "engine/random.h"

@@ -1,7 +1,7 @@
 // The saver on a Wayland compositor: the connection, the surfaces, and the event pump. The render
-// loop runs on a thread of its own and commits to the picture's surface; this thread dispatches every
-// event of the connection, stops the loop on those that end the run, and sets it up again whenever
-// the picture's size or scale changes. A run whose frames are all shown leaves the last one on the
+// loop runs on a thread of its own and commits to the picture's surface, reading the connection as
+// it paces; this thread dispatches every event of its own, stops the loop on those that end the run,
+// and sets it up again whenever the picture's size or scale changes. A run whose frames are all shown leaves the last one on the
 // screen until input or a signal ends the saver, since a surface lasts only as long as its program.
 #include "host/saver_wayland.h"
 
@@ -45,14 +45,21 @@ static bool ended()
     return surfaceInputEnded || stopSignalled || connectionLost;
 }
 
-// Runs the render loop once on its thread, dispatching events here until it returns; the events
-// that end the run, and a new size, stop it. False when no thread could be started.
+// Runs the render loop once on its thread, dispatching the events it reads for this one until it
+// returns; the events that end the run, and a new size, stop it. False when no thread could be
+// started.
 static bool renderUntilDone()
 {
     if (!saverStartRender())
         return false;
     while (!readable(saverDoneFd())) {
-        pump(saverDoneFd(), true);
+        if (connectionLost) {
+            pollfd done = {saverDoneFd(), POLLIN, 0};
+            poll(&done, 1, -1);
+        } else if (!wlconnWaitForHost(saverDoneFd())) {
+            connectionLost = true;
+        }
+        surfacesUpdate(true);
         if ((ended() || surfaceSizeChanged) && keepRunning.load(std::memory_order_relaxed))
             saverStop();
     }
@@ -126,7 +133,7 @@ int runSaverWayland(const SaverOptions& options, uint32_t daemonWindow, int32_t 
     if (!surfacesOpen(options, error)) {
         status = fail(1, "", error);
     } else if (!presentSurfaceAttach(surfacePicture())) {
-        status = fail(1, "cannot make an eventfd", "");
+        status = fail(1, "cannot make an event queue", "");
     } else {
         fpsStart();
         if (!runOnSurface(pixelSize, options))

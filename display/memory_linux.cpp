@@ -1,6 +1,6 @@
 // The frame buffer's memory on Linux: whole huge pages of 2 MiB, asked for with madvise; where the
 // kernel gives none (transparent huge pages off) the same memory in small pages.
-#include "engine/memory.h"
+#include "display/memory.h"
 
 #include <sys/mman.h>
 

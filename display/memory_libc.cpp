@@ -1,5 +1,5 @@
 // The frame buffer's memory from the C library alone: the Windows build, the page and the headless tools.
-#include "engine/memory.h"
+#include "display/memory.h"
 
 #include <cstdlib>
 
