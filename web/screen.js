@@ -272,12 +272,23 @@ function forgetPixels(address) {
 }
 
 // The flip: the engine waits for the browser's next animation frame, or less once its run is over,
-// since a hidden page gets no animation frames.
+// since a hidden page gets no animation frames. A test's step due at a flip (by the frames shown
+// then) comes first.
 let wakeFrame = null;
+let flipStep = null;
 function nextFrame() {
     const now = performance.now();
     runStats.frames++;
     runStats.workMs += now - frameResumed;
+    if (flipStep && runStats.frames >= flipStep.at) {
+        const { step } = flipStep;
+        flipStep = null;
+        return step().then(animationFrame);
+    }
+    return animationFrame();
+}
+
+function animationFrame() {
     return new Promise((resolve) => {
         const frame = requestAnimationFrame(() => wake());
         const wake = () => {
@@ -395,17 +406,23 @@ const screenCalls = {
     },
     picture: () => drawing.read(),
     stats: () => ({ ...runStats }),
-    // The WebGL canvas lost and given back, for the tests: settles after the canvas is back with the
-    // frames shown when it came back.
-    loseAndRestore() {
+    // The WebGL canvas lost and given back, for the tests. In a run, between two frames at the first
+    // flip with `at` frames shown, and settles at the flip after the first frame shown since; after
+    // a run, settles once the canvas is back. Gives back the frames shown and the canvas's picture.
+    loseAndRestore(at = 0) {
         const lose = surface.getContext("webgl2").getExtension("WEBGL_lose_context");
-        return new Promise((resolve) => {
+        const lostAndBack = () => new Promise((resolve) => {
             surface.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
-            surface.addEventListener("webglcontextrestored", () => {
-                const frames = runStats.frames;
-                setTimeout(() => resolve(frames), 0);
-            }, { once: true });
+            surface.addEventListener("webglcontextrestored", resolve, { once: true });
             lose.loseContext();
+        });
+        const shown = () => ({ frames: runStats.frames, picture: drawing.read() });
+        if (!engineRun)
+            return lostAndBack().then(shown);
+        return new Promise((resolve) => {
+            flipStep = { at, step: () => lostAndBack().then(() => {
+                flipStep = { at: 0, step: async () => resolve(shown()) };
+            }) };
         });
     },
 };
