@@ -10,8 +10,10 @@ let drawing = null;      // how the canvas is drawn: 2D or WebGL 2
 let engineRun = null;    // settles when the run in progress has ended
 
 // What the canvas holds: the last bitmap of the engine put there and its place, or null when it may
-// hold anything else; the still picture on it when no run draws.
+// hold anything else; at a pixel size above 1, the bitmap of blocks whose parts are put there and
+// its place; the still picture on it when no run draws.
 let onCanvas = null;
+let blocksOnCanvas = null;
 let stillOnCanvas = null;
 
 // What the engine's side shows of itself, for whoever drives the page (its stats call): workMs is
@@ -246,9 +248,11 @@ function showPixels(address, width, height, x, y, points, count, whole, rects, r
 }
 
 // A part of a bitmap of blocks, at a pixel size above 1: its rectangle at left, top of the bitmap
-// put at x, y. The canvas then holds no bitmap the engine's points could go on.
+// put at x, y. The canvas then holds no bitmap the engine's points could go on; the bitmap, which
+// holds every frame whole, puts the canvas back when it was lost.
 function putPart(address, width, height, x, y, left, top, partWidth, partHeight) {
     onCanvas = null;
+    blocksOnCanvas = { address, width, height, x, y };
     if (!drawing.lost())
         drawing.putPart(engine.HEAPU8, address, width, height, x, y, left, top, partWidth, partHeight);
 }
@@ -261,17 +265,30 @@ function fillBlack(x, y, width, height) {
 function forgetPixels(address) {
     if (onCanvas && onCanvas.address === address)
         onCanvas = null;
+    if (blocksOnCanvas && blocksOnCanvas.address === address)
+        blocksOnCanvas = null;
     if (drawing.forget)
         drawing.forget(address);
 }
 
 // The flip: the engine waits for the browser's next animation frame, or less once its run is over,
-// since a hidden page gets no animation frames.
+// since a hidden page gets no animation frames. A test's step due at a flip (by the frames shown
+// then) comes first.
 let wakeFrame = null;
+let flipStep = null;
 function nextFrame() {
     const now = performance.now();
     runStats.frames++;
     runStats.workMs += now - frameResumed;
+    if (flipStep && runStats.frames >= flipStep.at) {
+        const { step } = flipStep;
+        flipStep = null;
+        return step().then(animationFrame);
+    }
+    return animationFrame();
+}
+
+function animationFrame() {
     return new Promise((resolve) => {
         const frame = requestAnimationFrame(() => wake());
         const wake = () => {
@@ -299,6 +316,7 @@ function putStill(image) {
 // A canvas of a new size holds nothing of the engine's.
 function sizeSurface(width, height) {
     onCanvas = null;
+    blocksOnCanvas = null;
     stillOnCanvas = null;
     surface.width = width;
     surface.height = height;
@@ -315,7 +333,7 @@ const screenCalls = {
         surface = target;
         drawing = wanted === "webgl2" ? webglDrawing() || twoDDrawing() : twoDDrawing() || webglDrawing();
         // A lost WebGL canvas holds nothing; once it is back, the next frame puts its bitmap whole,
-        // and a still picture is put again.
+        // and a bitmap of blocks or a still picture is put again.
         surface.addEventListener("webglcontextlost", (event) => {
             event.preventDefault();
             onCanvas = null;
@@ -325,6 +343,10 @@ const screenCalls = {
             if (!drawing.restore())
                 return;
             drawing.clear();
+            if (blocksOnCanvas) {
+                const { address, width, height, x, y } = blocksOnCanvas;
+                drawing.putWhole(engine.HEAPU8, address, width, height, x, y);
+            }
             if (stillOnCanvas)
                 putStill(stillOnCanvas);
         });
@@ -384,17 +406,23 @@ const screenCalls = {
     },
     picture: () => drawing.read(),
     stats: () => ({ ...runStats }),
-    // The WebGL canvas lost and given back, for the tests: settles after the canvas is back with the
-    // frames shown when it came back.
-    loseAndRestore() {
+    // The WebGL canvas lost and given back, for the tests. In a run, between two frames at the first
+    // flip with `at` frames shown, and settles at the flip after the first frame shown since; after
+    // a run, settles once the canvas is back. Gives back the frames shown and the canvas's picture.
+    loseAndRestore(at = 0) {
         const lose = surface.getContext("webgl2").getExtension("WEBGL_lose_context");
-        return new Promise((resolve) => {
+        const lostAndBack = () => new Promise((resolve) => {
             surface.addEventListener("webglcontextlost", () => setTimeout(() => lose.restoreContext(), 0), { once: true });
-            surface.addEventListener("webglcontextrestored", () => {
-                const frames = runStats.frames;
-                setTimeout(() => resolve(frames), 0);
-            }, { once: true });
+            surface.addEventListener("webglcontextrestored", resolve, { once: true });
             lose.loseContext();
+        });
+        const shown = () => ({ frames: runStats.frames, picture: drawing.read() });
+        if (!engineRun)
+            return lostAndBack().then(shown);
+        return new Promise((resolve) => {
+            flipStep = { at, step: () => lostAndBack().then(() => {
+                flipStep = { at: 0, step: async () => resolve(shown()) };
+            }) };
         });
     },
 };

@@ -133,18 +133,21 @@ async function pixelSizeOf(tab) {
 }
 
 // The canvas's pixels as RGBA bytes, with its size and the pixel size it is drawn at, whether it is
-// drawn in 2D or with WebGL: read where it is drawn, in the page's worker or on its thread.
-async function canvasPixels(tab) {
+// drawn in 2D or with WebGL: read where it is drawn, in the page's worker or on its thread, by the
+// engine's side's call named: its picture, or a test's call that gives back the frames shown and
+// the picture then.
+async function canvasPixels(tab, call = "picture", ...args) {
     lastPixelSize = await pixelSizeOf(tab);
-    const { width, height, data } = await tab.evaluate(async () => {
-        const image = await engineSide.picture();
+    const { width, height, data, frames } = await tab.evaluate(async (name, ...given) => {
+        const answer = await engineSide[name](...given);
+        const image = answer.picture || answer;
         let binary = "";
         const bytes = image.data;
         for (let i = 0; i < bytes.length; i += 0x8000)
             binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        return { width: image.width, height: image.height, data: btoa(binary) };
-    });
-    return { width, height, rgba: Buffer.from(data, "base64"), pixelSize: lastPixelSize };
+        return { width: image.width, height: image.height, data: btoa(binary), frames: answer.frames };
+    }, call, ...args);
+    return { width, height, rgba: Buffer.from(data, "base64"), pixelSize: lastPixelSize, frames };
 }
 
 // What the page shows in device pixels, as RGBA bytes with its size: a screenshot, decoded here (the

@@ -1,9 +1,10 @@
 // Each way the page draws its canvas (2D, and WebGL 2 on the browser's processor-only renderer), in
 // its worker and on its own thread where a browser cannot hand a canvas to a worker, shows every
 // change: after runs that clear and light pixels frame after frame, show identical frames,
-// change the figure and its colours, fill the canvas to its edges and lose the WebGL canvas midway,
-// the canvas equals the renderer's last frame pixel for pixel. A WebGL canvas lost and given back
-// after its run has ended shows the last picture again, at each pixel size.
+// change the figure and its colours and fill the canvas to its edges, the canvas equals the
+// renderer's last frame pixel for pixel. A WebGL canvas lost and given back between two frames of a
+// run shows the next frame whole, and after its run has ended the last picture again, at each pixel
+// size.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -54,31 +55,34 @@ main(async (folder, [renderer]) => {
             }
         }
 
-        // The WebGL canvas lost near the end of a run and given back: the frames after it put the
-        // whole bitmap, not just what changed since the last frame before the loss, which the canvas
-        // lost.
-        const c = { start: 1700000000, fps: 30, frames: 60, storage: { onColor: "1" } };
-        const what = `webgl2 on the ${thread}'s thread, the canvas lost and given back`;
-        const tab = await browser.page({ width: 640, height: 400, storage: c.storage, query: query(c, "webgl2"), worker });
-        await drawn(tab, "webgl2", what);
-        await tab.waitForFunction(async (n) => (await engineSide.stats()).frames >= n, { polling: "raf" }, c.frames - 12);
-        const given = await tab.evaluate(() => engineSide.loseAndRestore());
-        await runsDone(tab, 1);
-        assert.ok(given < c.frames - 1, `${what}: frames were shown after the canvas came back (at frame ${given})`);
-        await expectRenderer(tab, renderer, c, what);
-        await tab.close();
-
+        // The WebGL canvas lost and given back between two frames of a run: the next frame puts the
+        // whole bitmap, not just what changed since the frame before the loss, which the canvas lost.
+        // A frame of a new picture puts every pixel it lights anyway, so the loss comes before one
+        // that shows the same picture again (the engine shows each twice), which changes nothing.
+        // Lost and given back after the run, the canvas shows the last picture again. At each pixel
+        // size.
         for (const size of ["1", "2", "3"]) {
-            const after = `webgl2 on the ${thread}'s thread at pixel size ${size}, the canvas lost and given back after the run`;
-            const ended = { start: 1700000000, fps: 30, frames: 20, storage: { onColor: "1", PixelSize: size } };
-            const still = await browser.page({ width: 640, height: 400, storage: ended.storage, query: query(ended, "webgl2"),
-                worker });
-            await runsDone(still, 1);
-            const before = await canvasPixels(still);
-            await still.evaluate(() => engineSide.loseAndRestore());
-            const back = await canvasPixels(still);
-            assert.ok(samePixels(back, before.rgba, after) > 100, `${after}: the picture shows a figure`);
-            await still.close();
+            const settings = { onColor: "1" };
+            const c = { start: 1700000000, fps: 30, frames: 40, settings, storage: { ...settings, PixelSize: size } };
+            const at = 30;
+            const what = `webgl2 on the ${thread}'s thread at pixel size ${size}, the canvas lost and given back at flip ${at}`;
+            const tab = await browser.page({ width: 640, height: 400, storage: c.storage, query: query(c, "webgl2"), worker });
+            await drawn(tab, "webgl2", what);
+            await tab.waitForFunction(async () => (await engineSide.stats()).frames > 0);
+            const first = await canvasPixels(tab, "loseAndRestore", at);
+            assert.equal(first.frames, at + 1, `${what}: read at the flip after the first frame since`);
+            // The canvas at a flip shows the last of the renderer's frames two fewer: the run's first
+            // two flips show the cleared screen.
+            const shownAt = (flips) => rendererScreen(renderer, { ...c, frames: flips - 2 }, first.width, first.height);
+            const expected = shownAt(first.frames);
+            assert.ok(expected.equals(shownAt(at)), `${what}: the first frame after shows the same picture again`);
+            assert.ok(samePixels(first, expected, `${what}, the first frame after:`) > 100, `${what}: a figure`);
+            await runsDone(tab, 1);
+            const last = await canvasPixels(tab);
+            samePixels(last, rendererScreen(renderer, c, last.width, last.height), `${what}, the run's last frame:`);
+            const back = await canvasPixels(tab, "loseAndRestore");
+            assert.ok(samePixels(back, last.rgba, `${what}, after the run:`) > 100, `${what}, after the run: a figure`);
+            await tab.close();
         }
     }
     await browser.close();
