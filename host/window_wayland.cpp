@@ -470,6 +470,7 @@ void surfacesClose()
     for (SaverSurface& entry : surfaces)
         destroySurface(entry);
     picture = nullptr;
+    wlOnSeat = nullptr;
     if (keyboard)
         releaseKeyboard();
     if (pointer)
