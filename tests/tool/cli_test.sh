@@ -182,8 +182,19 @@ if ! grep -q __asan_init "$tool"; then
   check "out of memory fails with 1 (got $status)" '[ "$status" -eq 1 ] && [ ! -e "$work/mem.png" ]'
   check "out of memory is said so: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -q "^taluvex-render: not enough memory" "$work/err.txt"'
   # The whole 8192x8192 screen at depth 16 drawn and cleared, with no room left for the y4m planes.
-  (ulimit -v 320000; exec "$tool" animate --screen 8192x8192 --depth 16 --set Zoom=100 --frames 1 --start-time 1 \
-    --fps 1 --out - >/dev/null) 2>"$work/err.txt"
+  # Where that room ends depends on the machine's libraries, so the least address space the run
+  # needs is found first (to 4 MiB, by halving), and the run is made with 32 MiB less: all of it
+  # but part of the planes' 96 MiB.
+  y4m_within() {
+    (ulimit -v "$1"; exec "$tool" animate --screen 8192x8192 --depth 16 --set Zoom=100 --frames 1 --start-time 1 \
+      --fps 1 --out - >/dev/null) 2>"$work/err.txt"
+  }
+  low=65536 high=4194304
+  while [ $((high - low)) -gt 4096 ]; do
+    middle=$(((low + high) / 2))
+    if y4m_within "$middle"; then high=$middle; else low=$middle; fi
+  done
+  y4m_within $((high - 32768))
   status=$?
   check "no memory for the y4m planes fails with 1 (got $status)" '[ "$status" -eq 1 ]'
   check "no memory for the y4m planes is said so: $(cat "$work/err.txt")" '[ "$(wc -l <"$work/err.txt")" -eq 1 ] && grep -qx "taluvex-render: not enough memory to write the frames to standard output" "$work/err.txt"'
