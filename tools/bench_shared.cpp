@@ -3,6 +3,7 @@
 #include "tools/bench_shared.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "engine/random.h"
@@ -109,4 +110,47 @@ void endBenchAnimation()
 {
     setUpRun(RunSetup{});
     saverSettings = SaverSettings();
+}
+
+double threadSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One run of the render loop from the simulated clock's start.
+static LoopCost runLoop(const RunSetup& run, double (*serverSeconds)(), void (*settle)())
+{
+    const double serverStart = serverSeconds(), saverStart = threadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    setUpRun(run);
+    renderThreadMain(nullptr);
+    settle();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double serverEnd = serverSeconds();
+    return {wall, threadSeconds() - saverStart,
+            serverStart >= 0.0 && serverEnd >= 0.0 ? serverEnd - serverStart : -1.0};
+}
+
+// A run of kWarmFrames is taken from a run of kWarmFrames + frames of the same animation, so the
+// start (the screen cleared, the first frames put whole) is left out.
+LoopCost measurePacedRuns(benchmark::State& state, const VideoMode& screen, int64_t frames, double (*serverSeconds)(),
+                          void (*settle)())
+{
+    constexpr int64_t kWarmFrames = 120;
+    LoopCost cost = {0.0, 0.0, 0.0};
+    for (auto _ : state) {
+        const LoopCost warm = runLoop({screen, 1700000000, 60, kWarmFrames}, serverSeconds, settle);
+        const LoopCost all = runLoop({screen, 1700000000, 60, kWarmFrames + frames}, serverSeconds, settle);
+        cost = {cost.wall + all.wall - warm.wall, cost.saver + all.saver - warm.saver,
+                warm.server < 0.0 || all.server < 0.0 ? -1.0 : cost.server + all.server - warm.server};
+    }
+    const double shown = static_cast<double>(frames) * static_cast<double>(state.iterations());
+    state.counters["frame_us"] = cost.wall / shown * 1e6;
+    state.counters["saver_us"] = cost.saver / shown * 1e6;
+    if (cost.server >= 0.0)
+        state.counters["server_us"] = cost.server / shown * 1e6;
+    state.counters["share_pct"] = (cost.saver + (cost.server > 0.0 ? cost.server : 0.0)) / cost.wall * 100.0;
+    return cost;
 }

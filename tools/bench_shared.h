@@ -1,5 +1,6 @@
 // What the benchmark programs share: the latency floor of the chaos game at quality 300 as the
-// yardstick, the counters that report a row against it, and a frame buffer to draw fresh frames in.
+// yardstick, the counters that report a row against it, a frame buffer to draw fresh frames in, and
+// the measure of the real render loop paced as the saver runs it.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,3 +26,15 @@ void endBenchAnimation(); // the settings and the run's clock and budget back to
 PlotFrame openBenchFrame(int width, int height,
                          bool depth32); // sets drawArea, makes a black buffer and reserves the room for kept points
 void closeBenchFrame(PlotFrame& frame); // frees the buffer and the kept points
+
+// What the paced runs of the real render loop cost in all, in seconds: the wall time, this thread's
+// processor time and the server's (negative when it cannot be read).
+struct LoopCost {
+    double wall, saver, server;
+};
+
+double threadSeconds(); // this thread's processor time so far
+LoopCost measurePacedRuns(
+    benchmark::State& state, const VideoMode& screen, int64_t frames, double (*serverSeconds)(),
+    void (
+        *settle)()); // each iteration's run of frames after a warm start left out, settle waiting for the server; frame_us, saver_us, server_us and share_pct a frame

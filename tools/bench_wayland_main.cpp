@@ -14,10 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "display/present.h"
@@ -59,13 +57,6 @@ static double processSeconds(pid_t process)
     }
     closedir(tasks);
     return any ? total : -1.0;
-}
-
-static double threadSeconds()
-{
-    timespec now = {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // A headless weston of width x height on a socket of its own, exported as WAYLAND_DISPLAY once the
@@ -158,34 +149,27 @@ static void closeSurface()
     stopProcess(westonProcess);
 }
 
-// What one run of the real render loop cost: wall time, this thread's processor time and the
-// compositor's (negative when it cannot be read).
-struct LoopCost {
-    double wall, saver, server;
-};
+// The compositor of the row in progress, whose processor time the runs read.
+static pid_t rowCompositor = 0;
 
-static LoopCost runLoop(const RunSetup& run, pid_t compositor)
+static double compositorSeconds()
 {
-    const double serverStart = processSeconds(compositor), saverStart = threadSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    setUpRun(run);
-    renderThreadMain(nullptr);
+    return processSeconds(rowCompositor);
+}
+
+// A run's end waits for the compositor to have taken its last requests.
+static void compositorDone()
+{
     wl_display_roundtrip(wlDisplay);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double serverEnd = processSeconds(compositor);
-    return {wall, threadSeconds() - saverStart,
-            serverStart >= 0.0 && serverEnd >= 0.0 ? serverEnd - serverStart : -1.0};
 }
 
 // The saver as a user runs it: the default settings on a full-screen surface of the row's size (on
 // a compositor of the session, whatever size it gives), paced by the delay in microseconds (the
-// saver's default, or 0 for frames back to back). A run of kWarmFrames is taken from a run of
-// kWarmFrames + kSaverFrames of the same animation, so the start is left out. Per frame shown:
-// frame_us the wall time, saver_us this program's processor time, server_us the compositor's;
-// share_pct the two together as a share of one core.
+// saver's default, or 0 for frames back to back), kSaverFrames after a warm start
+// (measurePacedRuns). Per frame shown: frame_us the wall time, saver_us this program's processor
+// time, server_us the compositor's; share_pct the two together as a share of one core.
 static void BM_SaverPacedWayland(benchmark::State& state)
 {
-    constexpr int64_t kWarmFrames = 120;
     constexpr int64_t kSaverFrames = 1200;
     if (!openSurface(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) {
         closeSurface();
@@ -197,21 +181,8 @@ static void BM_SaverPacedWayland(benchmark::State& state)
     presentSetUp({shown, state.range(2), -1, nullptr});
     saverSettings = SaverSettings();
     const VideoMode screen = {static_cast<int16_t>(shown.frameWidth), static_cast<int16_t>(shown.frameHeight), 32};
-    const pid_t compositor = compositorProcess();
-    LoopCost cost = {0.0, 0.0, 0.0};
-    for (auto _ : state) {
-        const LoopCost warm = runLoop({screen, 1700000000, 60, kWarmFrames}, compositor);
-        const LoopCost all = runLoop({screen, 1700000000, 60, kWarmFrames + kSaverFrames}, compositor);
-        cost = {cost.wall + all.wall - warm.wall, cost.saver + all.saver - warm.saver,
-                warm.server < 0.0 || all.server < 0.0 ? -1.0 : cost.server + all.server - warm.server};
-    }
-    const double frames = static_cast<double>(kSaverFrames) * static_cast<double>(state.iterations());
-    const double server = cost.server > 0.0 ? cost.server : 0.0;
-    state.counters["frame_us"] = cost.wall / frames * 1e6;
-    state.counters["saver_us"] = cost.saver / frames * 1e6;
-    if (cost.server >= 0.0)
-        state.counters["server_us"] = cost.server / frames * 1e6;
-    state.counters["share_pct"] = (cost.saver + server) / cost.wall * 100.0;
+    rowCompositor = compositorProcess();
+    measurePacedRuns(state, screen, kSaverFrames, compositorSeconds, compositorDone);
     endBenchAnimation();
     closeSurface();
 }

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,14 +138,6 @@ static double serverSeconds()
     if (!end || std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
         return -1.0;
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The processor time of this thread so far, in seconds.
-static double threadSeconds()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The bytes of the elements that differ between two frames: what truly changed on the screen. Runs
@@ -315,35 +306,20 @@ static void BM_SaverScaled(benchmark::State& state)
     runSaver(state, static_cast<int>(state.range(4)));
 }
 
-// What one run of the real render loop cost: wall time, this thread's processor time and the
-// X server's (negative when it is not this program's).
-struct LoopCost {
-    double wall, saver, server;
-};
-
-static LoopCost runLoop(const RunSetup& run)
+// A run's end waits for the X server's work on it.
+static void serverDone()
 {
-    const double serverStart = serverSeconds(), saverStart = threadSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    setUpRun(run);
-    renderThreadMain(nullptr);
     XSync(benchDisplay, False);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double serverEnd = serverSeconds();
-    return {wall, threadSeconds() - saverStart,
-            serverStart >= 0.0 && serverEnd >= 0.0 ? serverEnd - serverStart : -1.0};
 }
 
 // The saver as a user runs it: the default settings on the window of the row's screen at a pixel
-// size, paced by the delay in microseconds (the saver's default, or 0 for frames back to back). A
-// run of kWarmFrames is taken from a run of kWarmFrames + kSaverFrames of the same animation, so
-// the start (the screen cleared, the first frames put whole) is left out. Per frame shown: frame_us
+// size, paced by the delay in microseconds (the saver's default, or 0 for frames back to back),
+// kSaverFrames after a warm start (measurePacedRuns). Per frame shown: frame_us
 // the wall time, saver_us this program's processor time, server_us the Xvfb's; share_pct the two
 // together as a share of one core; floor_us the latency floor of the chain for one frame's points,
 // and x_floor the saver and server a frame over it.
 static void BM_SaverPaced(benchmark::State& state)
 {
-    constexpr int64_t kWarmFrames = 120;
     constexpr int64_t kSaverFrames = 1200;
     const ScreenRow row = screenRow(state);
     const Window window = openBenchWindow(state, row);
@@ -356,20 +332,9 @@ static void BM_SaverPaced(benchmark::State& state)
     const double floorFrame = floorPerPoint * plotPointCount();
     const VideoMode screen = {static_cast<int16_t>(shown.frameWidth), static_cast<int16_t>(shown.frameHeight),
                               static_cast<int16_t>(row.depth32 ? 32 : 16)};
-    LoopCost cost = {0.0, 0.0, 0.0};
-    for (auto _ : state) {
-        const LoopCost warm = runLoop({screen, 1700000000, 60, kWarmFrames});
-        const LoopCost all = runLoop({screen, 1700000000, 60, kWarmFrames + kSaverFrames});
-        cost = {cost.wall + all.wall - warm.wall, cost.saver + all.saver - warm.saver,
-                warm.server < 0.0 || all.server < 0.0 ? -1.0 : cost.server + all.server - warm.server};
-    }
+    const LoopCost cost = measurePacedRuns(state, screen, kSaverFrames, serverSeconds, serverDone);
     const double frames = static_cast<double>(kSaverFrames) * static_cast<double>(state.iterations());
     const double server = cost.server > 0.0 ? cost.server : 0.0;
-    state.counters["frame_us"] = cost.wall / frames * 1e6;
-    state.counters["saver_us"] = cost.saver / frames * 1e6;
-    if (cost.server >= 0.0)
-        state.counters["server_us"] = cost.server / frames * 1e6;
-    state.counters["share_pct"] = (cost.saver + server) / cost.wall * 100.0;
     state.counters["floor_us"] = floorFrame * 1e6;
     state.counters["x_floor"] = (cost.saver + server) / frames / floorFrame;
     endBenchAnimation();
