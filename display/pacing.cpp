@@ -1,6 +1,7 @@
 // Owns the arithmetic of pacing by the clock: a frame starts delay after the one before, or at once
 // when the one before took longer (no burst to catch up), and a frame that shows the same picture
-// again takes no time, so its start and the next frame's are known before it is shown.
+// again takes no time, so its start and the next frame's are known before it is shown. The next
+// frame begins where the wait was to end, whenever it really ended, so the pace does not drift.
 #include "display/pacing.h"
 
 PacedWait pacedWait(int64_t frameStart, int64_t now, int64_t delay, int quietFrames)
@@ -18,4 +19,19 @@ int quietFramesDue(const PacedWait& wait, int64_t now, int64_t delay, int quietF
         return 0;
     const int64_t due = 1 + (delay > 0 ? (now - wait.firstDue) / delay : quietFrames);
     return due < quietFrames ? static_cast<int>(due) : quietFrames;
+}
+
+PacedWait paceBegin(PaceClock& clock, int64_t now, int64_t delay, int quietFrames)
+{
+    if (clock.frameStart < 0)
+        clock.frameStart = now;
+    clock.waitBegan = now;
+    return pacedWait(clock.frameStart, now, delay, quietFrames);
+}
+
+int paceEnd(PaceClock& clock, const PacedWait& wait, int64_t woken, int64_t delay, int quietFrames)
+{
+    clock.frameStart = wait.end;
+    clock.lastWait = woken - clock.waitBegan;
+    return quietFramesDue(wait, woken, delay, quietFrames);
 }

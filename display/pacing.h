@@ -1,5 +1,6 @@
-// The pacing of frames by the clock: when the wait after a frame ends, and how many of the frames
-// that show the same picture again, waited out in that one wait, came due before it ended.
+// The pacing of frames by the clock: when the wait after a frame ends, how many of the frames that
+// show the same picture again, waited out in that one wait, came due before it ended, and the clock
+// a display keeps of it from one frame to the next.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +16,17 @@ PacedWait pacedWait(
     int quietFrames); // the wait after a frame begun at frameStart and done at now, covering quietFrames frames that take no time
 int quietFramesDue(const PacedWait& wait, int64_t now, int64_t delay,
                    int quietFrames); // how many of those frames were due by now: all of them once the wait has ended
+
+// What one display's pacing keeps from one frame to the next, in monotonic microseconds.
+struct PaceClock {
+    int64_t frameStart; // when the current frame began; -1 before a run's first
+    int64_t waitBegan;  // when the wait in progress began
+    int64_t lastWait;   // how long the last wait took
+};
+
+PacedWait
+paceBegin(PaceClock& clock, int64_t now, int64_t delay,
+          int quietFrames); // the wait after the frame done at now, as pacedWait; a run's first frame began at now
+int paceEnd(
+    PaceClock& clock, const PacedWait& wait, int64_t woken, int64_t delay,
+    int quietFrames); // the wait ended at woken: the next frame begins at its end; the quiet frames that came due

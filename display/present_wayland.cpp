@@ -81,8 +81,7 @@ static bool callbackPending = false;                               // the last c
 static wl_callback* frameCallback = nullptr; // that callback, destroyed when it comes back or at the end
 static wl_event_queue* answers = nullptr;    // where the buffers' releases and the frame callbacks come
 static bool connectionFailed = false;        // reading the connection failed: the host ends the run
-static int64_t frameStart = -1;              // monotonic microseconds when the current frame began
-static int64_t lastWait = 0;                 // microseconds the last pacing wait took
+static PaceClock pacing = {-1, 0, 0};        // when the current frame began and how long the last wait took
 
 // The overlay the host's flip hook hands over: drawn over the bottom-left corner of every commit.
 static const uint32_t* overlay = nullptr; // rows of overlayWidth pixels; null for none
@@ -185,7 +184,7 @@ static void setUp(const PresentSetup& setup)
 {
     run = setup;
     overlay = nullptr;
-    frameStart = -1;
+    pacing.frameStart = -1;
     framePending = false;
     wholeDamage = true;
     freeBuffers();
@@ -572,7 +571,7 @@ void presentSurfaceOverlay(const uint32_t* pixels, int width, int height)
 static void flip()
 {
     if (run.onFlip)
-        run.onFlip(run.shown, monotonicMicroseconds(), lastWait);
+        run.onFlip(run.shown, monotonicMicroseconds(), pacing.lastWait);
     framePending = true;
     commit();
 }
@@ -599,11 +598,8 @@ static void readAnswers()
 // compositor or much of the wait is left, so that the host hears of input within kLongestUnread.
 static int pace(int quietFrames)
 {
-    const int64_t now = monotonicMicroseconds();
-    if (frameStart < 0)
-        frameStart = now;
     const int quiet = run.onFlip ? 0 : quietFrames;
-    const PacedWait wait = pacedWait(frameStart, now, run.delay, quiet);
+    const PacedWait wait = paceBegin(pacing, monotonicMicroseconds(), run.delay, quiet);
     while (true) {
         readAnswers();
         commit();
@@ -615,10 +611,7 @@ static int pace(int quietFrames)
         if (poll(watched, watch ? 2 : 1, static_cast<int>((left + 999) / 1000)) > 0 && (watched[0].revents & POLLIN))
             break;
     }
-    const int64_t woken = monotonicMicroseconds();
-    frameStart = wait.end;
-    lastWait = woken - now;
-    return quietFramesDue(wait, woken, run.delay, quiet);
+    return paceEnd(pacing, wait, monotonicMicroseconds(), run.delay, quiet);
 }
 
 // The surface is the host's; nothing to do here, the host ends its own loop.

@@ -50,9 +50,8 @@ constexpr int64_t kCompletionWait = 100000; // microseconds a completion may tak
 static PresentSetup run = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
 static bool marginsUnknown = true;                                 // the window around the next blit may show anything
 static std::atomic<bool> exposed{false};                           // the host saw the window lose what it showed
-static int64_t frameStart = -1; // monotonic microseconds when the current frame began
-static int64_t lastWait = 0;    // microseconds the last pacing wait took
-int64_t presentSentBytes = 0;   // what the frames handed the server so far
+static PaceClock pacing = {-1, 0, 0}; // when the current frame began and how long the last wait took
+int64_t presentSentBytes = 0;         // what the frames handed the server so far
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -163,7 +162,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
     sharedMemory = XShmQueryExtension(display);
     completionType = XShmGetEventBase(display) + ShmCompletion;
     completionsCome = true;
-    frameStart = -1;
+    pacing.frameStart = -1;
     return plotterBits;
 }
 
@@ -604,7 +603,7 @@ static void blit(void* handle, int x, int y, int width, int height)
 static void flushFrame()
 {
     if (run.onFlip)
-        run.onFlip(run.shown, monotonicMicroseconds(), lastWait);
+        run.onFlip(run.shown, monotonicMicroseconds(), pacing.lastWait);
     XFlush(display);
 }
 
@@ -649,11 +648,8 @@ static void takeEvents()
 // at every flip, so with it every frame keeps its own wait.
 static int pace(int quietFrames)
 {
-    const int64_t now = monotonicMicroseconds();
-    if (frameStart < 0)
-        frameStart = now;
     const int quiet = run.onFlip ? 0 : quietFrames;
-    const PacedWait wait = pacedWait(frameStart, now, run.delay, quiet);
+    const PacedWait wait = paceBegin(pacing, monotonicMicroseconds(), run.delay, quiet);
     bool stopped = false;
     while (!stopped) {
         const int64_t left = wait.end - monotonicMicroseconds();
@@ -662,10 +658,7 @@ static int pace(int quietFrames)
         stopped = xconnWait(nullptr, run.wakeFd, left);
     }
     takeEvents();
-    const int64_t woken = monotonicMicroseconds();
-    frameStart = wait.end;
-    lastWait = woken - now;
-    return quietFramesDue(wait, woken, run.delay, quiet);
+    return paceEnd(pacing, wait, monotonicMicroseconds(), run.delay, quiet);
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.

@@ -45,3 +45,22 @@ TEST(Pacing, AWaitCutShortCountsTheQuietFramesThatCameDue)
     EXPECT_EQ(quietFramesDue(pacedWait(1000, 1030, 0, 1), 1030, 0, 1), 1);
     EXPECT_EQ(quietFramesDue(pacedWait(1000, 1030, 100, 0), 1100, 100, 0), 0);
 }
+
+// The clock a display keeps: a run's first frame begins when it is done, each next one where the
+// wait was to end even when the wait ended late, so the pace does not drift; the last wait's length
+// is what the overlay shows.
+TEST(Pacing, TheClockBeginsEachFrameWhereItsWaitWasToEnd)
+{
+    PaceClock clock = {-1, 0, 0};
+    const PacedWait first = paceBegin(clock, 1000, 100, 0);
+    EXPECT_EQ(first.end, 1100);
+    EXPECT_EQ(paceEnd(clock, first, 1130, 100, 0), 0);
+    EXPECT_EQ(clock.lastWait, 130);
+    const PacedWait second = paceBegin(clock, 1150, 100, 1); // the frame began at 1100, not at 1130
+    EXPECT_EQ(second.firstDue, 1200);
+    EXPECT_EQ(second.end, 1300);
+    EXPECT_EQ(paceEnd(clock, second, 1250, 100, 1), 1);
+    EXPECT_EQ(clock.lastWait, 100);
+    clock.frameStart = -1; // a new run
+    EXPECT_EQ(paceBegin(clock, 5000, 100, 0).end, 5100);
+}
