@@ -119,15 +119,20 @@ static void frameDone(void*, wl_callback* callback, uint32_t)
 
 static const wl_callback_listener kFrameListener = {frameDone};
 
+// Waits for the last commit's frame callback no more.
+static void dropFrameCallback()
+{
+    if (frameCallback)
+        wl_callback_destroy(frameCallback);
+    frameCallback = nullptr;
+    callbackPending = false;
+}
+
 // A new surface waits for no callback of the one before, which may be gone.
 bool presentSurfaceAttach(wl_surface* target)
 {
-    if (target != surface) {
-        if (frameCallback)
-            wl_callback_destroy(frameCallback);
-        frameCallback = nullptr;
-        callbackPending = false;
-    }
+    if (target != surface)
+        dropFrameCallback();
     surface = target;
     connectionFailed = false;
     if (!answers)
@@ -167,10 +172,7 @@ static void freeBuffers()
 void presentSurfaceDetach()
 {
     freeBuffers();
-    if (frameCallback)
-        wl_callback_destroy(frameCallback);
-    frameCallback = nullptr;
-    callbackPending = false;
+    dropFrameCallback();
     if (answers)
         wl_event_queue_destroy(answers);
     answers = nullptr;
@@ -390,12 +392,11 @@ static void blit(void* handle, int x, int y, int width, int height)
         // over the screen overlap: the unchanged elements are marked, and dropped in a second pass
         // over the change alone.
         const int32_t noted = sinceCommit->pointCount;
-        if (noted < 0 || points > kMostPoints - noted) {
+        const bool listing = noted >= 0 && points <= kMostPoints - noted;
+        if (!listing)
             sinceCommit->pointCount = -1;
-        }
         const uint64_t reciprocal = rowReciprocal(changes.width);
         const int size = run.shown.size;
-        const bool listing = sinceCommit->pointCount >= 0;
         int32_t* const offsets = sinceCommit->points + (listing ? noted : 0);
         uint32_t* const pixels = sinceCommit->values + (listing ? noted : 0);
         const int32_t* const listedAt = bitmap->points;
