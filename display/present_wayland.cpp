@@ -508,10 +508,21 @@ static void drawBuffer(WaylandBuffer& buffer)
     }
 }
 
-// Commits the screen when a picture waits, the last frame callback has come back and a buffer is free.
+// Commits the screen when a picture waits, the last frame callback has come back and a buffer is
+// free. A picture that changes nothing since the last commit, overlay and all, is shown already:
+// it is not committed, so a frame that shows the same picture again costs neither us nor the
+// compositor anything.
 static void commit()
 {
-    if (!framePending || !pool || callbackPending)
+    if (!framePending || !pool)
+        return;
+    const int count = joinBands(sinceCommit->spans, screenBands, run.shown.frameHeight, run.shown.frameWidth,
+                                kDamagePartCost, damageParts);
+    if (count == 0 && !wholeDamage && !overlay) {
+        framePending = false;
+        return;
+    }
+    if (callbackPending)
         return;
     WaylandBuffer* free = nullptr;
     for (WaylandBuffer& buffer : buffers) {
@@ -534,8 +545,6 @@ static void commit()
         }
         wl_surface_damage_buffer(surface, 0, bufferHeight - boxHeight, boxWidth, boxHeight);
     }
-    const int count = joinBands(sinceCommit->spans, screenBands, run.shown.frameHeight, run.shown.frameWidth,
-                                kDamagePartCost, damageParts);
     if (wholeDamage || count > kMostDamage) {
         wl_surface_damage_buffer(surface, 0, 0, bufferWidth, bufferHeight);
     } else {
