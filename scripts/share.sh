@@ -3,7 +3,9 @@
 # processor time of the saver and of its compositor or X server (every thread, from
 # /proc/PID/task/*/schedstat, in milliseconds) over SECONDS after 2 seconds of warming up, each on a
 # core of its own, on a simulated clock so that both draw the same frames. Wayland is a headless
-# sway with the pixman renderer (as an unprivileged user, which sway needs), X an Xvfb.
+# sway with the pixman renderer (as an unprivileged user, which sway needs), X an Xvfb. Each server
+# is first measured alone over as long, so that its own cost with no client (headless sway's
+# output repaints on a timer of its own; an idle Xvfb sleeps) is told apart from the saver's.
 #   share.sh [TALUVEX] [WxH] [SECONDS] [saver options...]   (default build/host/taluvex 1920x1080 20)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,9 +59,18 @@ measure() {
     sleep "$seconds"
     echo "$(($(milliseconds "$1") - saver0)) $(($(milliseconds "$2") - server0))"
 }
+# The server's milliseconds over the measured seconds with no client.
+measure_alone() {
+    sleep 2
+    local server0
+    server0=$(milliseconds "$1")
+    sleep "$seconds"
+    echo "$(($(milliseconds "$1") - server0))"
+}
 report() {
-    awk -v name="$1" -v saver="$2" -v server="$3" -v s="$seconds" -v other="$4" \
-        'BEGIN { printf "%-8s saver %5d ms, %-7s %5d ms: %.2f %% of a core\n", name, saver, other, server, (saver + server) / s / 10 }'
+    awk -v name="$1" -v saver="$2" -v server="$3" -v s="$seconds" -v other="$4" -v alone="$5" \
+        'BEGIN { printf "%-8s saver %5d ms, %-7s %5d ms: %.2f %% of a core; %s alone %d ms, %.2f %% without it\n",
+                 name, saver, other, server, (saver + server) / s / 10, other, alone, (saver + server - alone) / s / 10 }'
 }
 
 printf 'output HEADLESS-1 resolution %s position 0 0\n' "$size" >"$tmp/sway.config"
@@ -71,10 +82,11 @@ sway=$!
 pids+=("$sway")
 wait_for "$XDG_RUNTIME_DIR/wayland-1"
 chmod 755 "$XDG_RUNTIME_DIR"
+sway_alone=$(measure_alone "$sway")
 HOME="$tmp/home" WAYLAND_DISPLAY=wayland-1 taskset -c $saver_core "$saver" --platform wayland "${options[@]}" &
 pids+=($!)
 read -r saver_ms server_ms < <(measure $! "$sway")
-report Wayland "$saver_ms" "$server_ms" sway
+report Wayland "$saver_ms" "$server_ms" sway "$sway_alone"
 stop_all
 
 display=:$((100 + RANDOM % 400))
@@ -82,7 +94,8 @@ taskset -c $server_core Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$
 xvfb=$!
 pids+=("$xvfb")
 wait_for "/tmp/.X11-unix/X${display#:}"
+xvfb_alone=$(measure_alone "$xvfb")
 HOME="$tmp/home" DISPLAY=$display taskset -c $saver_core "$saver" --root "${options[@]}" &
 pids+=($!)
 read -r saver_ms server_ms < <(measure $! "$xvfb")
-report X "$saver_ms" "$server_ms" Xvfb
+report X "$saver_ms" "$server_ms" Xvfb "$xvfb_alone"
