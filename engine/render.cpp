@@ -7,11 +7,11 @@
 #include <cstring>
 #include <limits>
 
+#include "display/memory.h"
 #include "display/present.h"
 #include "display/video.h"
 #include "engine/clock.h"
 #include "engine/colour.h"
-#include "display/memory.h"
 #include "engine/morph.h"
 #include "engine/plot.h"
 #include "engine/random.h"

@@ -1,8 +1,9 @@
 // The saver on a Wayland compositor: the connection, the surfaces, and the event pump. The render
 // loop runs on a thread of its own and commits to the picture's surface, reading the connection as
 // it paces; this thread dispatches every event of its own, stops the loop on those that end the run,
-// and sets it up again whenever the picture's size or scale changes. A run whose frames are all shown leaves the last one on the
-// screen until input or a signal ends the saver, since a surface lasts only as long as its program.
+// and sets it up again whenever the picture's size or scale changes. A run whose frames are all
+// shown leaves the last one on the screen until input or a signal ends the saver, since a surface
+// lasts only as long as its program.
 #include "host/saver_wayland.h"
 
 #include <poll.h>

@@ -1,14 +1,17 @@
 // Owns the rows of the benchmarks that tell drawing from showing, the engine's share of a row, and
-// the start of an Xvfb for them.
+// the start of an Xvfb for them, and the processor time of a server.
 #include "tools/bench_screens.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tools/bench_shared.h"
@@ -115,4 +118,42 @@ void stopProcess(pid_t& process)
         waitpid(process, nullptr, 0);
         process = 0;
     }
+}
+
+// The scheduler's count of each thread in nanoseconds where the kernel keeps it, else the process's
+// user and system times in clock ticks.
+double processSeconds(pid_t process)
+{
+    const std::string folder = "/proc/" + std::to_string(process);
+    if (DIR* tasks = opendir((folder + "/task").c_str())) {
+        double total = 0.0;
+        bool any = false;
+        while (const dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.')
+                continue;
+            FILE* stats = std::fopen((folder + "/task/" + task->d_name + "/schedstat").c_str(), "r");
+            unsigned long long onCpu = 0;
+            if (stats && std::fscanf(stats, "%llu", &onCpu) == 1) {
+                total += static_cast<double>(onCpu) * 1e-9;
+                any = true;
+            }
+            if (stats)
+                std::fclose(stats);
+        }
+        closedir(tasks);
+        if (any)
+            return total;
+    }
+    FILE* stat = std::fopen((folder + "/stat").c_str(), "r");
+    if (!stat)
+        return -1.0;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    const char* end = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long user = 0, system = 0;
+    // After the name: state, then eleven fields before the user and system times.
+    if (!end || std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return -1.0;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

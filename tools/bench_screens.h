@@ -1,5 +1,6 @@
 // What the benchmarks of drawing against showing share: the rows' screen sizes and drawing areas, the
-// engine's fresh frame of an area, the frame_us counter, and an Xvfb of their own to show on.
+// engine's fresh frame of an area, the frame_us counter, an Xvfb of their own to show on, and the
+// processor time of a server.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,5 +26,6 @@ void showSizes(benchmark::internal::Benchmark*
 void BM_Draw(benchmark::State& state); // the engine's fresh frame of the row's drawing area
 
 bool startXvfb(const std::vector<const char*>& screenArguments,
-               pid_t& process);   // an Xvfb on a free display, exported as DISPLAY once it accepts clients
-void stopProcess(pid_t& process); // ends a child started here and waits for it; 0 is nothing
+               pid_t& process);       // an Xvfb on a free display, exported as DISPLAY once it accepts clients
+void stopProcess(pid_t& process);     // ends a child started here and waits for it; 0 is nothing
+double processSeconds(pid_t process); // every thread's processor seconds so far; -1 when unreadable

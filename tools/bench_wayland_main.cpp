@@ -5,16 +5,13 @@
 // starts a headless weston with the pixman renderer of its own at each row's size.
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -32,32 +29,6 @@
 static bool sessionCompositor = false; // $WAYLAND_DISPLAY was set when the program started
 static pid_t westonProcess = 0;        // the weston started for the row in progress
 static std::string runtimeFolder;      // the folder of weston's socket, made for this run
-
-// The processor seconds of every thread of process so far, from each one's schedstat in
-// nanoseconds; -1 when they cannot be read.
-static double processSeconds(pid_t process)
-{
-    const std::string folder = "/proc/" + std::to_string(process) + "/task";
-    DIR* tasks = opendir(folder.c_str());
-    if (!tasks)
-        return -1.0;
-    double total = 0.0;
-    bool any = false;
-    while (const dirent* task = readdir(tasks)) {
-        if (task->d_name[0] == '.')
-            continue;
-        FILE* stats = std::fopen((folder + "/" + task->d_name + "/schedstat").c_str(), "r");
-        unsigned long long onCpu = 0;
-        if (stats && std::fscanf(stats, "%llu", &onCpu) == 1) {
-            total += static_cast<double>(onCpu) * 1e-9;
-            any = true;
-        }
-        if (stats)
-            std::fclose(stats);
-    }
-    closedir(tasks);
-    return any ? total : -1.0;
-}
 
 // A headless weston of width x height on a socket of its own, exported as WAYLAND_DISPLAY once the
 // socket is there; false when it could not be started.

@@ -108,36 +108,10 @@ static void BM_CopyFloor(benchmark::State& state)
     reportFrame(state, start, static_cast<double>(state.iterations()));
 }
 
-// The X server's processor time so far, in seconds, when it is the Xvfb started here; else -1. The
-// scheduler's count in nanoseconds where the kernel keeps it, else the user and system times in
-// clock ticks.
+// The X server's processor time so far, in seconds, when it is the Xvfb started here; else -1.
 static double serverSeconds()
 {
-    if (!xvfbProcess)
-        return -1.0;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/schedstat", static_cast<int>(xvfbProcess));
-    FILE* schedule = std::fopen(path, "r");
-    if (schedule) {
-        unsigned long long nanoseconds = 0;
-        const bool read = std::fscanf(schedule, "%llu", &nanoseconds) == 1;
-        std::fclose(schedule);
-        if (read)
-            return static_cast<double>(nanoseconds) * 1e-9;
-    }
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(xvfbProcess));
-    FILE* stat = std::fopen(path, "r");
-    if (!stat)
-        return -1.0;
-    char line[1024];
-    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-    std::fclose(stat);
-    const char* end = read ? std::strrchr(line, ')') : nullptr;
-    unsigned long user = 0, system = 0;
-    // After the name: state, then eleven fields before the user and system times.
-    if (!end || std::sscanf(end + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
-        return -1.0;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return xvfbProcess ? processSeconds(xvfbProcess) : -1.0;
 }
 
 // The bytes of the elements that differ between two frames: what truly changed on the screen. Runs
