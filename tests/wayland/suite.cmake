@@ -63,3 +63,4 @@ add_test(NAME wayland.scale COMMAND ${TALUVEX_WAYLAND_DIR}/scale.sh ${CMAKE_BINA
 # Its buffers and sway's own take some 4 GiB: alone, so that no other test's memory adds to it.
 add_test(NAME wayland.huge COMMAND ${TALUVEX_WAYLAND_DIR}/huge.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.huge PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+add_test(NAME wayland.input.held COMMAND ${TALUVEX_WAYLAND_DIR}/held.sh ${CMAKE_BINARY_DIR})
