@@ -11,6 +11,11 @@ add_library(taluvex_keyfile OBJECT settings/keyfile_glib.cpp)
 taluvex_target(taluvex_keyfile)
 target_link_libraries(taluvex_keyfile PUBLIC taluvex_core PkgConfig::GLIB)
 
+# The desktop's blank time, also linked by its unit test.
+add_library(taluvex_blank OBJECT host/blank_glib.cpp)
+taluvex_target(taluvex_blank)
+target_link_libraries(taluvex_blank PUBLIC taluvex_core PkgConfig::GIO)
+
 # The X display backend, the POSIX clock and the frame buffer on huge pages, for the saver and the benchmark that shows frames as it does.
 add_library(taluvex_x11_backends OBJECT
   display/present_x11.cpp
@@ -79,7 +84,7 @@ add_executable(taluvex
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)
-target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_wayland_backends taluvex_keyfile taluvex_core X11::X11 X11::Xext X11::Xrandr
+target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_wayland_backends taluvex_keyfile taluvex_blank taluvex_core X11::X11 X11::Xext X11::Xrandr
                       X11::Xinerama Threads::Threads PkgConfig::GIO)
 
 # xscreensaver runs programs found on the PATH, but its settings dialog reads their settings

@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "host/blank.h"
 #include "resources/product.h"
+#include "settings/keyfile.h"
 
 // The sources, in the order they are tried.
 static const IdleSource* const kIdleSources[] = {&extIdleSource, &kdeIdleSource, &mutterIdleSource};
@@ -40,6 +42,7 @@ static bool killedSaver = false;           // the saver did not end in the grace
 static bool askingInhibited = false;       // the source is being asked whether the session is held
 static int status = 0;                     // the watcher's exit status
 static int sessionLock = -1;               // the lock that says this session has a watcher
+static int64_t watchedSeconds = 0;         // the idle time watched for
 
 static void startSaver()
 {
@@ -128,6 +131,28 @@ bool idleWaitFor(const bool& answered)
     return answered;
 }
 
+// The time --idle auto watches for: the one stored, else the one that fits the desktop's blank.
+static int64_t fittingSeconds()
+{
+    DesktopBlank blank;
+    const bool known = desktopBlank(blank);
+    std::string why, warning;
+    return idleTimeChosen(keyFileIdleSeconds(keyFilePath().c_str()), "as stored", known ? &blank : nullptr, why,
+                          warning);
+}
+
+// The desktop's blank time changed: the source watches for the time that fits it from now on.
+static void blankChanged()
+{
+    const int64_t seconds = fittingSeconds();
+    if (stopping || seconds == watchedSeconds)
+        return;
+    watchedSeconds = seconds;
+    source->close();
+    if (!source->open(static_cast<uint32_t>(seconds * 1000)))
+        idleLost("cannot watch the desktop's new idle time");
+}
+
 // Takes the session's lock: false, with the holder said, when another watcher has it. The lock
 // goes with the watcher, however it ends.
 static bool lockSession()
@@ -198,7 +223,9 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
                      named && *named ? named : "wayland-0");
         return 1;
     }
-    const uint32_t milliseconds = static_cast<uint32_t>(options.idleSeconds * 1000);
+    // A time of the command line's own is kept; auto's follows the desktop's while nothing is stored.
+    watchedSeconds = options.idleSeconds > 0 ? options.idleSeconds : fittingSeconds();
+    const uint32_t milliseconds = static_cast<uint32_t>(watchedSeconds * 1000);
     for (const IdleSource* candidate : kIdleSources) {
         if (!source && !stopping && candidate->open(milliseconds))
             source = candidate;
@@ -216,9 +243,12 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
         idleWaylandClose();
         return 1;
     }
+    if (options.idleSeconds == kIdleFitsDesktop && keyFileIdleSeconds(keyFilePath().c_str()) == 0)
+        desktopBlankWatch(blankChanged);
     // A stop that came before the loop runs has nothing to quit.
     if (!stopping)
         g_main_loop_run(loop);
+    desktopBlankUnwatch();
     source->close();
     idleWaylandClose();
     g_main_loop_unref(loop);

@@ -1,6 +1,7 @@
 // Owns --install and --uninstall on Linux: the user's ~/.xscreensaver and the system's defaults
 // read through GLib, the file replaced at once, or removed when it held no more than the system's
 // list that --install started it from.
+#include "host/blank.h"
 #include "host/install.h"
 
 #include <glib.h>
@@ -76,7 +77,8 @@ static int autostartCommand(bool adding, FILE* out)
         g_free(folder);
         return status;
     }
-    const int64_t seconds = keyFileIdleSeconds(keyFilePath().c_str());
+    const int64_t stored = keyFileIdleSeconds(keyFilePath().c_str());
+    const int64_t seconds = stored > 0 ? stored : kIdleWithoutBlank;
     const std::string entry = autostartEntry(seconds);
     if (read && file == entry) {
         std::fprintf(out, "%s starts " TALUVEX_NAME " at log-in already: nothing to add.\n", path.c_str());

@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     }
     if (options.install || options.uninstall)
         return installCommand(options.install, stdout);
-    if (options.idleSeconds > 0 && !options.save)
+    if (options.idleSeconds != 0 && !options.save)
         return runIdleWatcher(options, argc, argv);
     uint32_t daemonWindow = 0;
     const char* named = std::getenv("XSCREENSAVER_WINDOW");
@@ -200,7 +200,7 @@ int main(int argc, char** argv)
         pixelSize = options.pixelSize;
     if (options.save) {
         if (!saveKeyFile(path.c_str(), saverSettings, error, &pixelSize,
-                         options.idleSeconds > 0 ? &options.idleSeconds : nullptr))
+                         options.idleSeconds != 0 ? &options.idleSeconds : nullptr))
             return fail(1, "cannot save the settings: ", error);
         return 0;
     }

@@ -72,7 +72,7 @@ static const NumberOption kNumberOptions[] = {
     {"clock-rate", 1, TALUVEX_MOST_RATE, &SaverOptions::simulatedRate, "a rate 1.." TALUVEX_TEXT(TALUVEX_MOST_RATE)},
     {"frames", 1, TALUVEX_MOST_FRAMES, &SaverOptions::frames, "a count 1.." TALUVEX_TEXT(TALUVEX_MOST_FRAMES)},
     {kIdleOption, 1, TALUVEX_MOST_IDLE_SECONDS, &SaverOptions::idleSeconds,
-     "seconds 1.." TALUVEX_TEXT(TALUVEX_MOST_IDLE_SECONDS)},
+     "seconds 1.." TALUVEX_TEXT(TALUVEX_MOST_IDLE_SECONDS) " or auto"},
 };
 
 // The options that take no value, and what each one sets.
@@ -150,6 +150,10 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
         options.pixelSize = static_cast<int32_t>(size);
         return true;
     }
+    if (!std::strcmp(name, kIdleOption) && !std::strcmp(value, kIdleFitting)) {
+        options.idleSeconds = kIdleFitsDesktop;
+        return true;
+    }
     for (const NumberOption& option : kNumberOptions) {
         if (!std::strcmp(name, option.name)) {
             char meaning[64];
@@ -216,11 +220,11 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         return refuse(error, "--install and --uninstall go one at a time");
     if (sized && options.placement != PlacementWindow)
         return refuse(error, "--geometry sizes only the window of --window, which is not asked for");
-    if (options.idleSeconds > 0 && (options.placement != PlacementFullScreen || options.platform == PlatformX11))
+    if (options.idleSeconds != 0 && (options.placement != PlacementFullScreen || options.platform == PlatformX11))
         return refuse(
             error,
             "--idle shows the saver full screen on Wayland: not with --root, --window, --window-id or --platform x11");
-    if (options.idleSeconds > 0 && (options.install || options.uninstall))
+    if (options.idleSeconds != 0 && (options.install || options.uninstall))
         return refuse(error, "--idle watches and shows the saver: not with --install or --uninstall");
     return true;
 }
@@ -315,12 +319,16 @@ std::string saverUsage()
         "  --frames N            end after N frames, leaving the last one on the window; on Wayland,\n"
         "                        stop drawing after N frames and show the last one until the saver\n"
         "                        is ended (a key, a pointer move, a signal)\n"
-        "  --idle SECONDS        stay in the background and show the saver on every output after\n"
+        "  --idle SECONDS|auto   stay in the background and show the saver on every output after\n"
         "                        SECONDS without input, again after each time it ends; on Wayland\n"
         "                        (ext-idle-notify-v1, org_kde_kwin_idle or GNOME's idle monitor),\n"
         "                        never while a player holds the session from idling; SIGTERM, SIGINT\n"
-        "                        or SIGHUP ends it and the saver it shows\n"
-        "  --save                write the effective settings (and --idle's time) to the key file and end\n"
+        "                        or SIGHUP ends it and the saver it shows. auto: the time stored\n"
+        "                        (IdleSeconds), else one that comes before the desktop blanks the\n"
+        "                        screen (GNOME's idle-delay, KDE's screen locker timeout), following\n"
+        "                        it as it changes, else 600\n"
+        "  --save                write the effective settings (and --idle's time; auto takes the stored\n"
+        "                        one out) to the key file and end\n"
         "  --install             add taluvex to your xscreensaver programs list (~/.xscreensaver,\n"
         "                        made from the system's list where you have none) and end\n"
         "  --uninstall           take it out of that list again and end\n"

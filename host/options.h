@@ -10,6 +10,8 @@
 #include "settings/settings.h"
 
 constexpr const char* kIdleOption = "idle"; // the option of the idle watcher, without its dashes
+constexpr const char* kIdleFitting = "auto"; // its value for the time stored, else the one that fits the desktop
+constexpr int64_t kIdleFitsDesktop = -1;     // idleSeconds for that value
 
 // Where the saver draws.
 enum Placement {
@@ -37,8 +39,9 @@ struct SaverOptions {
     int64_t startTime = -1;    // the simulated clock's first second; -1 when not given
     int64_t simulatedRate = 0; // frames per simulated second (--clock-rate); 0 keeps the calendar
     int64_t frames = 0;        // frames to show before ending; 0 for no limit
-    int64_t idleSeconds =
-        0; // --idle: watch for this much idle time and show the saver after it; 0 for a saver shown at once
+    // --idle: watch for this much idle time and show the saver after it; kIdleFitsDesktop for --idle
+    // auto; 0 for a saver shown at once.
+    int64_t idleSeconds = 0;
     std::string display;                        // the X display to open; empty for $DISPLAY
     SaverPlatform platform = PlatformAutomatic; // --platform
     bool showFrameRate = false;                 // draw the frame rate and load over the picture (--fps)

@@ -12,9 +12,8 @@
 constexpr const char* kKeyFileFolder = TALUVEX_PROGRAM;       // below the user's configuration folder
 constexpr const char* kKeyFileName = TALUVEX_PROGRAM ".conf"; // inside kKeyFileFolder
 constexpr int64_t kKeyFileMaxBytes = 1 << 20;                 // a larger file is not read
-constexpr const char* kIdleSecondsName =
-    "IdleSeconds";                           // the idle watcher's time, stored beside the settings by --idle N --save
-constexpr int64_t kIdleSecondsDefault = 600; // the time --install starts the watcher with where the file stores none
+// The idle watcher's time, stored beside the settings by --idle N --save.
+constexpr const char* kIdleSecondsName = "IdleSeconds";
 #define TALUVEX_MOST_IDLE_SECONDS 86400      // the longest idle time, a day; a macro, so that messages can spell it out
 
 std::string keyFilePath(); // $XDG_CONFIG_HOME/taluvex/taluvex.conf, else ~/.config/taluvex/taluvex.conf
@@ -27,13 +26,13 @@ bool lockKeyFile(
     const char* path,
     std::string&
         error); // takes the save lock of the file's folder (up to 10 s of waiting for another save) until saveKeyFile ends; call before the read a save builds on
-bool saveKeyFile(
-    const char* path, const SaverSettings& settings, std::string& error, const int32_t* pixelSize = nullptr,
-    const int64_t* idleSeconds =
-        nullptr); // writes all eleven values (and the pixel size and idle time when given) atomically through any link, keeping the file's owner and mode; refuses a file it cannot load or a text it could not read back
-int64_t keyFileIdleSeconds(
-    const char*
-        path); // the idle time the file stores, kIdleSecondsDefault where it stores none (or none in 1..TALUVEX_MOST_IDLE_SECONDS)
+// Writes all eleven values (and the pixel size and idle time when given, an idle time of 0 taking
+// the stored one out) atomically through any link, keeping the file's owner and mode; refuses a
+// file it cannot load or a text it could not read back.
+bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& error, const int32_t* pixelSize = nullptr,
+                 const int64_t* idleSeconds = nullptr);
+// The idle time the file stores; 0 where it stores none (or none in 1..TALUVEX_MOST_IDLE_SECONDS).
+int64_t keyFileIdleSeconds(const char* path);
 bool replaceTextFile(
     const char* path, const std::string& text,
     std::string&

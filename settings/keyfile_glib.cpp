@@ -183,15 +183,15 @@ int64_t keyFileIdleSeconds(const char* path)
     GKeyFile* file = nullptr;
     std::string why;
     if (readKeyFile(path, file, why) != KeyFileLoaded || !file)
-        return kIdleSecondsDefault;
+        return 0;
     GError* failure = nullptr;
     const gint64 seconds = g_key_file_get_int64(file, TALUVEX_NAME, kIdleSecondsName, &failure);
     g_key_file_free(file);
     if (failure) {
         g_error_free(failure);
-        return kIdleSecondsDefault;
+        return 0;
     }
-    return seconds >= 1 && seconds <= TALUVEX_MOST_IDLE_SECONDS ? seconds : kIdleSecondsDefault;
+    return seconds >= 1 && seconds <= TALUVEX_MOST_IDLE_SECONDS ? seconds : 0;
 }
 
 // The file a save replaces: the path itself, or where its chain of symbolic links ends (a relative
@@ -356,8 +356,10 @@ bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& e
     }
     if (pixelSize)
         g_key_file_set_integer(file, TALUVEX_NAME, kPixelSizeName, *pixelSize);
-    if (idleSeconds)
+    if (idleSeconds && *idleSeconds > 0)
         g_key_file_set_int64(file, TALUVEX_NAME, kIdleSecondsName, *idleSeconds);
+    else if (idleSeconds)
+        g_key_file_remove_key(file, TALUVEX_NAME, kIdleSecondsName, nullptr);
     gsize length = 0;
     gchar* text = g_key_file_to_data(file, &length, nullptr);
     g_key_file_free(file);

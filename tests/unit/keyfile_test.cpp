@@ -326,28 +326,23 @@ const RefusedCase kRefused[] = {
     {"a file the user cannot read", Unreadable, "[Taluvex]\nZoom=30\n", "Permission denied"},
 };
 
-// The idle watcher's time: a stored time in range, else the default; a save with it reads back.
+// The idle watcher's time: a stored time in range, else none; a save with it reads back, and a
+// save of none takes it out, keeping the rest.
 TEST_F(KeyFile, IdleSeconds)
 {
-    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), kIdleSecondsDefault);
+    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 0);
     const struct {
         const char* stored;
         int64_t read;
-    } cases[] = {{"300", 300},
-                 {"1", 1},
-                 {"86400", 86400},
-                 {"0", kIdleSecondsDefault},
-                 {"86401", kIdleSecondsDefault},
-                 {"-5", kIdleSecondsDefault},
-                 {"5m", kIdleSecondsDefault},
-                 {"", kIdleSecondsDefault}};
+    } cases[] = {{"300", 300}, {"1", 1},  {"86400", 86400}, {"0", 0},
+                 {"86401", 0},  {"-5", 0}, {"5m", 0},         {"", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         write(std::string("[Taluvex]\nIdleSeconds=") + c.stored + "\n");
         EXPECT_EQ(keyFileIdleSeconds(path.c_str()), c.read);
     }
     write("[Taluvex\n");
-    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), kIdleSecondsDefault);
+    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 0);
     std::filesystem::remove(path);
     const SaverSettings defaults;
     const int64_t seconds = 420;
@@ -356,6 +351,13 @@ TEST_F(KeyFile, IdleSeconds)
     EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 420);
     ASSERT_TRUE(saveKeyFile(path.c_str(), defaults, error)) << error;
     EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 420);
+    const int64_t none = 0;
+    ASSERT_TRUE(saveKeyFile(path.c_str(), defaults, error, nullptr, &none)) << error;
+    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 0);
+    SaverSettings read;
+    read.zoom.value = 1;
+    loadKeyFile(path.c_str(), read, stderr);
+    EXPECT_EQ(read.zoom.value, defaults.zoom.value);
 }
 
 // A file that is there but cannot be loaded is left exactly as it was, and the save says why, naming it;

@@ -215,7 +215,8 @@ TEST(SaverOptions, Refusals)
         {{"--pixel-size", "-1"}, "--pixel-size takes"},
         {{"--pixel-size", "2x"}, "--pixel-size takes"},
         {{"--pixel-size"}, "--pixel-size needs a value"},
-        {{"--idle", "0"}, "--idle takes seconds 1..86400"},
+        {{"--idle", "0"}, "--idle takes seconds 1..86400 or auto"},
+        {{"--idle", "Auto"}, "--idle takes seconds 1..86400 or auto, not 'Auto'"},
         {{"--idle", "86401"}, "--idle takes"},
         {{"--idle"}, "--idle needs a value"},
         {{"--idle", "60", "--root"}, "--idle shows the saver full screen on Wayland"},
@@ -345,13 +346,15 @@ TEST(SaverOptions, TheSaverUnderTheWatcherGetsAllButIdle)
         {{"-quality", "300", "-idle", "5", "--fps"}, {"-quality", "300", "--fps"}},
         {{"--display", "--idle", "--idle", "5"}, {"--display", "--idle"}},
         {{"--layer", "--on-color=1", "--idle", "5", "--pixel-size", "2"}, {"--layer", "--on-color=1", "--pixel-size", "2"}},
+        {{"--idle", "auto", "--fps"}, {"--fps"}},
+        {{"--idle=auto"}, {}},
     };
     for (const Case& c : cases) {
         SaverOptions options;
         std::string error;
         std::vector<const char*> arguments = c.arguments;
         EXPECT_TRUE(parse(arguments, options, error)) << error;
-        EXPECT_GT(options.idleSeconds, 0);
+        EXPECT_NE(options.idleSeconds, 0);
         arguments.insert(arguments.begin(), "taluvex");
         EXPECT_EQ(argumentsWithoutIdle(static_cast<int>(arguments.size()), arguments.data()), c.saver);
     }
@@ -371,6 +374,7 @@ TEST(SaverOptions, HelpListsEveryOption)
         {"--frames", "1"},
         {"--pixel-size", "2"},
         {"--idle", "60"},
+        {"--idle", "auto", "--save"},
         {"--save"},
         {"--version"},
         {"--help"},

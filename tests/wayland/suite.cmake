@@ -64,3 +64,5 @@ add_test(NAME wayland.scale COMMAND ${TALUVEX_WAYLAND_DIR}/scale.sh ${CMAKE_BINA
 add_test(NAME wayland.huge COMMAND ${TALUVEX_WAYLAND_DIR}/huge.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.huge PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 add_test(NAME wayland.input.held COMMAND ${TALUVEX_WAYLAND_DIR}/held.sh ${CMAKE_BINARY_DIR})
+add_test(NAME wayland.watch.blank.gnome COMMAND ${TALUVEX_WAYLAND_DIR}/blank.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(wayland.watch.blank.gnome PROPERTIES TIMEOUT 120)
