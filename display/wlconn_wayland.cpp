@@ -213,8 +213,13 @@ static WaylandOpened roundtrip(int wakeFd)
     return WaylandOpenedOk;
 }
 
+// A relative name with no runtime folder to find it in names no compositor, which libwayland would
+// say on the saver's own output.
 WaylandOpened wlconnOpen(const char* name, int wakeFd)
 {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!std::getenv("WAYLAND_SOCKET") && wlconnName(name)[0] != '/' && (!runtime || !*runtime))
+        return WaylandOpenedRefused;
     wlDisplay = wl_display_connect(name);
     if (!wlDisplay)
         return WaylandOpenedRefused;

@@ -219,8 +219,14 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
         if (stopping)
             return status;
         const char* named = g_getenv("WAYLAND_DISPLAY");
-        std::fprintf(stderr, TALUVEX_PROGRAM ": --idle shows the saver on Wayland: %s %s\n", why,
-                     named && *named ? named : "wayland-0");
+        const char* x = g_getenv("DISPLAY");
+        // On X the idle time is xscreensaver's.
+        const bool onX = (!named || !*named) && x && *x;
+        std::fprintf(stderr, TALUVEX_PROGRAM ": --idle shows the saver on Wayland: %s %s%s\n", why,
+                     named && *named ? named : "wayland-0",
+                     onX ? "; on X, xscreensaver's daemon shows it after idle: " TALUVEX_PROGRAM
+                           " --install adds it to xscreensaver's list"
+                         : "");
         return 1;
     }
     // A time of the command line's own is kept; auto's follows the desktop's while nothing is stored.

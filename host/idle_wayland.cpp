@@ -68,6 +68,11 @@ static const wl_callback_listener kSyncListener = {syncAnswered};
 bool idleWaylandOpen(const char*& why)
 {
     why = "cannot connect to the compositor";
+    // A relative name with no runtime folder names no compositor, which libwayland would say itself.
+    const char* named = g_getenv("WAYLAND_DISPLAY");
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    if (!g_getenv("WAYLAND_SOCKET") && !(named && named[0] == '/') && !(runtime && *runtime))
+        return false;
     display = wl_display_connect(nullptr);
     if (!display)
         return false;

@@ -202,6 +202,12 @@ int main(int argc, char** argv)
         if (!saveKeyFile(path.c_str(), saverSettings, error, &pixelSize,
                          options.idleSeconds != 0 ? &options.idleSeconds : nullptr))
             return fail(1, "cannot save the settings: ", error);
+        std::printf("Saved the settings and the pixel size%s to %s: every " TALUVEX_PROGRAM
+                    " reads them but the one xscreensaver starts on its own window, which takes xscreensaver's.\n",
+                    options.idleSeconds > 0   ? ", and the idle time,"
+                    : options.idleSeconds < 0 ? ", and took out the idle time, so that --idle auto fits the desktop's,"
+                                              : "",
+                    path.c_str());
         return 0;
     }
 

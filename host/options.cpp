@@ -350,6 +350,16 @@ std::string saverUsage()
                       field.name);
         usage += line;
     }
+    usage += "\n"
+             "What to run, by desktop, once:\n"
+             "  X with xscreensaver  " TALUVEX_PROGRAM " --install, then pick " TALUVEX_NAME
+             " in xscreensaver-settings, and\n"
+             "                       have xscreensaver's daemon start at log-in\n"
+             "  GNOME, KDE Plasma    " TALUVEX_PROGRAM " --install: the watcher, " TALUVEX_PROGRAM
+             " --idle auto, starts at each log-in\n"
+             "  sway, Hyprland       exec " TALUVEX_PROGRAM " --idle auto in the compositor's configuration\n"
+             "  anywhere             " TALUVEX_PROGRAM " shows it now, full screen, until a key or a pointer move\n"
+             "More in man " TALUVEX_PROGRAM ".\n";
     return usage;
 }
 // clang-format on

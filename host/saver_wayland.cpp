@@ -123,8 +123,10 @@ static int fail(int status, const char* what, const std::string& detail)
 int runSaverWayland(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize)
 {
     const WaylandOpened opened = wlconnOpen(nullptr, saverWakeFd());
-    if (opened == WaylandOpenedRefused && !wlDisplay && options.platform == PlatformAutomatic)
+    if (opened == WaylandOpenedRefused && !wlDisplay && options.platform == PlatformAutomatic) {
+        x11InsteadOf = wlconnName(nullptr);
         return runSaverX11(options, daemonWindow, pixelSize);
+    }
     if (opened != WaylandOpenedOk) {
         wlconnClose();
         if (opened == WaylandOpenedStopped)

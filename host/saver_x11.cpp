@@ -25,6 +25,7 @@ static std::atomic<bool> displayFailed{false};           // an X error ended the
 static std::atomic<bool> windowGone{false};              // a request met the window already destroyed
 static std::atomic_flag lostReported = ATOMIC_FLAG_INIT; // the lost connection has been reported
 static Display* renderDisplay = nullptr;                 // the render thread's connection
+const char* x11InsteadOf = nullptr;                      // the Wayland compositor not reached before X
 
 // Any X error outside a trap ends the run after the frame in progress, with one line and status 1;
 // requests that meet the window already destroyed end it as a close does. It runs on the thread
@@ -109,7 +110,9 @@ int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixe
         renderDisplay = xconnOpen(DisplayString(saverDisplay));
     if (!renderDisplay) {
         const char* display = XDisplayName(displayName);
-        return fail(1, "cannot open the X display ", *display ? display : "(DISPLAY is not set)");
+        const std::string tried =
+            x11InsteadOf ? std::string(" nor connect to the Wayland compositor ") + x11InsteadOf : std::string();
+        return fail(1, "cannot open the X display ", (*display ? display : "(DISPLAY is not set)") + tried);
     }
     XSetIOErrorHandler(reportLostDisplay);
     xconnReportErrors(reportXError);

@@ -5,4 +5,7 @@
 
 #include "host/options.h"
 
-int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize); // the saver on X; its status
+// The saver on X; its status.
+int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize);
+// The Wayland compositor tried before X and not reached, which a failure to open X names too; null for none.
+extern const char* x11InsteadOf;

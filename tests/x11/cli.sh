@@ -2,7 +2,8 @@
 # The saver's command line as a user meets it. requests: --version prints the name and version and
 # ends with 0, --help lists the options and says when the key file is not read, and each bad command
 # line gets one line on standard error naming what is wrong and status 2, before any display is
-# opened; a display system asked for by name with none there is named, with status 1. display:
+# opened; a display system asked for by name with none there is named, with status 1, and so are
+# both when neither is there; --idle on X points to xscreensaver. display:
 # -display / --display=NAME pick the display whatever $DISPLAY says, values after '=' work as values
 # after a blank, a session naming a Wayland compositor that is not there still gets its own window
 # on X, and a display that cannot be opened is named, with status 1.
@@ -60,7 +61,17 @@ CASES
     export XDG_RUNTIME_DIR="$LIB_TMP" WAYLAND_DISPLAY=taluvex-none
     run --platform wayland
     [ "$STATUS" = 1 ] && [ "$ERR" = "$program: cannot connect to the Wayland compositor taluvex-none" ] \
-        || fail "--platform wayland: status $STATUS, '$ERR'"
+        || fail "--platform wayland: status $STATUS, '$ERR'"    # Left to choose, with neither display there: both named, in one line, also where there is no
+    # runtime folder to find a compositor in (where libwayland would say so itself).
+    neither="$program: cannot open the X display :31998 nor connect to the Wayland compositor taluvex-none"
+    DISPLAY=:31998 run --quality 20
+    [ "$STATUS" = 1 ] && [ "$ERR" = "$neither" ] || fail "neither display: status $STATUS, '$ERR'"
+    (unset XDG_RUNTIME_DIR && DISPLAY=:31998 run --quality 20 && [ "$ERR" = "$neither" ]) \
+        || fail "neither display and no runtime folder: '$(cat "$LIB_TMP/err")'"
+    # The watcher on X points to xscreensaver.
+    (unset WAYLAND_DISPLAY && DISPLAY=:31998 run --idle 60 && [ "$STATUS" = 1 ] \
+        && [[ $ERR == *"cannot connect to the compositor wayland-0; on X, xscreensaver's daemon shows it after idle"* ]]) \
+        || fail "--idle on X: '$(cat "$LIB_TMP/err")'"
     ;;
 display)
     xvfb_start 640 480 24

@@ -60,7 +60,9 @@ if [ -n "$saved" ]; then
     read -r -a drawn <<<"$saved"
     setting_args "${drawn[@]}"
     "$TALUVEX" --save "${SAVER_SETTINGS[@]}" >"$LIB_TMP/save.log" 2>&1 || fail "--save failed: $(cat "$LIB_TMP/save.log")"
-    [ ! -s "$LIB_TMP/save.log" ] || fail "--save said something: $(cat "$LIB_TMP/save.log")"
+    said="Saved the settings and the pixel size to $file: every taluvex reads them but the one xscreensaver"
+    said+=" starts on its own window, which takes xscreensaver's."
+    grep -qxF "$said" "$LIB_TMP/save.log" || fail "--save did not say what it saved where: $(cat "$LIB_TMP/save.log")"
     [ -s "$file" ] || fail "--save wrote no $file"
 fi
 if [ "$2" = saved-link ]; then
