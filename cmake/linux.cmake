@@ -1,9 +1,11 @@
-# The native Linux saver: Xlib with MIT-SHM or a Wayland client, settings in a GLib key file, installed where
-# xscreensaver finds its programs and their settings descriptions.
+# The native Linux saver: Xlib with MIT-SHM or a Wayland client, settings in a GLib key file and its
+# GTK settings window, installed where xscreensaver finds its programs and their settings descriptions.
 find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# The settings window's toolkit.
+pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
 include(GNUInstallDirs)
 
 # The key file, also linked by its unit test.
@@ -75,11 +77,12 @@ add_executable(taluvex
   host/idle_wayland.cpp
   host/idle_gdbus.cpp
   host/fps_wayland.cpp
+  host/settings_gtk.cpp
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)
 target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_wayland_backends taluvex_keyfile taluvex_core X11::X11 X11::Xext X11::Xrandr
-                      X11::Xinerama Threads::Threads PkgConfig::GIO)
+                      X11::Xinerama Threads::Threads PkgConfig::GIO PkgConfig::GTK4)
 
 # xscreensaver runs programs found on the PATH, but its settings dialog reads their settings
 # descriptions from one folder of the system whatever the prefix: the first of these that is there

@@ -11,7 +11,7 @@ set -euo pipefail
 
 host=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
       libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libglib2.0-dev x11-utils
-      libwayland-dev wayland-protocols dpkg-dev file)
+      libwayland-dev wayland-protocols libgtk-4-dev dpkg-dev file)
 wine=(cmake ninja-build x11-utils locales
       g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686
       wine wine32:i386)
