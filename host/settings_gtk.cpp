@@ -320,6 +320,7 @@ static GtkWidget* labelCell(const char* russian, const char* english)
     for (GtkWidget* label : {first, second}) {
         gtk_label_set_xalign(GTK_LABEL(label), 0);
         gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_width_chars(GTK_LABEL(label), kLabelWidth);
         gtk_label_set_max_width_chars(GTK_LABEL(label), kLabelWidth);
     }
     gtk_widget_add_css_class(second, "dim-label");
