@@ -6,7 +6,7 @@
 # on the first setting (quality) steps it, and the preview becomes the renderer's at the new quality;
 # Enter then saves, the file byte for byte what `taluvex ... --save` writes over the same file for
 # the same settings, and ends the window with status 0. Opened again, Up then Escape ends it with
-# status 0 and the file byte for byte as before.
+# status 0 and the file, as the user wrote it again, byte for byte as before.
 # Usage: settings.sh BUILD_DIR sway|mutter PIXEL_SIZE
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -118,13 +118,14 @@ cmp "$file" "$LIB_TMP/reference/$(product_fact PROGRAM)/$(basename "$file")" \
     || fail "Enter saved another file than --save: $(diff "$LIB_TMP/reference/$(product_fact PROGRAM)/$(basename "$file")" "$file")"
 note "Up stepped quality to $stepped in the preview; Enter saved what --save saves"
 
-cp "$file" "$LIB_TMP/saved.conf"
+# Again over the file as the user wrote it, which a save would fill with our settings.
+cp "$LIB_TMP/before.conf" "$file"
 settings_start
 expect_preview "$LIB_TMP/opened.png" "opened again, the preview is not the renderer's"
 key Up
 expect_preview "$LIB_TMP/stepped.png" "opened again, Up did not step quality"
 key Escape
 expect_exit 20 0
-cmp "$file" "$LIB_TMP/saved.conf" || fail "Escape changed the file: $(diff "$LIB_TMP/saved.conf" "$file")"
+cmp "$file" "$LIB_TMP/before.conf" || fail "Escape changed the file: $(diff "$LIB_TMP/before.conf" "$file")"
 ! grep "$(product_fact PROGRAM):" "$log" || fail "the window said the lines above"
 note "Up then Escape left the file byte for byte as it was"
