@@ -99,7 +99,7 @@ set(TALUVEX_XSCREENSAVER_CONFIG_DIR ${TALUVEX_XSCREENSAVER_READS} CACHE STRING
     "where taluvex.xml goes (default: the folder xscreensaver's settings dialog reads; a relative folder is below the prefix)")
 
 # taluvex.xml first, so that a folder this user may not write stops the install before anything is
-# in place; then the programs, the licence, the desktop entry and the man pages.
+# in place; then the programs, the licence, the desktop entries and the man pages.
 install(CODE "
   set(taluvex_xml_folder \"${TALUVEX_XSCREENSAVER_CONFIG_DIR}\")
   if(NOT IS_ABSOLUTE \"\${taluvex_xml_folder}\")
@@ -147,6 +147,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/copyright "${TALUVEX_COPYRIGHT}")
 install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The desktop entry screen-saver frameworks other than xscreensaver read; the programs by name on the PATH.
 install(FILES resources/taluvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+# The settings window's entry in the application menu, under Settings, for GNOME, KDE and the rest.
+install(FILES resources/taluvex-settings.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # The man pages, compressed as the system keeps them.
 set(TALUVEX_MAN_PAGES taluvex.6 taluvex-render.1)
