@@ -52,7 +52,6 @@ static GtkWidget* cancelButton = nullptr;
 static GtkWidget* errorLabel = nullptr;          // why the last OK saved nothing
 static GtkWidget* spins[kSettingCount + 1] = {}; // the spin buttons, whose typed text OK takes first; null-ended
 static bool windowDone = false;                  // the window has closed: the main loop ends
-static int windowStatus = 0;                     // the exit status it closed with
 
 // The preview: the render loop on the saver's render thread, presenting into the frames' screen, and
 // the shown screen (the frames' pixels as blocks of the pixel size) handed over to the window.
@@ -242,10 +241,9 @@ static void drawPreview(GtkDrawingArea*, cairo_t* cairo, int, int, gpointer)
 }
 
 // Ends the window: the preview stopped, the main loop told.
-static void finish(int status)
+static void finish()
 {
     stopPreview();
-    windowStatus = status;
     windowDone = true;
 }
 
@@ -265,7 +263,7 @@ static void saveAndClose()
         gtk_widget_set_visible(errorLabel, TRUE);
         return;
     }
-    finish(0);
+    finish();
 }
 
 static void okClicked(GtkButton*, gpointer)
@@ -275,18 +273,18 @@ static void okClicked(GtkButton*, gpointer)
 
 static void cancelClicked(GtkButton*, gpointer)
 {
-    finish(0);
+    finish();
 }
 
 static gboolean closeRequested(GtkWindow*, gpointer)
 {
-    finish(0);
+    finish();
     return TRUE;
 }
 
 static gboolean stopSignal(gpointer)
 {
-    finish(0);
+    finish();
     return G_SOURCE_CONTINUE;
 }
 
@@ -300,7 +298,7 @@ static gboolean keyPressed(GtkEventControllerKey*, guint key, guint, GdkModifier
     if (inList || (modifiers & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SHIFT_MASK)))
         return FALSE;
     if (key == GDK_KEY_Escape) {
-        finish(0);
+        finish();
         return TRUE;
     }
     if ((key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) && !onButton) {
@@ -606,5 +604,5 @@ int runSettingsGtk(const SaverOptions& options, const SaverSettings& settings, i
     previewSurface = nullptr;
     std::free(previewScreen);
     previewScreen = nullptr;
-    return windowStatus;
+    return 0;
 }
