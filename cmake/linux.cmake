@@ -1,9 +1,11 @@
-# The native Linux saver: Xlib with MIT-SHM or a Wayland client, settings in a GLib key file, installed where
-# xscreensaver finds its programs and their settings descriptions.
+# The native Linux saver: Xlib with MIT-SHM or a Wayland client, settings in a GLib key file and its
+# GTK settings window, installed where xscreensaver finds its programs and their settings descriptions.
 find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+# The settings window's toolkit.
+pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4)
 include(GNUInstallDirs)
 
 # The key file, also linked by its unit test.
@@ -81,11 +83,12 @@ add_executable(taluvex
   host/idle_wayland.cpp
   host/idle_gdbus.cpp
   host/fps_wayland.cpp
+  host/settings_gtk.cpp
 )
 taluvex_target(taluvex)
 find_package(Threads REQUIRED)
 target_link_libraries(taluvex PRIVATE taluvex_x11_backends taluvex_wayland_backends taluvex_keyfile taluvex_blank taluvex_core X11::X11 X11::Xext X11::Xrandr
-                      X11::Xinerama Threads::Threads PkgConfig::GIO)
+                      X11::Xinerama Threads::Threads PkgConfig::GIO PkgConfig::GTK4)
 
 # xscreensaver runs programs found on the PATH, but its settings dialog reads their settings
 # descriptions from one folder of the system whatever the prefix: the first of these that is there
@@ -102,7 +105,7 @@ set(TALUVEX_XSCREENSAVER_CONFIG_DIR ${TALUVEX_XSCREENSAVER_READS} CACHE STRING
     "where taluvex.xml goes (default: the folder xscreensaver's settings dialog reads; a relative folder is below the prefix)")
 
 # taluvex.xml first, so that a folder this user may not write stops the install before anything is
-# in place; then the programs, the licence, the desktop entry and the man pages.
+# in place; then the programs, the licence, the desktop entries and the man pages.
 install(CODE "
   set(taluvex_xml_folder \"${TALUVEX_XSCREENSAVER_CONFIG_DIR}\")
   if(NOT IS_ABSOLUTE \"\${taluvex_xml_folder}\")
@@ -150,6 +153,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/copyright "${TALUVEX_COPYRIGHT}")
 install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The desktop entry screen-saver frameworks other than xscreensaver read; the programs by name on the PATH.
 install(FILES resources/taluvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+# The settings window's entry in the application menu, under Settings, for GNOME, KDE and the rest.
+install(FILES resources/taluvex-settings.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # The man pages, compressed as the system keeps them.
 set(TALUVEX_MAN_PAGES taluvex.6 taluvex-render.1)

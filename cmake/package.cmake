@@ -1,6 +1,6 @@
 # The Debian package of the Linux build: the saver, the renderer, the settings description where
-# xscreensaver's settings dialog reads it, the desktop entry, the man pages, the licence and the
-# changelog. `cpack` in the build folder makes taluvex_<version>_amd64.deb; its Depends come from
+# xscreensaver's settings dialog reads it, the desktop entries (the screen-saver frameworks' and the
+# settings window's in the application menu), the man pages, the licence and the changelog. `cpack` in the build folder makes taluvex_<version>_amd64.deb; its Depends come from
 # dpkg-shlibdeps.
 
 # A fact of the product's headers: the literal of its #define.

@@ -1,7 +1,7 @@
 // The native saver's process entry on Linux: the command line, the settings' three layers, the
 // pixel size stored, the signals, the render thread, and the display it runs on, picked when it
-// starts from those built in. The display opens its window, runs the render loop on it and reads its
-// events until the run ends.
+// starts from those built in (or the settings window). The display opens its window, runs the render
+// loop on it and reads its events until the run ends.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include "host/saver_linux.h"
 #include "host/saver_wayland.h"
 #include "host/saver_x11.h"
+#include "host/settings_gtk.h"
 #include "resources/product.h"
 #include "settings/keyfile.h"
 #include "settings/pixelsize.h"
@@ -210,6 +211,10 @@ int main(int argc, char** argv)
                     path.c_str());
         return 0;
     }
+    if (!openPipe(stopPipe) || !openPipe(donePipe))
+        return fail(1, "cannot make a pipe: ", std::strerror(errno));
+    if (options.settings)
+        return runSettingsGtk(options, saverSettings, pixelSize);
 
     // A display the rule picks but this build lacks gives way to the first built in; one asked for does not.
     const SaverPlatform wanted = choosePlatform(options, daemonWindow != 0, std::getenv("WAYLAND_DISPLAY"));
@@ -225,8 +230,6 @@ int main(int argc, char** argv)
         return fail(1, platformName(wanted), " is not built in");
 
     setRunPriority(saverSettings.priorityThread);
-    if (!openPipe(stopPipe) || !openPipe(donePipe))
-        return fail(1, "cannot make a pipe: ", std::strerror(errno));
     catchStopSignals();
     return display->run(options, daemonWindow, pixelSize);
 }

@@ -93,6 +93,7 @@ static const SwitchOption kSwitchOptions[] = {
     {"version", &SaverOptions::version, PlacementFullScreen},
     {"install", &SaverOptions::install, PlacementFullScreen},
     {"uninstall", &SaverOptions::uninstall, PlacementFullScreen},
+    {"settings", &SaverOptions::settings, PlacementFullScreen},
 };
 
 // The names of the display systems, in the order of SaverPlatform.
@@ -218,8 +219,17 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         return refuse(error, "--start-time and --clock-rate go together");
     if (options.install && options.uninstall)
         return refuse(error, "--install and --uninstall go one at a time");
-    if (sized && options.placement != PlacementWindow)
-        return refuse(error, "--geometry sizes only the window of --window, which is not asked for");
+    if (options.settings
+        && (options.save || options.install || options.uninstall || options.idleSeconds != 0 || options.layer
+            || options.placement != PlacementFullScreen))
+        return refuse(error, "--settings opens the settings window: not with --save, --install, --uninstall, --idle, "
+                             "--layer or a placement");
+    if (options.settings && !sized) {
+        options.windowWidth = TALUVEX_PREVIEW_WIDTH;
+        options.windowHeight = TALUVEX_PREVIEW_HEIGHT;
+    }
+    if (sized && options.placement != PlacementWindow && !options.settings)
+        return refuse(error, "--geometry sizes only the window of --window or --settings' preview, neither asked for");
     if (options.idleSeconds != 0 && (options.placement != PlacementFullScreen || options.platform == PlatformX11))
         return refuse(
             error,
@@ -250,7 +260,7 @@ std::vector<std::string> argumentsWithoutIdle(int argc, const char* const* argv)
 
 bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow)
 {
-    if (options.save)
+    if (options.save || options.settings)
         return true;
     if (options.placement == PlacementWindowId)
         return false;
@@ -332,6 +342,9 @@ std::string saverUsage()
         "  --install             add taluvex to your xscreensaver programs list (~/.xscreensaver,\n"
         "                        made from the system's list where you have none) and end\n"
         "  --uninstall           take it out of that list again and end\n"
+        "  --settings            the settings window (GTK): every setting and a preview drawn as the\n"
+        "                        saver draws (--geometry WxH sizes it, default " TALUVEX_TEXT(TALUVEX_PREVIEW_WIDTH) "x" TALUVEX_TEXT(TALUVEX_PREVIEW_HEIGHT) ");\n"
+        "                        OK saves as --save does, Cancel or Escape leaves the file as it was\n"
         "  --version             print the version and end\n"
         "  --help                this text\n"
         "\n";
@@ -340,7 +353,8 @@ std::string saverUsage()
              + file
              + "), then the options. On a window it is given (xscreensaver's\n"
                "$XSCREENSAVER_WINDOW, or --window-id as its preview passes) the key file is not read: the\n"
-               "options and the defaults decide, as xscreensaver's settings show them. --save reads it.\n"
+               "options and the defaults decide, as xscreensaver's settings show them. --save and\n"
+               "--settings read it.\n"
                "\n"
                "Settings (default; the key file's [" TALUVEX_NAME "] group uses the names in brackets):\n";
     const SaverSettings defaults;

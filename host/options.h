@@ -12,6 +12,9 @@
 constexpr const char* kIdleOption = "idle"; // the option of the idle watcher, without its dashes
 constexpr const char* kIdleFitting = "auto"; // its value for the time stored, else the one that fits the desktop
 constexpr int64_t kIdleFitsDesktop = -1;     // idleSeconds for that value
+// The size of the settings window's preview without --geometry; macros, so that the usage can spell it out.
+#define TALUVEX_PREVIEW_WIDTH 320
+#define TALUVEX_PREVIEW_HEIGHT 240
 
 // Where the saver draws.
 enum Placement {
@@ -51,6 +54,7 @@ struct SaverOptions {
     bool version = false;   // print the program's name and version and end
     bool install = false;   // add the saver to the user's xscreensaver programs and end
     bool uninstall = false; // take it out of them again and end
+    bool settings = false;  // open the settings window (--settings); --geometry sizes its preview
     int32_t pixelSize = -1; // --pixel-size: 0 automatic, 1..8; -1 when not given
     bool settingGiven[kSettingCount] = {};    // which entries of kSettingFields the command line set
     int32_t settingValue[kSettingCount] = {}; // their values

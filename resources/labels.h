@@ -1,6 +1,6 @@
-// The settings' labels as the dialog shows them, with the English the page puts under each. Read by
-// the resource compiler and by the page's host, so it holds nothing but #define lines of one literal
-// each, in UTF-8.
+// The settings' labels as the dialog shows them, with the English the page and the Linux settings
+// window put under each. Read by the resource compiler, by the page's host and by the Linux settings
+// window, so it holds nothing but #define lines of one literal each, in UTF-8.
 #pragma once
 
 #define TALUVEX_LABEL_QUALITY "Качество (10-300):" // quality's spin
@@ -22,6 +22,20 @@
 #define TALUVEX_LABEL_LIGHTING_EN "Lighting"
 #define TALUVEX_LABEL_COLOUR "Цвет" // the onColor box
 #define TALUVEX_LABEL_COLOUR_EN "Colour"
+#define TALUVEX_LABEL_PRIORITY "Приоритет потока" // the priority trackbar's group
+#define TALUVEX_LABEL_PRIORITY_EN "Thread priority"
+#define TALUVEX_LABEL_PRIORITY_LOW "Низкий" // the trackbar's three marks, priorityThread 1..3
+#define TALUVEX_LABEL_PRIORITY_LOW_EN "Low"
+#define TALUVEX_LABEL_PRIORITY_NORMAL "Нормальный"
+#define TALUVEX_LABEL_PRIORITY_NORMAL_EN "Normal"
+#define TALUVEX_LABEL_PRIORITY_HIGH "Высокий"
+#define TALUVEX_LABEL_PRIORITY_HIGH_EN "High"
+#define TALUVEX_LABEL_VIDEO_MODE "Видеорежим:" // the mode list, res
+#define TALUVEX_LABEL_VIDEO_MODE_EN "Video mode (the Windows saver's)"
+#define TALUVEX_LABEL_OK "OK" // the dialog's two buttons
+#define TALUVEX_LABEL_CANCEL "Cancel"
+#define TALUVEX_LABEL_SETTINGS "Настройки" // the dialog's caption, after the product and its version
+#define TALUVEX_LABEL_SETTINGS_EN "Settings"
 
 // The page's pixel size, which the dialog does not have: its label and its automatic choice.
 #define TALUVEX_LABEL_PIXEL_SIZE "Размер пикселя"
@@ -29,8 +43,14 @@
 #define TALUVEX_LABEL_PIXEL_SIZE_AUTOMATIC "авто"
 #define TALUVEX_LABEL_PIXEL_SIZE_AUTOMATIC_EN "automatic"
 
+// The Linux settings window's idle time, which the dialog does not have: the idle watcher's wait, 0
+// for none of its own (the watcher's auto then fits it to the desktop's blank).
+#define TALUVEX_LABEL_IDLE "Время бездействия, с (0 — авто)"
+#define TALUVEX_LABEL_IDLE_EN "Idle time before the saver, s (0: automatic)"
+
 // The dialog's own texts at run time: the mode list's first entry (res 0) and the warning on a mode
 // the system refuses.
 #define TALUVEX_LABEL_DESKTOP_MODE "Текущий видеорежим"
+#define TALUVEX_LABEL_DESKTOP_MODE_EN "the desktop's own"
 #define TALUVEX_TEXT_MODE_REFUSED "Данный видеорежим не поддерживается Вашей системой"
 #define TALUVEX_TEXT_MODE_REFUSED_CAPTION "Внимание!"

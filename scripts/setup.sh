@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages (and the browser tests' npm packages) of the named groups; does nothing
 # when all are there. Usage: setup.sh [host|wine|web|tests|all]... (default all)
-#   host   building and running the Linux saver and renderer, and their package
+#   host   building and running the Linux saver (GTK 4 for its settings window) and renderer, and their package
 #   wine   the Windows cross build and Wine to run it, with the Russian locale its texts need
 #   web    the browser build and a server for its page
 #   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium,
-#          lintian, the Wayland compositors weston, sway (with grim, wtype and swayidle) and mutter,
+#          lintian and desktop-file-validate, the Wayland compositors weston, sway (with grim, wtype and swayidle) and mutter,
 #          the D-Bus tools, and PipeWire with GStreamer's source to read mutter's screen
 set -euo pipefail
 
 host=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
       libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libglib2.0-dev x11-utils
-      libwayland-dev wayland-protocols dpkg-dev file)
+      libwayland-dev wayland-protocols libgtk-4-dev dpkg-dev file)
 wine=(cmake ninja-build x11-utils locales
       g++-mingw-w64-i686-win32 gcc-mingw-w64-i686-win32 mingw-w64-i686-dev binutils-mingw-w64-i686
       wine wine32:i386)
 web=(cmake ninja-build emscripten python3)
 tests=(xvfb xauth xdotool x11-utils x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
        x11-xserver-utils libxinerama1:i386 xscreensaver man-db groff-base strace chromium nodejs
-       ffmpeg weston sway grim wtype swayidle lintian mutter dbus-daemon dbus-bin libglib2.0-bin
+       ffmpeg weston sway grim wtype swayidle lintian desktop-file-utils mutter dbus-daemon dbus-bin libglib2.0-bin
        pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good)
 
 groups=("$@")

@@ -1,4 +1,4 @@
-// Owns the spin rule of the settings dialog, the part that needs no window.
+// Owns the spin rules of the settings dialogs, the part that needs no window.
 #include "settings/dialog.h"
 
 // The bounds are compared in 32 bits so that maximum - step and minimum + step cannot wrap. A step
@@ -13,4 +13,10 @@ void stepSetting(SettingRange& setting, StepDirection direction)
         if (value >= int32_t{setting.minimum} + setting.step)
             setting.value = static_cast<int16_t>(value - setting.step);
     }
+}
+
+SpinBounds spinBounds(const SettingRange& setting)
+{
+    return {setting.value < setting.minimum ? setting.value : setting.minimum,
+            setting.value > setting.maximum ? setting.value : setting.maximum};
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: made by cpack from the build, installed with
 # `apt-get install ./taluvex_<version>_amd64.deb` after lintian found no error in it, its desktop
-# entry naming the installed saver, its settings description opened by xscreensaver's
+# entries naming the installed saver (the settings window's valid, in the menu's Settings), its settings description opened by xscreensaver's
 # settings dialog from the folder the dialog reads, the saver run by the real daemon from
 # /usr/bin/taluvex as a program on the PATH, put in a user's list by `taluvex --install` and run from
 # its place there, and after `apt-get remove --purge` nothing of it left.
@@ -40,7 +40,7 @@ note "lintian: $(grep -c . "$LIB_ARTEFACTS/lintian.log") notes, none an error"
 depends=$(dpkg-deb -f "$deb" Depends)
 note "Depends: $depends"
 depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ *(.*//')
-for library in libc6 libglib2.0-0 libpng16-16 libstdc++6 libx11-6 libxext6; do
+for library in libc6 libglib2.0-0 libgtk-4-1 libpng16-16 libstdc++6 libx11-6 libxext6; do
     grep -qxF "$library" <<<"$depended" || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = xscreensaver ] || fail "Recommends is not xscreensaver"
@@ -49,7 +49,7 @@ done
 paths=$(dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' | sed 's,/$,,' | grep -v '^$')
 for path in /usr/bin/taluvex /usr/bin/taluvex-render /usr/share/man/man6/taluvex.6.gz \
     /usr/share/man/man1/taluvex-render.1.gz /usr/share/doc/taluvex/copyright /usr/share/doc/taluvex/changelog.gz \
-    /usr/share/applications/screensavers/taluvex.desktop; do
+    /usr/share/applications/screensavers/taluvex.desktop /usr/share/applications/taluvex-settings.desktop; do
     grep -qx "$path" <<<"$paths" || fail "the package lacks $path"
 done
 before=()
@@ -81,12 +81,19 @@ cmp -s "$DAEMON_HOME/installed.png" "$LIB_TMP/built.png" || fail "the installed 
 [ "$(man -w taluvex)" = /usr/share/man/man6/taluvex.6.gz ] || fail "man finds no taluvex(6): $(man -w taluvex 2>&1)"
 [ "$(man -w taluvex-render)" = /usr/share/man/man1/taluvex-render.1.gz ] || fail "man finds no taluvex-render(1)"
 
-# The desktop entry's programs are the installed saver, found on the PATH as frameworks find them.
-desktop=/usr/share/applications/screensavers/taluvex.desktop
-for key in TryExec Exec; do
-    program=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$desktop")
-    [ "$(as_user sh -c "command -v $program")" = /usr/bin/taluvex ] || fail "$desktop: $key=$program is not /usr/bin/taluvex"
+# The desktop entries' programs are the installed saver, found on the PATH as frameworks and menus
+# find them; the settings window's entry is valid and in the Settings category of the menu.
+for desktop in /usr/share/applications/screensavers/taluvex.desktop /usr/share/applications/taluvex-settings.desktop; do
+    for key in TryExec Exec; do
+        program=$(sed -n "s/^$key=\([^ ]*\).*/\1/p" "$desktop")
+        [ "$(as_user sh -c "command -v $program")" = /usr/bin/taluvex ] || fail "$desktop: $key=$program is not /usr/bin/taluvex"
+    done
 done
+settings_entry=/usr/share/applications/taluvex-settings.desktop
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (scripts/setup.sh tests)"
+desktop-file-validate "$settings_entry" >"$LIB_TMP/validate.log" 2>&1 || fail "$settings_entry: $(cat "$LIB_TMP/validate.log")"
+grep -qx 'Exec=taluvex --settings' "$settings_entry" || fail "$settings_entry does not run taluvex --settings"
+grep -Eqx 'Categories=(.*;)?Settings;.*' "$settings_entry" || fail "$settings_entry is not in the Settings category"
 
 # The folder of xscreensaver's own settings descriptions holds ours.
 stock=$(dpkg -L xscreensaver-data | grep -m 1 '/config/[a-z0-9]*\.xml$')

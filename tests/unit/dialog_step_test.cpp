@@ -1,4 +1,5 @@
-// One spin step: refused when it would cross a bound, never clamped, and free of 16-bit wrap.
+// One spin step: refused when it would cross a bound, never clamped, and free of 16-bit wrap; and the
+// bounds a spin offers, which take in a stored value outside the range.
 #include <gtest/gtest.h>
 
 #include "settings/dialog.h"
@@ -83,6 +84,50 @@ TEST(StepSetting, WalksStopShortOfTheBounds)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(walk(c.start, StepUp), c.top);
         EXPECT_EQ(walk(c.start, StepDown), c.bottom);
+    }
+}
+
+struct BoundsCase {
+    const char* what;
+    SettingRange setting;
+    int32_t lower;
+    int32_t upper;
+};
+
+const BoundsCase kBounds[] = {
+    {"a value inside is the range", {40, 10, 300, 5}, 10, 300},
+    {"a value at the minimum", {10, 10, 300, 5}, 10, 300},
+    {"a value at the maximum", {300, 10, 300, 5}, 10, 300},
+    {"a value off the grid inside", {42, 10, 300, 5}, 10, 300},
+    {"a value above the maximum widens the top", {1000, 10, 300, 5}, 10, 1000},
+    {"a value below the minimum widens the bottom", {3, 10, 300, 5}, 3, 300},
+    {"a negative value", {-5, 0, 25, 1}, -5, 25},
+    {"the bottom of int16", {-32768, 1, 10, 1}, -32768, 10},
+    {"the top of int16", {32767, 0, 800, 20}, 0, 32767},
+};
+
+TEST(SpinBounds, TakeInTheStoredValue)
+{
+    for (const BoundsCase& c : kBounds) {
+        SCOPED_TRACE(c.what);
+        const SpinBounds bounds = spinBounds(c.setting);
+        EXPECT_EQ(bounds.lower, c.lower);
+        EXPECT_EQ(bounds.upper, c.upper);
+    }
+}
+
+// Every setting's default spin offers exactly its range.
+TEST(SpinBounds, DefaultsOfferTheirRange)
+{
+    const SaverSettings defaults;
+    for (const SettingField& field : kSettingFields) {
+        if (field.kind != SettingKindSpin)
+            continue;
+        SCOPED_TRACE(field.name);
+        const SettingRange& range = defaults.*field.spin;
+        const SpinBounds bounds = spinBounds(range);
+        EXPECT_EQ(bounds.lower, range.minimum);
+        EXPECT_EQ(bounds.upper, range.maximum);
     }
 }
 

@@ -61,6 +61,33 @@ TEST(SaverOptions, PlacementsInBothDashForms)
     EXPECT_EQ(options.windowHeight, 480);
 }
 
+// The settings window's preview is the size --geometry gives, else its own default, whatever the
+// default of --window's window.
+TEST(SaverOptions, SettingsPreviewSize)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"--settings"}, TALUVEX_PREVIEW_WIDTH, TALUVEX_PREVIEW_HEIGHT},
+        {{"--settings", "--geometry", "400x300"}, 400, 300},
+        {{"-geometry=64x48", "-settings"}, 64, 48},
+        {{"--settings", "--clock-rate", "30", "--start-time", "5", "--frames", "9"},
+         TALUVEX_PREVIEW_WIDTH,
+         TALUVEX_PREVIEW_HEIGHT},
+    };
+    for (const Case& c : cases) {
+        SaverOptions options;
+        std::string error;
+        ASSERT_TRUE(parse(c.arguments, options, error)) << error;
+        EXPECT_TRUE(options.settings);
+        EXPECT_EQ(options.placement, PlacementFullScreen);
+        EXPECT_EQ(options.windowWidth, c.width);
+        EXPECT_EQ(options.windowHeight, c.height);
+    }
+}
+
 TEST(SaverOptions, ClockPacingAndRequests)
 {
     SaverOptions options;
@@ -225,6 +252,16 @@ TEST(SaverOptions, Refusals)
         {{"--idle", "60", "--platform", "x11"}, "--idle shows"},
         {{"--idle", "60", "--install"}, "--idle watches and shows the saver: not with --install"},
         {{"-idle=60", "--uninstall"}, "--idle watches"},
+        {{"--settings", "--save"}, "--settings opens the settings window: not with --save"},
+        {{"--settings", "--install"}, "--settings opens"},
+        {{"--uninstall", "--settings"}, "--settings opens"},
+        {{"--settings", "--idle", "60"}, "--settings opens"},
+        {{"--settings", "--layer"}, "--settings opens"},
+        {{"--settings", "--root"}, "--settings opens"},
+        {{"--window", "--settings"}, "--settings opens"},
+        {{"--settings", "--window-id", "5"}, "--settings opens"},
+        {{"--settings=1"}, "--settings takes no value"},
+        {{"--settings", "--geometry", "1x9"}, "--geometry takes"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.says);
@@ -259,7 +296,8 @@ TEST(SaverOptions, PixelSize)
     }
 }
 
-// The key file counts on the saver's own runs and for --save, never on a window it is given: the
+// The key file counts on the saver's own runs, for --save and for the settings window, never on a
+// window it is given: the
 // daemon's (its $XSCREENSAVER_WINDOW with --root or no placement) or one named by --window-id.
 TEST(SaverOptions, KeyFileOnlyOnItsOwnRuns)
 {
@@ -279,6 +317,8 @@ TEST(SaverOptions, KeyFileOnlyOnItsOwnRuns)
         {{"--window-id", "0x2a"}, true, false},
         {{"--window-id", "0x2a", "--save"}, false, true},
         {{"--root", "--save"}, true, true},
+        {{"--settings"}, false, true},
+        {{"--settings"}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.arguments.empty() ? "(none)" : c.arguments[0]) << " daemon "
@@ -376,6 +416,7 @@ TEST(SaverOptions, HelpListsEveryOption)
         {"--idle", "60"},
         {"--idle", "auto", "--save"},
         {"--save"},
+        {"--settings", "--geometry", "9x9"},
         {"--version"},
         {"--help"},
     };

@@ -11,6 +11,7 @@
 #   as_session_user COMMAND...        # COMMAND as that user on mutter's bus (which takes no other user);
 #                                     # exec_as_session_user becomes it
 #   cast_start                        # PipeWire and a screen cast of mutter's monitor (sets CAST_NODE)
+#   cast_grab                         # a frame of the cast into $LIB_TMP/home/cast.png
 #   cast_is FILE                      # true when a frame of the cast equals FILE pixel for pixel
 #   grab OUTPUT FILE                  # the output as a PNG (sway)
 #   press_key                         # a key pressed and held (sway)
@@ -138,12 +139,16 @@ cast_start() {
     CAST_NODE=$(head -n 1 "$LIB_TMP/cast")
 }
 
-# One frame of the cast into the user's home (where that user may write), compared with FILE.
-cast_is() {
+# One frame of the cast into the user's home (where that user may write), at $LIB_TMP/home/cast.png.
+cast_grab() {
     rm -f "$LIB_TMP/home/cast.png"
     as_session_user timeout 10 gst-launch-1.0 -q pipewiresrc path="$CAST_NODE" num-buffers=1 ! videoconvert ! pngenc \
-        ! filesink location="$LIB_TMP/home/cast.png" >>"$LIB_TMP/cast.log" 2>&1 \
-        && same_image "$LIB_TMP/home/cast.png" "$1"
+        ! filesink location="$LIB_TMP/home/cast.png" >>"$LIB_TMP/cast.log" 2>&1
+}
+
+# One frame of the cast compared with FILE.
+cast_is() {
+    cast_grab && same_image "$LIB_TMP/home/cast.png" "$1"
 }
 
 # The output OUTPUT of sway into FILE.

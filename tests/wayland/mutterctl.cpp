@@ -2,6 +2,9 @@
 // which lives only as long as the connection that asked for it:
 //   mutterctl key [KEYSYM]  one press and release of a key through the remote desktop (default
 //                           0x61, 'a'); status 0 once sent
+//   mutterctl keyboard      a keyboard of the remote desktop, there until its input ends: each line
+//                           read is a keysym, pressed and released; "ready" on a line of its own
+//                           once the keyboard is there
 //   mutterctl cast          a screen cast of the primary monitor: its PipeWire node on a line of
 //                           its own once the stream is there, kept until SIGTERM
 #include <gio/gio.h>
@@ -39,6 +42,37 @@ static int key(guint32 keysym)
     g_variant_unref(call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, TRUE)));
     g_usleep(50000);
     g_variant_unref(call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE)));
+    g_variant_unref(call(name, session, interface, "Stop", nullptr));
+    g_variant_unref(made);
+    return 0;
+}
+
+constexpr guint32 kShiftKeysym = 0xffe1; // the left shift, which types nothing
+
+// The keyboard of a session, kept while lines of keysyms come; a key goes down and up.
+static int keyboard()
+{
+    const char* const name = "org.gnome.Mutter.RemoteDesktop";
+    const char* const interface = "org.gnome.Mutter.RemoteDesktop.Session";
+    GVariant* made = call(name, "/org/gnome/Mutter/RemoteDesktop", name, "CreateSession", nullptr);
+    const char* session = nullptr;
+    g_variant_get(made, "(&o)", &session);
+    g_variant_unref(call(name, session, interface, "Start", nullptr));
+    // Mutter makes the session's keyboard at its first key: a shift, pressed and released, makes it
+    // before any client is there to take a key.
+    const gboolean downs[] = {TRUE, FALSE};
+    for (gboolean down : downs)
+        g_variant_unref(
+            call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", kShiftKeysym, down)));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        const guint32 keysym = static_cast<guint32>(std::strtoul(line, nullptr, 0));
+        g_variant_unref(call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, TRUE)));
+        g_usleep(50000);
+        g_variant_unref(call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE)));
+    }
     g_variant_unref(call(name, session, interface, "Stop", nullptr));
     g_variant_unref(made);
     return 0;
@@ -96,10 +130,12 @@ int main(int argc, char** argv)
     int status = 2;
     if (argc >= 2 && !std::strcmp(argv[1], "key"))
         status = key(argc > 2 ? static_cast<guint32>(std::strtoul(argv[2], nullptr, 0)) : 0x61);
+    else if (argc == 2 && !std::strcmp(argv[1], "keyboard"))
+        status = keyboard();
     else if (argc == 2 && !std::strcmp(argv[1], "cast"))
         status = cast();
     else
-        std::fprintf(stderr, "usage: mutterctl key [KEYSYM] | cast\n");
+        std::fprintf(stderr, "usage: mutterctl key [KEYSYM] | keyboard | cast\n");
     g_object_unref(bus);
     return status;
 }

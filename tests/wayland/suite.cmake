@@ -1,5 +1,6 @@
 # The native saver's Wayland tests, end to end on headless compositors the tests start: sway as an
-# unprivileged user (its outputs read with grim, keys from wtype), and weston.
+# unprivileged user (its outputs read with grim, keys from wtype), weston, and mutter for the settings
+# window and the idle watcher.
 set(TALUVEX_WAYLAND_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The tests' pointer, through the wlr virtual pointer, whose XML the tests keep.
 taluvex_wayland_protocols(taluvex_test_protocols tests/wayland/protocols/wlr-virtual-pointer-unstable-v1
@@ -66,3 +67,12 @@ set_tests_properties(wayland.huge PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 add_test(NAME wayland.input.held COMMAND ${TALUVEX_WAYLAND_DIR}/held.sh ${CMAKE_BINARY_DIR})
 add_test(NAME wayland.watch.blank.gnome COMMAND ${TALUVEX_WAYLAND_DIR}/blank.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.watch.blank.gnome PROPERTIES TIMEOUT 120)
+# The settings window on sway and mutter, its preview found on the screen by the tests' image search.
+add_executable(findimage ${TALUVEX_WAYLAND_DIR}/findimage.cpp)
+taluvex_target(findimage)
+foreach(case "sway 1" "sway 2" "mutter 1")
+  string(REPLACE " " "." name "${case}")
+  separate_arguments(arguments UNIX_COMMAND "${case}")
+  add_test(NAME wayland.settings.${name} COMMAND ${TALUVEX_WAYLAND_DIR}/settings.sh ${CMAKE_BINARY_DIR} ${arguments})
+  set_tests_properties(wayland.settings.${name} PROPERTIES TIMEOUT 180)
+endforeach()
