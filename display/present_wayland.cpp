@@ -1,7 +1,7 @@
 // The render loop's presentation on Wayland: a bitmap is the frame in client memory, a blit copies
 // what changed into the screen at the frame's size, and a flip commits the screen in one of a few
-// shared-memory buffers of one pool at device pixels, each pixel of the frame a block of the pixel
-// size. A frame is mostly black and changes little: where the engine lists the elements that
+// shared-memory buffers, each in a pool of its own, at device pixels, each pixel of the frame a
+// block of the pixel size. A frame is mostly black and changes little: where the engine lists the elements that
 // changed, the upload and the blit copy just those, and the screen's change is kept as that list;
 // elsewhere as the columns of each band of rows that can differ. The changes of the last few commits
 // are kept, so a free buffer is brought up to date by drawing only what changed since it was last
@@ -29,12 +29,14 @@
 #include "display/wlconn_wayland.h"
 
 // The buffers: enough that a compositor holding two, as some do, never leaves the loop without one.
+// Each has a pool of its own, whose size the protocol counts in 31 bits.
 constexpr int kBuffers = 4;
 constexpr int kMostDamage = 32;        // rectangles a commit damages at most; the whole buffer above that
 constexpr int kDamagePartCost = 16384; // pixels of damage that cost the compositor as much as one more rectangle
 struct WaylandBuffer {
     wl_buffer* buffer;
-    uint32_t* pixels; // its memory in the pool
+    wl_shm_pool* pool;
+    uint32_t* pixels; // its pool's memory
     bool busy;        // the compositor holds it
     uint64_t drawnAt; // the commit it was last drawn for; 0 for never
 };
@@ -61,11 +63,10 @@ struct ScreenChange {
 static ScreenChange changeRing[kChanges]; // the change of commit n in entry n % kChanges
 static uint64_t commits = 0;              // commits so far; the change since the last is entry commits + 1
 
-// The buffers of the screen's size, all in one pool.
+// The buffers of the screen's size.
 static WaylandBuffer buffers[kBuffers];
-static wl_shm_pool* pool = nullptr; // the buffers' pool and its memory
-static void* poolMemory = nullptr;
-static size_t poolBytes = 0;
+static bool haveBuffers = false;              // every buffer was made: the flips show the frames
+static size_t bufferBytes = 0;                // the size of each one's pool
 static int bufferWidth = 0, bufferHeight = 0; // the buffers' size in device pixels
 
 // The screen: the frames' pixels as the blits left them, and what changed since the last commit.
@@ -145,16 +146,13 @@ static void freeBuffers()
     for (WaylandBuffer& buffer : buffers) {
         if (buffer.buffer)
             wl_buffer_destroy(buffer.buffer);
-        buffer.buffer = nullptr;
-        buffer.drawnAt = 0;
-        buffer.busy = false;
+        if (buffer.pool)
+            wl_shm_pool_destroy(buffer.pool);
+        if (buffer.pixels)
+            munmap(buffer.pixels, bufferBytes);
+        buffer = {};
     }
-    if (pool)
-        wl_shm_pool_destroy(pool);
-    if (poolMemory)
-        munmap(poolMemory, poolBytes);
-    pool = nullptr;
-    poolMemory = nullptr;
+    haveBuffers = false;
     for (ScreenChange& change : changeRing) {
         std::free(change.points);
         std::free(change.values);
@@ -181,7 +179,7 @@ void presentSurfaceDetach()
 
 // New buffers at the screen's device size, all opaque black, and a black screen, for every run: a run may
 // change the pixel size and not the device size. The first commit damages it all. Without them (a
-// size the memory cannot hold) the flips show nothing.
+// size the memory or the protocol cannot hold) the flips show nothing, and the host shows black.
 static void setUp(const PresentSetup& setup)
 {
     run = setup;
@@ -192,7 +190,7 @@ static void setUp(const PresentSetup& setup)
     freeBuffers();
     const size_t stride = static_cast<size_t>(setup.shown.width) * 4;
     const size_t bytes = stride * static_cast<size_t>(setup.shown.height);
-    if (bytes == 0 || bytes * kBuffers > INT32_MAX)
+    if (bytes == 0 || bytes > INT32_MAX)
         return;
     const int frameWidth = setup.shown.frameWidth, frameHeight = setup.shown.frameHeight;
     screenBands = bandCount(frameHeight);
@@ -210,20 +208,25 @@ static void setUp(const PresentSetup& setup)
     commits = 0;
     sinceCommit = &changeRing[1];
     sinceCommit->pointCount = 0;
-    poolBytes = bytes * kBuffers;
-    pool = made ? wlconnMakePool(poolBytes, poolMemory) : nullptr;
-    if (!pool) {
-        freeBuffers();
-        return;
-    }
-    for (int i = 0; i < kBuffers; i++) {
+    bufferBytes = bytes;
+    for (int i = 0; i < kBuffers && made; i++) {
         WaylandBuffer& buffer = buffers[i];
-        buffer.pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(poolMemory) + bytes * i);
-        buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(bytes * i), setup.shown.width,
-                                                  setup.shown.height, static_cast<int32_t>(stride), kBufferFormat);
+        void* memory = nullptr;
+        buffer.pool = wlconnMakePool(bytes, memory);
+        made = buffer.pool != nullptr;
+        if (!made)
+            break;
+        buffer.pixels = static_cast<uint32_t*>(memory);
+        buffer.buffer = wl_shm_pool_create_buffer(buffer.pool, 0, setup.shown.width, setup.shown.height,
+                                                  static_cast<int32_t>(stride), kBufferFormat);
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer.buffer), answers);
         wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
     }
+    if (!made) {
+        freeBuffers();
+        return;
+    }
+    haveBuffers = true;
     bufferWidth = setup.shown.width;
     bufferHeight = setup.shown.height;
 }
@@ -514,7 +517,7 @@ static void drawBuffer(WaylandBuffer& buffer)
 // compositor anything.
 static void commit()
 {
-    if (!framePending || !pool)
+    if (!framePending || !haveBuffers)
         return;
     const int count = joinBands(sinceCommit->spans, screenBands, run.shown.frameHeight, run.shown.frameWidth,
                                 kDamagePartCost, damageParts);
@@ -569,6 +572,11 @@ static void commit()
     wl_surface_attach(surface, free->buffer, 0, 0);
     wl_surface_commit(surface);
     wl_display_flush(wlDisplay);
+}
+
+bool presentSurfaceShows()
+{
+    return haveBuffers;
 }
 
 void presentSurfaceOverlay(const uint32_t* pixels, int width, int height)

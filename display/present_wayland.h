@@ -15,6 +15,9 @@ extern const PresentBackend waylandPresent; // the Wayland display's table
 bool presentSurfaceAttach(
     wl_surface* surface);    // the surface the next run's frames go to; false when its event queue could not be made
 void presentSurfaceDetach(); // releases the buffers and the queue; call after the render loop
+// Whether the run set up has buffers to show its frames in; without them (a screen too large for
+// shared memory) the host must show something else.
+bool presentSurfaceShows();
 void presentSurfaceOverlay(
     const uint32_t* pixels, int width,
     int height); // from the flip hook: drawn over the bottom-left corner of each commit from here on; the pixels stay the caller's

@@ -3,7 +3,8 @@
 // behind every buffer, and the event pump, which runs on the host's thread. While the render loop
 // runs, its thread reads the connection instead, as it paces its frames, and wakes the host only
 // for the host's own events: the compositor's answers to every commit then cost no wake-up of the
-// host.
+// host. Every wait for the compositor has a deadline or a wake, so a compositor that stops answering
+// never holds the saver past a signal.
 #include "display/wlconn_wayland.h"
 
 #include <poll.h>
@@ -13,26 +14,31 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
-#include "display/protocols/xdg-shell-client.h"
+#include "display/monotonic_posix.h"
+#include "display/protocols/viewporter-client.h"
 #include "display/protocols/wlr-layer-shell-unstable-v1-client.h"
+#include "display/protocols/xdg-shell-client.h"
 
 // The connection and the globals bound.
 wl_display* wlDisplay = nullptr;
 wl_compositor* wlCompositor = nullptr;
 wl_shm* wlShm = nullptr;
-wl_seat* wlSeat = nullptr;
 xdg_wm_base* wlShell = nullptr;
 zwlr_layer_shell_v1* wlLayerShell = nullptr;
-void (*wlOnSeat)(wl_seat* seat) = nullptr;
+wp_viewporter* wlViewporter = nullptr;
 static wl_registry* registry = nullptr;
 static int hostWake = -1; // an eventfd: the host's queue holds events that another thread read for it
 
-// The outputs.
+// The outputs and the seats, and who is told of their changes.
 WaylandOutput wlOutputs[kMostOutputs];
 bool wlOutputsChanged = false;
 static uint64_t outputsAnnounced = 0; // outputs announced so far, each one's serial
+WaylandSeat wlSeats[kMostSeats];
+void (*wlOnSeat)(int entry) = nullptr;
+void (*wlOnOutputChange)() = nullptr;
 
 static void shellPing(void*, xdg_wm_base* shell, uint32_t serial)
 {
@@ -54,6 +60,8 @@ static void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, in
     output.width = width;
     output.height = height;
     wlOutputsChanged = true;
+    if (wlOnOutputChange)
+        wlOnOutputChange();
 }
 
 static void outputDone(void*, wl_output*)
@@ -64,6 +72,8 @@ static void outputScale(void* data, wl_output*, int32_t factor)
 {
     static_cast<WaylandOutput*>(data)->scale = factor > 0 ? factor : 1;
     wlOutputsChanged = true;
+    if (wlOnOutputChange)
+        wlOnOutputChange();
 }
 
 // Outputs are bound at version 2 at most, which sends neither name nor description.
@@ -87,6 +97,49 @@ static void addOutput(uint32_t name, uint32_t version)
     }
 }
 
+// A seat's capabilities are kept from its first event on, whoever listens to them yet.
+static void seatCapabilities(void* data, wl_seat*, uint32_t capabilities)
+{
+    WaylandSeat& seat = *static_cast<WaylandSeat*>(data);
+    seat.capabilities = capabilities;
+    if (wlOnSeat)
+        wlOnSeat(static_cast<int>(&seat - wlSeats));
+}
+
+static void seatName(void*, wl_seat*, const char*)
+{
+}
+
+static const wl_seat_listener kSeatListener = {seatCapabilities, seatName};
+
+static void addSeat(uint32_t name, uint32_t version)
+{
+    for (WaylandSeat& entry : wlSeats) {
+        if (entry.seat)
+            continue;
+        entry = {};
+        entry.name = name;
+        entry.seat =
+            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
+        wl_seat_add_listener(entry.seat, &kSeatListener, &entry);
+        return;
+    }
+}
+
+// The listener lets the seat's devices go first; the seat itself then goes with a request where
+// its version has one.
+static void removeSeat(WaylandSeat& entry)
+{
+    entry.capabilities = 0;
+    if (wlOnSeat)
+        wlOnSeat(static_cast<int>(&entry - wlSeats));
+    if (wl_seat_get_version(entry.seat) >= WL_SEAT_RELEASE_SINCE_VERSION)
+        wl_seat_release(entry.seat);
+    else
+        wl_seat_destroy(entry.seat);
+    entry = {};
+}
+
 static void globalAdded(void*, wl_registry*, uint32_t name, const char* interface, uint32_t version)
 {
     if (!std::strcmp(interface, wl_compositor_interface.name)) {
@@ -100,10 +153,10 @@ static void globalAdded(void*, wl_registry*, uint32_t name, const char* interfac
     } else if (!std::strcmp(interface, zwlr_layer_shell_v1_interface.name)) {
         wlLayerShell =
             static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
-    } else if (!std::strcmp(interface, wl_seat_interface.name) && !wlSeat) {
-        wlSeat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
-        if (wlOnSeat)
-            wlOnSeat(wlSeat);
+    } else if (!std::strcmp(interface, wp_viewporter_interface.name)) {
+        wlViewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (!std::strcmp(interface, wl_seat_interface.name)) {
+        addSeat(name, version);
     } else if (!std::strcmp(interface, wl_output_interface.name)) {
         addOutput(name, version);
     }
@@ -118,22 +171,69 @@ static void globalRemoved(void*, wl_registry*, uint32_t name)
             wlOutputsChanged = true;
         }
     }
+    for (WaylandSeat& entry : wlSeats) {
+        if (entry.seat && entry.name == name)
+            removeSeat(entry);
+    }
 }
 
 static const wl_registry_listener kRegistryListener = {globalAdded, globalRemoved};
 
-bool wlconnOpen(const char* name)
+static void syncAnswered(void* data, wl_callback* callback, uint32_t)
+{
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+static const wl_callback_listener kSyncListener = {syncAnswered};
+
+static bool readable(int fd)
+{
+    pollfd watched = {fd, POLLIN, 0};
+    return fd >= 0 && poll(&watched, 1, 0) > 0;
+}
+
+// A roundtrip that gives up at the deadline or once wakeFd is readable: libwayland's own waits
+// without end and takes no signal for an answer.
+static WaylandOpened roundtrip(int wakeFd)
+{
+    bool answered = false;
+    wl_callback* callback = wl_display_sync(wlDisplay);
+    wl_callback_add_listener(callback, &kSyncListener, &answered);
+    const int64_t deadline = monotonicMicroseconds() + kWaylandAnswerTime;
+    while (!answered) {
+        const int64_t left = deadline - monotonicMicroseconds();
+        if (readable(wakeFd) || left <= 0) {
+            wl_callback_destroy(callback);
+            return readable(wakeFd) ? WaylandOpenedStopped : WaylandOpenedSilent;
+        }
+        if (!wlconnPump(wakeFd, -1, left))
+            return WaylandOpenedRefused;
+    }
+    return WaylandOpenedOk;
+}
+
+WaylandOpened wlconnOpen(const char* name, int wakeFd)
 {
     wlDisplay = wl_display_connect(name);
     if (!wlDisplay)
-        return false;
+        return WaylandOpenedRefused;
     hostWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (hostWake < 0)
-        return false;
+        return WaylandOpenedRefused;
     registry = wl_display_get_registry(wlDisplay);
     wl_registry_add_listener(registry, &kRegistryListener, nullptr);
-    // The globals, then what the outputs and the seat say of themselves.
-    return wl_display_roundtrip(wlDisplay) >= 0 && wl_display_roundtrip(wlDisplay) >= 0;
+    // The globals, then what the outputs and the seats say of themselves.
+    WaylandOpened opened = roundtrip(wakeFd);
+    if (opened == WaylandOpenedOk)
+        opened = roundtrip(wakeFd);
+    return opened;
+}
+
+const char* wlconnName(const char* name)
+{
+    const char* named = name ? name : std::getenv("WAYLAND_DISPLAY");
+    return named && *named ? named : "wayland-0";
 }
 
 // Every global bound goes before the connection; the layer shell's destructor request is newer than
@@ -149,8 +249,12 @@ void wlconnClose()
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(wlLayerShell));
     if (wlShell)
         xdg_wm_base_destroy(wlShell);
-    if (wlSeat)
-        wl_seat_destroy(wlSeat);
+    if (wlViewporter)
+        wp_viewporter_destroy(wlViewporter);
+    for (WaylandSeat& entry : wlSeats) {
+        if (entry.seat)
+            removeSeat(entry);
+    }
     if (wlShm)
         wl_shm_destroy(wlShm);
     if (wlCompositor)
@@ -159,7 +263,7 @@ void wlconnClose()
         wl_registry_destroy(registry);
     wlLayerShell = nullptr;
     wlShell = nullptr;
-    wlSeat = nullptr;
+    wlViewporter = nullptr;
     wlShm = nullptr;
     wlCompositor = nullptr;
     registry = nullptr;
@@ -230,10 +334,10 @@ bool wlconnReadFor(wl_event_queue* queue)
     return true;
 }
 
-bool wlconnWaitForHost(int doneFd)
+bool wlconnWaitForHost(int doneFd, int64_t timeout)
 {
     pollfd watched[2] = {{doneFd, POLLIN, 0}, {hostWake, POLLIN, 0}};
-    poll(watched, 2, -1);
+    poll(watched, 2, timeout < 0 ? -1 : static_cast<int>((timeout + 999) / 1000));
     uint64_t count = 0;
     ssize_t got = read(hostWake, &count, sizeof count);
     (void)got;

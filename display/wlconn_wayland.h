@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct wp_viewporter;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 
@@ -28,30 +29,60 @@ constexpr int kMostOutputs = 16; // outputs beyond this many are left without a 
 constexpr uint32_t kBufferFormat = WL_SHM_FORMAT_XRGB8888;
 constexpr uint32_t kOpaque = 0xFF000000u; // the top byte of every pixel sent
 
+// One seat the compositor announced, with the devices it says it has.
+struct WaylandSeat {
+    wl_seat* seat;         // null for a free entry
+    uint32_t name;         // the registry's name for it
+    uint32_t capabilities; // its last wl_seat.capabilities, 0 until told
+};
+
+constexpr int kMostSeats = 8; // seats beyond this many are not listened to
+
+// How the opening of the connection went.
+enum WaylandOpened {
+    WaylandOpenedOk,      // connected, the globals bound and the outputs and seats learnt
+    WaylandOpenedRefused, // no compositor at that name, or it refused the connection
+    WaylandOpenedSilent,  // connected, but the compositor did not answer in time
+    WaylandOpenedStopped, // told to stop (the wake descriptor) while waiting for the compositor
+};
+
+constexpr int64_t kWaylandAnswerTime = 2000000; // microseconds the opening waits for each answer at most
+
 extern wl_display* wlDisplay;       // the connection, once open
 extern wl_compositor* wlCompositor; // the globals bound; null when the compositor lacks one
 extern wl_shm* wlShm;
-extern wl_seat* wlSeat;
 extern xdg_wm_base* wlShell;
 extern zwlr_layer_shell_v1* wlLayerShell;
+extern wp_viewporter* wlViewporter;
 extern WaylandOutput wlOutputs[kMostOutputs]; // the outputs known; entries with a null output are free
-extern bool wlOutputsChanged; // an output came, went or changed its mode or scale since the host last cleared it
-extern void (*wlOnSeat)(wl_seat* seat); // called once the seat is bound, to take its devices
+// An output came, went or changed its mode or scale since the host last cleared it.
+extern bool wlOutputsChanged;
+// The seats known, each listened to from the moment it is bound; entries with a null seat are free.
+extern WaylandSeat wlSeats[kMostSeats];
+// Called with a seat's entry when its capabilities change, and with none left before it goes.
+extern void (*wlOnSeat)(int entry);
+// Called when an output's mode or scale changes, as the event comes.
+extern void (*wlOnOutputChange)();
 
-bool wlconnOpen(
-    const char*
-        name); // connects ($WAYLAND_DISPLAY's when null), binds the globals and learns the outputs; false when refused
-void wlconnClose();      // disconnects
-int wlconnFirstOutput(); // the entry of the output announced first, -1 for none
-bool wlconnPump(
-    int wakeFd, int otherFd,
-    int64_t
-        timeout); // sends what waits, then dispatches the events that come before wakeFd or otherFd (each if >= 0) is readable or timeout microseconds (< 0: no limit) pass; false when the connection failed
-bool wlconnReadFor(
-    wl_event_queue*
-        queue); // while the render loop runs, on its thread: reads what the connection holds without waiting, dispatches queue's events here and wakes the host for its own; false when the connection failed
-bool wlconnWaitForHost(
-    int doneFd); // the host's wait while the render loop reads the connection: until doneFd is readable or events came for the host, which it dispatches; false when the connection failed
-wl_shm_pool*
-wlconnMakePool(size_t bytes,
-               void*& memory); // a pool of that many bytes mapped at memory, opaque black; null when refused
+// Connects ($WAYLAND_DISPLAY's when name is null), binds the globals and learns the outputs and the
+// seats, waiting kWaylandAnswerTime at most for each answer and no longer once wakeFd (if >= 0) is
+// readable.
+WaylandOpened wlconnOpen(const char* name, int wakeFd);
+// The compositor's name as the messages give it: name, else $WAYLAND_DISPLAY's, else wayland-0.
+const char* wlconnName(const char* name);
+// Disconnects.
+void wlconnClose();
+// The entry of the output announced first, -1 for none.
+int wlconnFirstOutput();
+// Sends what waits, then dispatches the events that come before wakeFd or otherFd (each if >= 0) is
+// readable or timeout microseconds (< 0: no limit) pass; false when the connection failed.
+bool wlconnPump(int wakeFd, int otherFd, int64_t timeout);
+// While the render loop runs, on its thread: reads what the connection holds without waiting,
+// dispatches queue's events here and wakes the host for its own; false when the connection failed.
+bool wlconnReadFor(wl_event_queue* queue);
+// The host's wait while the render loop reads the connection: until doneFd is readable, events came
+// for the host, which it dispatches, or timeout microseconds (< 0: no limit) pass; false when the
+// connection failed.
+bool wlconnWaitForHost(int doneFd, int64_t timeout);
+// A pool of that many bytes mapped at memory, opaque black; null when refused.
+wl_shm_pool* wlconnMakePool(size_t bytes, void*& memory);

@@ -2,13 +2,17 @@
 // session has been idle for the time asked, then shows the saver in a child process (this program
 // again, without --idle, on Wayland), and after the saver ends on input waits for the next idle
 // time. The first source the session offers is taken: ext-idle-notify-v1, org_kde_kwin_idle, then
-// GNOME's idle monitor. SIGTERM, SIGINT and SIGHUP end the saver shown, then the watcher; a watcher
-// killed outright takes its saver with it.
+// GNOME's idle monitor. SIGTERM, SIGINT and SIGHUP end the saver shown, then the watcher, whatever
+// the compositor or the session bus does, since every wait for either runs the main loop with a
+// deadline; a watcher killed outright takes its saver with it. One watcher runs a session: a lock
+// of the compositor's name in the runtime folder says whether one is.
 #include "host/idle_linux.h"
 
 #include <glib-unix.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -24,15 +28,18 @@
 // The sources, in the order they are tried.
 static const IdleSource* const kIdleSources[] = {&extIdleSource, &kdeIdleSource, &mutterIdleSource};
 static const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP}; // the signals that end the watcher
-constexpr guint kSaverGraceSeconds = 5;                       // how long a saver told to end may take before it is killed
+constexpr guint kSaverGraceSeconds = 5; // how long a saver told to end may take before it is killed
 
 // The watcher's state.
 static GMainLoop* loop = nullptr;
-static const IdleSource* source = nullptr;   // the source in use
-static std::vector<std::string> saverLine;   // the saver's command line, the program first
-static pid_t saver = 0;                      // the saver shown; 0 while none
-static bool stopping = false;                // a stop signal came or the source was lost: no saver starts again
-static int status = 0;                       // the watcher's exit status
+static const IdleSource* source = nullptr; // the source in use
+static std::vector<std::string> saverLine; // the saver's command line, the program first
+static pid_t saver = 0;                    // the saver shown; 0 while none
+static bool stopping = false;              // a stop signal came or the source was lost: no saver starts again
+static bool killedSaver = false;           // the saver did not end in the grace time and was killed
+static bool askingInhibited = false;       // the source is being asked whether the session is held
+static int status = 0;                     // the watcher's exit status
+static int sessionLock = -1;               // the lock that says this session has a watcher
 
 static void startSaver()
 {
@@ -64,7 +71,10 @@ static void saverEnded(GPid pid, gint waitStatus, gpointer)
 {
     g_spawn_close_pid(pid);
     saver = 0;
-    if (!stopping && !(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0))
+    if (killedSaver)
+        std::fprintf(stderr, TALUVEX_PROGRAM ": the saver did not end within %u s of SIGTERM and was killed\n",
+                     kSaverGraceSeconds);
+    else if (!stopping && !(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0))
         std::fprintf(stderr, TALUVEX_PROGRAM ": the saver ended with %s %d; waiting for the next idle time\n",
                      WIFEXITED(waitStatus) ? "status" : "signal",
                      WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : WTERMSIG(waitStatus));
@@ -78,9 +88,15 @@ static void watchSaver()
         g_child_watch_add(saver, saverEnded, nullptr);
 }
 
+// The source's question may run the main loop, and so bring the same word again meanwhile.
 void idleNoticed(bool idle)
 {
-    if (!idle || saver || stopping || source->inhibited())
+    if (!idle || saver || stopping || askingInhibited)
+        return;
+    askingInhibited = true;
+    const bool held = source->inhibited();
+    askingInhibited = false;
+    if (held || saver || stopping)
         return;
     startSaver();
     watchSaver();
@@ -88,9 +104,52 @@ void idleNoticed(bool idle)
 
 static gboolean killSaver(gpointer)
 {
-    if (saver)
+    if (saver) {
+        killedSaver = true;
         kill(saver, SIGKILL);
+    }
     return G_SOURCE_REMOVE;
+}
+
+static gboolean waitedEnough(gpointer late)
+{
+    *static_cast<bool*>(late) = true;
+    return G_SOURCE_REMOVE;
+}
+
+bool idleWaitFor(const bool& answered)
+{
+    bool late = false;
+    const guint deadline = g_timeout_add(kIdleAnswerTime, waitedEnough, &late);
+    while (!answered && !late && !stopping)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!late)
+        g_source_remove(deadline);
+    return answered;
+}
+
+// Takes the session's lock: false, with the holder said, when another watcher has it. The lock
+// goes with the watcher, however it ends.
+static bool lockSession()
+{
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    gchar* display = g_strdup(g_getenv("WAYLAND_DISPLAY") && *g_getenv("WAYLAND_DISPLAY") ? g_getenv("WAYLAND_DISPLAY")
+                                                                                          : "wayland-0");
+    g_strdelimit(display, "/", '_');
+    gchar* name = g_strdup_printf("%s-idle-%s.lock", TALUVEX_PROGRAM, display);
+    gchar* path = runtime && g_path_is_absolute(runtime)
+                      ? g_build_filename(runtime, name, nullptr)
+                      : g_strdup_printf("/tmp/%s-%u-%s", TALUVEX_PROGRAM, static_cast<unsigned>(getuid()), name);
+    sessionLock = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool locked = sessionLock >= 0 && flock(sessionLock, LOCK_EX | LOCK_NB) == 0;
+    if (!locked && sessionLock >= 0 && (errno == EWOULDBLOCK))
+        std::fprintf(stderr, TALUVEX_PROGRAM ": a watcher is running in this session already (%s)\n", display);
+    else if (!locked)
+        std::fprintf(stderr, TALUVEX_PROGRAM ": cannot lock %s: %s\n", path, g_strerror(errno));
+    g_free(path);
+    g_free(name);
+    g_free(display);
+    return locked;
 }
 
 // Ends the saver shown, if any, then the loop once it has gone.
@@ -125,29 +184,41 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
     saverLine = {argv[0], "--platform", "wayland"};
     for (const std::string& argument : argumentsWithoutIdle(argc, argv))
         saverLine.push_back(argument);
+    if (!lockSession())
+        return 1;
     loop = g_main_loop_new(nullptr, FALSE);
     for (int signal : kStopSignals)
         g_unix_signal_add(signal, stopOnSignal, nullptr);
-    if (!idleWaylandOpen()) {
+    const char* why = "";
+    if (!idleWaylandOpen(why)) {
+        if (stopping)
+            return status;
         const char* named = g_getenv("WAYLAND_DISPLAY");
-        std::fprintf(stderr, TALUVEX_PROGRAM ": --idle shows the saver on Wayland: cannot connect to the compositor %s\n",
+        std::fprintf(stderr, TALUVEX_PROGRAM ": --idle shows the saver on Wayland: %s %s\n", why,
                      named && *named ? named : "wayland-0");
         return 1;
     }
     const uint32_t milliseconds = static_cast<uint32_t>(options.idleSeconds * 1000);
     for (const IdleSource* candidate : kIdleSources) {
-        if (!source && candidate->open(milliseconds))
+        if (!source && !stopping && candidate->open(milliseconds))
             source = candidate;
+    }
+    if (stopping && !source) {
+        idleWaylandClose();
+        return status;
     }
     if (!source) {
         std::string sources;
         for (const IdleSource* candidate : kIdleSources)
             sources += std::string(sources.empty() ? "" : ", ") + candidate->name;
-        std::fprintf(stderr, TALUVEX_PROGRAM ": this session offers no idle time to watch: none of %s\n", sources.c_str());
+        std::fprintf(stderr, TALUVEX_PROGRAM ": this session offers no idle time to watch: none of %s\n",
+                     sources.c_str());
         idleWaylandClose();
         return 1;
     }
-    g_main_loop_run(loop);
+    // A stop that came before the loop runs has nothing to quit.
+    if (!stopping)
+        g_main_loop_run(loop);
     source->close();
     idleWaylandClose();
     g_main_loop_unref(loop);

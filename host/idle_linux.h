@@ -9,19 +9,37 @@
 
 // One way of learning that the session has been idle for a time.
 struct IdleSource {
-    const char* name;                     // what messages call it
-    bool (*open)(uint32_t milliseconds);  // watches for that much time without input; false where the session does not offer it
-    bool (*inhibited)();                  // the session is held from idling now by something the source does not account for itself
-    void (*close)();                      // stops watching
+    const char* name; // what messages call it
+    // Watches for that much time without input; false where the session does not offer it.
+    bool (*open)(uint32_t milliseconds);
+    // The session is held from idling now by something the source does not account for itself; an
+    // answer that does not come in time counts as not held.
+    bool (*inhibited)();
+    void (*close)(); // stops watching
 };
 
-extern const IdleSource extIdleSource;    // ext-idle-notify-v1, which honours the compositor's idle inhibitors
-extern const IdleSource kdeIdleSource;    // org_kde_kwin_idle, held back by the inhibitors of sway and KDE
-extern const IdleSource mutterIdleSource; // GNOME's org.gnome.Mutter.IdleMonitor over D-Bus, with its session manager's inhibitors
+// ext-idle-notify-v1, which honours the compositor's idle inhibitors.
+extern const IdleSource extIdleSource;
+// org_kde_kwin_idle, held back by the inhibitors of sway and KDE.
+extern const IdleSource kdeIdleSource;
+// GNOME's org.gnome.Mutter.IdleMonitor over D-Bus, with its session manager's inhibitors.
+extern const IdleSource mutterIdleSource;
 
-bool idleWaylandOpen();          // the watcher's own connection to the compositor, its seat and its idle globals; false when there is none
-void idleWaylandClose();         // disconnects
-void idleNoticed(bool idle);     // a source's word: idle for the time asked (true), or input again (false)
-void idleLost(const char* what); // a source's word that it can watch no more: the watcher ends with status 1
+// Milliseconds the watcher waits at most for the compositor or a service on the session bus.
+constexpr int kIdleAnswerTime = 1500;
 
-int runIdleWatcher(const SaverOptions& options, int argc, const char* const* argv); // --idle: watches and shows the saver after each idle time until a stop signal; the exit status
+// The watcher's own connection to the compositor, its seat and its idle globals; false when there
+// is none, it does not answer in time, or a stop signal came first, with why as the message's words.
+bool idleWaylandOpen(const char*& why);
+// Disconnects.
+void idleWaylandClose();
+// A source's word: idle for the time asked (true), or input again (false).
+void idleNoticed(bool idle);
+// A source's word that it can watch no more: the watcher ends with status 1.
+void idleLost(const char* what);
+// Runs the main loop until answered is set, a stop signal comes or kIdleAnswerTime passes; whether
+// answered was set. What asked must then forget the answer it waited for.
+bool idleWaitFor(const bool& answered);
+
+// --idle: watches and shows the saver after each idle time until a stop signal; the exit status.
+int runIdleWatcher(const SaverOptions& options, int argc, const char* const* argv);

@@ -17,18 +17,19 @@
 static wl_display* display = nullptr;
 static wl_registry* registry = nullptr;
 static wl_seat* seat = nullptr;
-static ext_idle_notifier_v1* notifier = nullptr;            // ext-idle-notify-v1, where offered
-static org_kde_kwin_idle* kdeIdle = nullptr;                // org_kde_kwin_idle, where offered
-static ext_idle_notification_v1* notification = nullptr;    // the watch of extIdleSource
-static org_kde_kwin_idle_timeout* kdeTimeout = nullptr;     // the watch of kdeIdleSource
-static guint connectionWatch = 0;                           // the main loop's watch of the descriptor
+static ext_idle_notifier_v1* notifier = nullptr;         // ext-idle-notify-v1, where offered
+static org_kde_kwin_idle* kdeIdle = nullptr;             // org_kde_kwin_idle, where offered
+static ext_idle_notification_v1* notification = nullptr; // the watch of extIdleSource
+static org_kde_kwin_idle_timeout* kdeTimeout = nullptr;  // the watch of kdeIdleSource
+static guint connectionWatch = 0;                        // the main loop's watch of the descriptor
 
 static void globalAdded(void*, wl_registry*, uint32_t name, const char* interface, uint32_t)
 {
     if (!std::strcmp(interface, wl_seat_interface.name) && !seat)
         seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     else if (!std::strcmp(interface, ext_idle_notifier_v1_interface.name))
-        notifier = static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
+        notifier =
+            static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
     else if (!std::strcmp(interface, org_kde_kwin_idle_interface.name))
         kdeIdle = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
 }
@@ -55,19 +56,39 @@ static gboolean connectionReadable(gint, GIOCondition condition, gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-bool idleWaylandOpen()
+static void syncAnswered(void* data, wl_callback* callback, uint32_t)
 {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+static const wl_callback_listener kSyncListener = {syncAnswered};
+
+// The globals come in the main loop, which takes a stop signal while the compositor is silent.
+bool idleWaylandOpen(const char*& why)
+{
+    why = "cannot connect to the compositor";
     display = wl_display_connect(nullptr);
     if (!display)
         return false;
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, nullptr);
-    if (wl_display_roundtrip(display) < 0) {
+    connectionWatch =
+        g_unix_fd_add(wl_display_get_fd(display), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                      connectionReadable, nullptr);
+    bool answered = false;
+    wl_callback* sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &kSyncListener, &answered);
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
         idleWaylandClose();
         return false;
     }
-    connectionWatch = g_unix_fd_add(wl_display_get_fd(display), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                    connectionReadable, nullptr);
+    if (!idleWaitFor(answered)) {
+        why = "no answer from the compositor";
+        wl_callback_destroy(sync);
+        idleWaylandClose();
+        return false;
+    }
     return true;
 }
 

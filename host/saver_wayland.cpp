@@ -36,7 +36,7 @@ static bool readable(int fd)
 // One wait for events or for fd, the window told of what came.
 static void pump(int fd, bool running)
 {
-    if (!connectionLost && !wlconnPump(fd, -1, -1))
+    if (!connectionLost && !wlconnPump(fd, -1, surfacesWaitLimit()))
         connectionLost = true;
     surfacesUpdate(running);
 }
@@ -57,7 +57,7 @@ static bool renderUntilDone()
         if (connectionLost) {
             pollfd done = {saverDoneFd(), POLLIN, 0};
             poll(&done, 1, -1);
-        } else if (!wlconnWaitForHost(saverDoneFd())) {
+        } else if (!wlconnWaitForHost(saverDoneFd(), surfacesWaitLimit())) {
             connectionLost = true;
         }
         surfacesUpdate(true);
@@ -85,6 +85,8 @@ static bool runOnSurface(int32_t pixelSize, const SaverOptions& options)
         presentSurfaceAttach(surfacePicture());
         const ShownScreen blocks = shownScreen(width, height, pixelSizeInEffect(pixelSize, pixelSizeOfScale(scale)));
         presentSetUp({blocks, options.delay, saverWakeFd(), options.showFrameRate ? fpsDrawOnSurface : nullptr});
+        if (!presentSurfaceShows())
+            surfacePictureBlack();
         const VideoMode screen = {static_cast<int16_t>(blocks.frameWidth < INT16_MAX ? blocks.frameWidth : INT16_MAX),
                                   static_cast<int16_t>(blocks.frameHeight < INT16_MAX ? blocks.frameHeight : INT16_MAX),
                                   32};
@@ -116,16 +118,21 @@ static int fail(int status, const char* what, const std::string& detail)
 }
 
 // A compositor the session names but that is not there leaves the saver to X, unless Wayland was
-// asked for by name.
+// asked for by name; one that does not answer is named, and a signal while waiting for it ends the
+// saver as it would a run.
 int runSaverWayland(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize)
 {
-    const bool connected = wlconnOpen(nullptr);
-    if (!connected && !wlDisplay && options.platform == PlatformAutomatic)
+    const WaylandOpened opened = wlconnOpen(nullptr, saverWakeFd());
+    if (opened == WaylandOpenedRefused && !wlDisplay && options.platform == PlatformAutomatic)
         return runSaverX11(options, daemonWindow, pixelSize);
-    if (!connected) {
+    if (opened != WaylandOpenedOk) {
         wlconnClose();
-        const char* named = std::getenv("WAYLAND_DISPLAY");
-        return fail(1, "cannot connect to the Wayland compositor ", named && *named ? named : "wayland-0");
+        if (opened == WaylandOpenedStopped)
+            return 0;
+        return fail(1,
+                    opened == WaylandOpenedSilent ? "no answer from the Wayland compositor "
+                                                  : "cannot connect to the Wayland compositor ",
+                    wlconnName(nullptr));
     }
     presentUse(waylandPresent);
     videoUse(waylandVideo);

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 
+#include "display/protocols/viewporter-client.h"
 #include "display/protocols/wlr-layer-shell-unstable-v1-client.h"
 #include "display/protocols/xdg-shell-client.h"
+#include "display/monotonic_posix.h"
 #include "display/wlconn_wayland.h"
 #include "host/input.h"
 #include "resources/product.h"
@@ -33,7 +35,8 @@ struct SaverSurface {
     uint32_t ackSerial;              // the last configure's serial
     bool ackWaiting;                 // not acknowledged yet: the picture's new size, until the loop is set up for it
     bool picture;                    // the frames go here; a black cover otherwise
-    wl_shm_pool* pool;               // a cover's one black buffer
+    wp_viewport* viewport;           // where a black buffer smaller than the surface is stretched over it
+    wl_shm_pool* pool;               // a cover's one black buffer, or the picture's without frames
     wl_buffer* black;
     void* memory;
     size_t bytes;
@@ -42,12 +45,23 @@ struct SaverSurface {
 static SaverSurface surfaces[kMostOutputs]; // the surfaces; entry i covers wlOutputs[i]
 static SaverSurface* picture = nullptr;     // where the frames go
 static bool useLayer = false;               // the layer-surface role instead of a full-screen toplevel
-static wl_keyboard* keyboard = nullptr;     // the seat's devices, once it has them
-static wl_pointer* pointer = nullptr;
-static wl_surface* focused = nullptr; // the surface of ours the keyboard's focus is on
-static bool hadFocus = false;         // the keyboard's focus has been on a surface of ours, so losing it counts
-static bool focusLeft = false;        // the focus left one of ours since the last update
-static bool pictureLost = false;      // the picture's output is gone; its surface goes once the loop has stopped
+static bool pictureLost = false;            // the picture's output is gone; its surface goes once the loop has stopped
+
+// The devices taken from each seat, entry i from wlSeats[i], and what the keyboard's focus did.
+constexpr int kMostHeld = 8;                    // keys held as a keyboard's focus came that are watched
+constexpr int64_t kDefaultRepeatDelay = 600000; // microseconds before a held key repeats, until the compositor says
+struct SeatDevices {
+    wl_keyboard* keyboard;
+    wl_pointer* pointer;
+    wl_touch* touch;
+    wl_surface* focused;      // the surface of ours this keyboard's focus is on
+    uint32_t held[kMostHeld]; // keys held since the focus came, 0 for a free entry
+    int64_t heldSince;        // when the focus came with them, on the monotonic clock
+    int64_t repeatDelay;      // microseconds before a held key repeats; -1 when keys do not repeat
+};
+static SeatDevices devices[kMostSeats];
+static bool hadFocus = false;  // a keyboard's focus has been on a surface of ours, so losing it counts
+static bool focusLeft = false; // the focus left one of ours since the last update
 
 static bool ours(wl_surface* surface)
 {
@@ -61,35 +75,52 @@ static void keyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t)
     close(fd);
 }
 
-static void keyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
+// Keys already held as the focus comes are watched: one still held when it would repeat ends the
+// run, as its repeat does on the other systems, while one let go before (the key that started the
+// saver from a terminal) does not.
+static void keyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array* keys)
 {
-    if (ours(surface)) {
-        focused = surface;
-        hadFocus = true;
-    }
+    SeatDevices& seat = *static_cast<SeatDevices*>(data);
+    if (!ours(surface))
+        return;
+    seat.focused = surface;
+    hadFocus = true;
+    std::fill(std::begin(seat.held), std::end(seat.held), 0u);
+    const uint32_t* key = static_cast<const uint32_t*>(keys->data);
+    const size_t count = std::min(keys->size / sizeof(uint32_t), static_cast<size_t>(kMostHeld));
+    for (size_t i = 0; i < count; i++)
+        seat.held[i] = key[i] + 1;
+    seat.heldSince = monotonicMicroseconds();
 }
 
-static void keyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface* surface)
+static void keyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface)
 {
-    if (surface && surface == focused) {
-        focused = nullptr;
+    SeatDevices& seat = *static_cast<SeatDevices*>(data);
+    std::fill(std::begin(seat.held), std::end(seat.held), 0u);
+    if (surface && surface == seat.focused) {
+        seat.focused = nullptr;
         focusLeft = true;
     }
 }
 
-// Any key pressed ends the run, whatever the keymap makes of it; keys held as the focus came do not.
-static void keyboardKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state)
+// Any key pressed ends the run, whatever the keymap makes of it; a held key let go is watched no more.
+static void keyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state)
 {
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+    SeatDevices& seat = *static_cast<SeatDevices*>(data);
+    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
         surfaceInputEnded = true;
+        return;
+    }
+    std::replace(std::begin(seat.held), std::end(seat.held), key + 1, 0u);
 }
 
 static void keyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
 {
 }
 
-static void keyboardRepeat(void*, wl_keyboard*, int32_t, int32_t)
+static void keyboardRepeat(void* data, wl_keyboard*, int32_t rate, int32_t delay)
 {
+    static_cast<SeatDevices*>(data)->repeatDelay = rate > 0 ? int64_t{std::max(delay, 0)} * 1000 : -1;
 }
 
 static const wl_keyboard_listener kKeyboardListener = {keyboardKeymap, keyboardEnter,     keyboardLeave,
@@ -103,7 +134,8 @@ static void notePointer(wl_fixed_t x, wl_fixed_t y)
         surfaceInputEnded = true;
 }
 
-// Over a surface of ours the pointer has no image.
+// Over a surface of ours the pointer has no image; where it enters is where the rule measures from,
+// as its first position is on X.
 static void pointerEnter(void*, wl_pointer* device, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
 {
     if (!ours(surface))
@@ -150,54 +182,110 @@ static const wl_pointer_listener kPointerListener = {
     pointerEnter, pointerLeave,      pointerMotion,   pointerButton,       pointerAxis,
     pointerFrame, pointerAxisSource, pointerAxisStop, pointerAxisDiscrete, nullptr};
 
+// A finger put down on a surface of ours ends the run.
+static void touchDown(void*, wl_touch*, uint32_t, uint32_t, wl_surface* surface, int32_t, wl_fixed_t, wl_fixed_t)
+{
+    if (ours(surface))
+        surfaceInputEnded = true;
+}
+
+static void touchUp(void*, wl_touch*, uint32_t, uint32_t, int32_t)
+{
+}
+
+static void touchMotion(void*, wl_touch*, uint32_t, int32_t, wl_fixed_t, wl_fixed_t)
+{
+}
+
+static void touchFrame(void*, wl_touch*)
+{
+}
+
+static void touchCancel(void*, wl_touch*)
+{
+}
+
+// Version 5 sends neither shapes nor orientations.
+static const wl_touch_listener kTouchListener = {touchDown,   touchUp, touchMotion, touchFrame,
+                                                 touchCancel, nullptr, nullptr};
+
 // A device let go of: with a request where the seat's version has one.
-static void releaseKeyboard()
+static void releaseKeyboard(SeatDevices& seat)
 {
-    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
-        wl_keyboard_release(keyboard);
+    if (wl_keyboard_get_version(seat.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(seat.keyboard);
     else
-        wl_keyboard_destroy(keyboard);
-    keyboard = nullptr;
+        wl_keyboard_destroy(seat.keyboard);
+    seat.keyboard = nullptr;
+    seat.focused = nullptr;
+    std::fill(std::begin(seat.held), std::end(seat.held), 0u);
 }
 
-static void releasePointer()
+static void releasePointer(SeatDevices& seat)
 {
-    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
-        wl_pointer_release(pointer);
+    if (wl_pointer_get_version(seat.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(seat.pointer);
     else
-        wl_pointer_destroy(pointer);
-    pointer = nullptr;
+        wl_pointer_destroy(seat.pointer);
+    seat.pointer = nullptr;
 }
 
-// The devices come and go with the seat's capabilities (a virtual keyboard or pointer brings its
-// own): each is taken when it comes and let go when it goes.
-static void seatCapabilities(void*, wl_seat* seat, uint32_t capabilities)
+static void releaseTouch(SeatDevices& seat)
 {
-    const bool hasKeyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
-    const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
-    if (hasKeyboard && !keyboard) {
-        keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(keyboard, &kKeyboardListener, nullptr);
-    } else if (!hasKeyboard && keyboard) {
-        releaseKeyboard();
+    if (wl_touch_get_version(seat.touch) >= WL_TOUCH_RELEASE_SINCE_VERSION)
+        wl_touch_release(seat.touch);
+    else
+        wl_touch_destroy(seat.touch);
+    seat.touch = nullptr;
+}
+
+// The devices come and go with each seat's capabilities, from the first ones it announced on (a
+// virtual keyboard or pointer brings its own): each is taken when it comes and let go when it goes.
+static void seatChanged(int entry)
+{
+    SeatDevices& seat = devices[entry];
+    wl_seat* const bound = wlSeats[entry].seat;
+    const uint32_t capabilities = wlSeats[entry].capabilities;
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !seat.keyboard) {
+        seat.repeatDelay = kDefaultRepeatDelay;
+        seat.keyboard = wl_seat_get_keyboard(bound);
+        wl_keyboard_add_listener(seat.keyboard, &kKeyboardListener, &seat);
+    } else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && seat.keyboard) {
+        releaseKeyboard(seat);
     }
-    if (hasPointer && !pointer) {
-        pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(pointer, &kPointerListener, nullptr);
-    } else if (!hasPointer && pointer) {
-        releasePointer();
+    if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !seat.pointer) {
+        seat.pointer = wl_seat_get_pointer(bound);
+        wl_pointer_add_listener(seat.pointer, &kPointerListener, &seat);
+    } else if (!(capabilities & WL_SEAT_CAPABILITY_POINTER) && seat.pointer) {
+        releasePointer(seat);
+    }
+    if ((capabilities & WL_SEAT_CAPABILITY_TOUCH) && !seat.touch) {
+        seat.touch = wl_seat_get_touch(bound);
+        wl_touch_add_listener(seat.touch, &kTouchListener, &seat);
+    } else if (!(capabilities & WL_SEAT_CAPABILITY_TOUCH) && seat.touch) {
+        releaseTouch(seat);
     }
 }
 
-static void seatName(void*, wl_seat*, const char*)
+// A new mode or scale moves the pointer over our surfaces without a hand on it: where it is next
+// told to be is where the rule measures from.
+static void outputChanged()
 {
+    forgetPointer();
 }
 
-static const wl_seat_listener kSeatListener = {seatCapabilities, seatName};
-
-static void takeSeat(wl_seat* seat)
+// The first microsecond at which a key held since the focus came would repeat; -1 for none.
+static int64_t heldKeysDeadline()
 {
-    wl_seat_add_listener(seat, &kSeatListener, nullptr);
+    int64_t first = -1;
+    for (const SeatDevices& seat : devices) {
+        const bool holds = std::any_of(std::begin(seat.held), std::end(seat.held), [](uint32_t key) { return key; });
+        if (!seat.keyboard || !seat.focused || !holds || seat.repeatDelay < 0)
+            continue;
+        const int64_t at = seat.heldSince + seat.repeatDelay;
+        first = first < 0 ? at : std::min(first, at);
+    }
+    return first;
 }
 
 static int outputScale(const SaverSurface& entry)
@@ -222,18 +310,33 @@ static void freeCover(SaverSurface& entry)
     entry.memory = nullptr;
 }
 
-// A cover shows one black buffer of its size; the picture's surface is the backend's.
-static void showCover(SaverSurface& entry)
+// A cover shows one black buffer of its size; the picture's surface is the backend's, but for a
+// screen too large for shared memory, where it is black too. A buffer too large for it is one pixel
+// instead, stretched over the surface where the compositor has a viewporter and centred on the
+// compositor's black where it has not: a surface always shows, and so takes its input.
+static void showBlack(SaverSurface& entry)
 {
     freeCover(entry);
-    const int scale = outputScale(entry);
-    const int width = entry.width * scale, height = entry.height * scale;
+    if (entry.width <= 0 || entry.height <= 0)
+        return;
+    int scale = outputScale(entry);
+    int width = entry.width * scale, height = entry.height * scale;
     entry.bytes = static_cast<size_t>(width) * height * 4;
-    if (entry.bytes == 0 || entry.bytes > INT32_MAX)
-        return;
-    entry.pool = wlconnMakePool(entry.bytes, entry.memory);
-    if (!entry.pool)
-        return;
+    if (entry.bytes <= INT32_MAX)
+        entry.pool = wlconnMakePool(entry.bytes, entry.memory);
+    if (!entry.pool) {
+        scale = width = height = 1;
+        entry.bytes = 4;
+        entry.pool = wlconnMakePool(entry.bytes, entry.memory);
+        if (!entry.pool)
+            return;
+        if (wlViewporter && !entry.viewport)
+            entry.viewport = wp_viewporter_get_viewport(wlViewporter, entry.surface);
+        if (entry.viewport)
+            wp_viewport_set_destination(entry.viewport, entry.width, entry.height);
+    } else if (entry.viewport) {
+        wp_viewport_set_destination(entry.viewport, -1, -1);
+    }
     entry.black = wl_shm_pool_create_buffer(entry.pool, 0, width, height, width * 4, kBufferFormat);
     wl_surface_set_buffer_scale(entry.surface, scale);
     wl_surface_attach(entry.surface, entry.black, 0, 0);
@@ -270,12 +373,14 @@ static void configured(SaverSurface& entry, int width, int height)
     entry.scale = scale;
     entry.configured = true;
     if (entry.picture && resized) {
+        // The pointer rests where it was on the screen and is told of anew at the new size.
+        forgetPointer();
         surfaceSizeChanged = true;
         return;
     }
     acknowledge(entry);
     if (!entry.picture && resized)
-        showCover(entry);
+        showBlack(entry);
 }
 
 static void toplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
@@ -356,9 +461,13 @@ static void destroySurface(SaverSurface& entry)
 {
     if (!entry.surface)
         return;
-    if (entry.surface == focused)
-        focused = nullptr;
+    for (SeatDevices& seat : devices) {
+        if (entry.surface == seat.focused)
+            seat.focused = nullptr;
+    }
     freeCover(entry);
+    if (entry.viewport)
+        wp_viewport_destroy(entry.viewport);
     if (entry.layer)
         zwlr_layer_surface_v1_destroy(entry.layer);
     if (entry.toplevel)
@@ -384,10 +493,13 @@ bool surfacesOpen(const SaverOptions& options, std::string& error)
         error = "the Wayland compositor offers no xdg_wm_base";
         return false;
     }
-    if (wlSeat)
-        takeSeat(wlSeat);
-    wlOnSeat = takeSeat;
     forgetPointer();
+    wlOnSeat = seatChanged;
+    wlOnOutputChange = outputChanged;
+    for (int i = 0; i < kMostSeats; i++) {
+        if (wlSeats[i].seat)
+            seatChanged(i);
+    }
     surfaceInputEnded = false;
     wlOutputsChanged = true;
     surfacesUpdate(false);
@@ -401,7 +513,12 @@ bool surfacesOpen(const SaverOptions& options, std::string& error)
 // then the picture moves to the first output left.
 void surfacesUpdate(bool running)
 {
-    if (focusLeft && hadFocus && !focused)
+    const bool anyFocused =
+        std::any_of(std::begin(devices), std::end(devices), [](const SeatDevices& seat) { return seat.focused; });
+    if (focusLeft && hadFocus && !anyFocused)
+        surfaceInputEnded = true;
+    const int64_t repeatAt = heldKeysDeadline();
+    if (repeatAt >= 0 && monotonicMicroseconds() >= repeatAt)
         surfaceInputEnded = true;
     focusLeft = false;
     if (!wlOutputsChanged && !pictureLost)
@@ -460,19 +577,38 @@ bool surfacePictureSize(int& width, int& height, int& scale)
     return true;
 }
 
+void surfacePictureBlack()
+{
+    if (picture)
+        showBlack(*picture);
+}
+
 wl_surface* surfacePicture()
 {
     return picture ? picture->surface : nullptr;
 }
 
+int64_t surfacesWaitLimit()
+{
+    const int64_t repeatAt = heldKeysDeadline();
+    return repeatAt < 0 ? -1 : std::max<int64_t>(repeatAt - monotonicMicroseconds(), 0);
+}
+
 void surfacesClose()
 {
+    for (SeatDevices& seat : devices) {
+        if (seat.keyboard)
+            releaseKeyboard(seat);
+        if (seat.pointer)
+            releasePointer(seat);
+        if (seat.touch)
+            releaseTouch(seat);
+    }
     for (SaverSurface& entry : surfaces)
         destroySurface(entry);
     picture = nullptr;
     wlOnSeat = nullptr;
-    if (keyboard)
-        releaseKeyboard();
-    if (pointer)
-        releasePointer();
+    wlOnOutputChange = nullptr;
+    hadFocus = false;
+    focusLeft = false;
 }

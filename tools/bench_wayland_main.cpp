@@ -95,7 +95,7 @@ static bool openSurface(benchmark::State& state, int width, int height)
         return false;
     }
     std::string error;
-    if (!wlconnOpen(nullptr) || !surfacesOpen(SaverOptions(), error)) {
+    if (wlconnOpen(nullptr, -1) != WaylandOpenedOk || !surfacesOpen(SaverOptions(), error)) {
         state.SkipWithError(("cannot show on the compositor: " + error).c_str());
         return false;
     }

@@ -1,12 +1,14 @@
 // The Wayland tests' stand-in for GNOME's session manager on mutter's private bus: it owns
 // org.gnome.SessionManager and says the session is held from idling (IsInhibited of the idle flag)
-// until SIGUSR1, when the hold goes and it says so with InhibitorRemoved. SIGTERM ends it.
-// Usage: fakesession
+// until SIGUSR1, when the hold goes and it says so with InhibitorRemoved; or, silent, owns the name
+// and never answers, saying "asked" on a line of its own for each question. SIGTERM ends it.
+// Usage: fakesession [silent]
 #include <gio/gio.h>
 #include <glib-unix.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 static const char* const kPath = "/org/gnome/SessionManager";
 static const char* const kInterface = "org.gnome.SessionManager";
@@ -18,11 +20,18 @@ static const char kIntrospection[] =
 constexpr guint32 kInhibitIdle = 8;
 
 static bool held = true;                 // the idle hold is there
+static bool silent = false;              // questions are taken and never answered
 static GDBusConnection* owner = nullptr; // the bus, once the name is ours
 
 static void methodCalled(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
                          GDBusMethodInvocation* invocation, gpointer)
 {
+    if (silent) {
+        // The invocation is never returned, so the caller is left waiting rather than told the call failed.
+        std::printf("asked\n");
+        std::fflush(stdout);
+        return;
+    }
     guint32 flags = 0;
     g_variant_get(parameters, "(u)", &flags);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", held && (flags & kInhibitIdle) != 0));
@@ -59,8 +68,9 @@ static gboolean quit(gpointer loop)
     return G_SOURCE_REMOVE;
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    silent = argc == 2 && !std::strcmp(argv[1], "silent");
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     g_bus_own_name(G_BUS_TYPE_SESSION, kInterface, G_BUS_NAME_OWNER_FLAGS_NONE, busAcquired, nullptr, nameLost, loop,
                    nullptr);

@@ -80,3 +80,17 @@ add_test(NAME wayland.hidden COMMAND ${TALUVEX_WAYLAND_DIR}/hidden.sh ${CMAKE_BI
 set_tests_properties(wayland.hidden PROPERTIES TIMEOUT 120)
 add_test(NAME wayland.quiet COMMAND ${TALUVEX_WAYLAND_DIR}/quiet.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.quiet PROPERTIES TIMEOUT 120)
+foreach(who saver watcher)
+  foreach(compositor stopped silent)
+    add_test(NAME wayland.hang.${who}.${compositor}
+             COMMAND ${TALUVEX_WAYLAND_DIR}/hang.sh ${CMAKE_BINARY_DIR} ${who} ${compositor})
+  endforeach()
+endforeach()
+add_test(NAME wayland.watch.session.silent COMMAND ${TALUVEX_WAYLAND_DIR}/session.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(wayland.watch.session.silent PROPERTIES TIMEOUT 120)
+add_test(NAME wayland.watch.twice COMMAND ${TALUVEX_WAYLAND_DIR}/twice.sh ${CMAKE_BINARY_DIR})
+add_test(NAME wayland.scale COMMAND ${TALUVEX_WAYLAND_DIR}/scale.sh ${CMAKE_BINARY_DIR})
+# Its buffers and sway's own take some 4 GiB: alone, so that no other test's memory adds to it.
+add_test(NAME wayland.huge COMMAND ${TALUVEX_WAYLAND_DIR}/huge.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(wayland.huge PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+add_test(NAME wayland.input.held COMMAND ${TALUVEX_WAYLAND_DIR}/held.sh ${CMAKE_BINARY_DIR})
