@@ -199,6 +199,15 @@ int main(int argc, char** argv)
         zwp_virtual_keyboard_v1_destroy(keyboard);
     if (pointer)
         zwlr_virtual_pointer_v1_destroy(pointer);
+    if (keyboardManager)
+        zwp_virtual_keyboard_manager_v1_destroy(keyboardManager);
+    if (pointerManager)
+        zwlr_virtual_pointer_manager_v1_destroy(pointerManager);
+    if (fakeInput)
+        org_kde_kwin_fake_input_destroy(fakeInput);
+    if (seat)
+        wl_seat_destroy(seat);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return status;
