@@ -5,8 +5,9 @@
 #   wine   the Windows cross build and Wine to run it, with the Russian locale its texts need
 #   web    the browser build and a server for its page
 #   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium,
-#          lintian and desktop-file-validate, the Wayland compositors weston, sway (with grim, wtype and swayidle) and mutter,
-#          the D-Bus tools, and PipeWire with GStreamer's source to read mutter's screen
+#          lintian and desktop-file-validate, the Wayland compositors weston, sway (with grim, wtype
+#          and swayidle), mutter and KWin (with the XML of its fake input), the D-Bus tools, and
+#          PipeWire with GStreamer's source to read mutter's screen
 set -euo pipefail
 
 host=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
@@ -18,8 +19,9 @@ wine=(cmake ninja-build x11-utils locales
 web=(cmake ninja-build emscripten python3)
 tests=(xvfb xauth xdotool x11-utils x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
        x11-xserver-utils libxinerama1:i386 xscreensaver man-db groff-base strace chromium nodejs
-       ffmpeg weston sway grim wtype swayidle lintian desktop-file-utils mutter dbus-daemon dbus-bin libglib2.0-bin
-       pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-good)
+       ffmpeg weston sway grim wtype swayidle lintian desktop-file-utils mutter dbus-daemon dbus-bin
+       libglib2.0-bin pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+       gstreamer1.0-plugins-good kwin-wayland plasma-wayland-protocols)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(all)

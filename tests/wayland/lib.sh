@@ -1,6 +1,7 @@
 # Shared shell library of the native saver's Wayland tests, over the X tests' library: a headless
-# compositor on a runtime folder of its own (sway as an unprivileged user, or weston), waits for its
-# socket and outputs with deadlines, each output read back exactly, and real key input.
+# compositor on a runtime folder of its own (sway, mutter or KWin as an unprivileged user, or weston),
+# waits for its socket and outputs with deadlines, each output read back exactly, and real input from
+# devices that are there before the saver.
 #
 #   source tests/wayland/lib.sh
 #   wayland_init BUILD_DIR NAME       # as x11_init; no X display in the environment
@@ -8,19 +9,28 @@
 #   weston_start WxH                  # weston with one output of that size; exports WAYLAND_DISPLAY
 #   mutter_start WxH                  # headless mutter on a session bus of its own, as the compositor's
 #                                     # user; exports WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS
-#   as_session_user COMMAND...        # COMMAND as that user on mutter's bus (which takes no other user);
-#                                     # exec_as_session_user becomes it
+#   kwin_start WxH                    # headless KWin with one virtual output of that size on a session
+#                                     # bus of its own, as the compositor's user; exports the same
+#   as_session_user COMMAND...        # COMMAND as that user on the compositor's bus (mutter's and KWin's
+#                                     # take no other user); exec_as_session_user becomes it
 #   cast_start                        # PipeWire and a screen cast of mutter's monitor (sets CAST_NODE)
-#   cast_grab                         # a frame of the cast into $LIB_TMP/home/cast.png
+#   cast_shot                         # a frame of the cast into $LIB_TMP/home/cast.png
 #   cast_is FILE                      # true when a frame of the cast equals FILE pixel for pixel
 #   grab OUTPUT FILE                  # the output as a PNG (sway)
+#   screen_shot                       # the (first) output into the file named in SCREEN_SHOT (sway,
+#                                     # mutter after cast_start, KWin); screen_is FILE compares it
 #   press_key                         # a key pressed and held (sway)
+#   input_start WxH                   # the tests' keyboard, pointer and, but on sway, touch screen, made
+#                                     # now and kept (mutter: after cast_start); input_stop lets them go
+#   input COMMAND...                  # each done by those devices in order: key, move X,Y, touch X,Y,
+#                                     # sleep MS
 #   same_image A B                    # true when the two images are equal pixel for pixel
 #   saver_frames WxH N FRAMES ARGS... # the saver's frames, the renderer's last in $LIB_TMP/expected.png
 
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
 
 COMPOSITOR_USER="" # who runs the compositor: never root, which sway refuses
+COMPOSITOR=""      # the compositor started: sway, weston, mutter or kwin
 
 # The scratch folder and the clean-up of x11_init, the user the compositor runs as (made when run
 # as root), and a runtime folder of its own that the tests' programs share.
@@ -70,6 +80,7 @@ sway_outputs_ready() {
 # that order (HEADLESS-1, HEADLESS-2, ...); waits for its socket and its outputs.
 sway_start() {
     local config="$LIB_TMP/sway.config" x=0 i=1 size
+    COMPOSITOR=sway
     : >"$config"
     for size in "$@"; do
         printf 'output HEADLESS-%d resolution %s position %d 0\n' "$i" "$size" "$x" >>"$config"
@@ -88,6 +99,7 @@ sway_start() {
 
 # Starts a headless weston with the pixman renderer and one output of WxH; waits for its socket.
 weston_start() {
+    COMPOSITOR=weston
     weston --backend=headless-backend.so --use-pixman --debug --socket=wayland-weston --width="${1%x*}" \
         --height="${1#*x}" >"$LIB_TMP/weston.log" 2>&1 &
     lib_track $!
@@ -99,6 +111,7 @@ weston_start() {
 # socket and for its idle monitor on the bus. The clean-up ends mutter, and dbus-run-session then
 # ends the bus.
 mutter_start() {
+    COMPOSITOR=mutter
     exec_as_compositor_user dbus-run-session -- sh -c 'printf "%s\n" "$DBUS_SESSION_BUS_ADDRESS" >"$XDG_RUNTIME_DIR/bus"
         printf "%s\n" $$ >"$XDG_RUNTIME_DIR/mutter.pid"
         exec mutter --headless --wayland --no-x11 --wayland-display=wayland-mutter --virtual-monitor "$0"' "$1" \
@@ -114,10 +127,37 @@ mutter_start() {
         >/dev/null 2>&1 || fail "mutter has no idle monitor: $(tail -n 20 "$LIB_TMP/mutter.log")"
 }
 
-# Becomes COMMAND as the compositor's user with the session's bus and display (in the background,
-# its process id is the command's); as_session_user runs it and comes back.
+# Starts a headless KWin with one virtual output of WxH on a private session bus, its screenshots and
+# fake input open to the session's programs; waits for its socket and for its screenshot service.
+# The installed kwin_wayland carries a file capability, which a process of an unprivileged user on
+# this kind of machine is refused to run with: a copy without it runs. The clean-up ends KWin, and
+# dbus-run-session then ends the bus.
+kwin_start() {
+    COMPOSITOR=kwin
+    cp /usr/bin/kwin_wayland "$LIB_TMP/kwin_wayland" || fail "no kwin_wayland"
+    exec_as_compositor_user QT_QPA_PLATFORM=offscreen KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+        KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 dbus-run-session -- sh -c 'printf "%s\n" "$DBUS_SESSION_BUS_ADDRESS" >"$XDG_RUNTIME_DIR/bus"
+        printf "%s\n" $$ >"$XDG_RUNTIME_DIR/kwin.pid"
+        exec "$0" --virtual --width "$1" --height "$2" --socket wayland-kwin --no-lockscreen' \
+        "$LIB_TMP/kwin_wayland" "${1%x*}" "${1#*x}" >"$LIB_TMP/kwin.log" 2>&1 &
+    wait_until 20 test -s "$XDG_RUNTIME_DIR/kwin.pid" || fail "KWin did not start: $(tail -n 20 "$LIB_TMP/kwin.log")"
+    lib_track "$(cat "$XDG_RUNTIME_DIR/kwin.pid")"
+    wait_until 20 socket_ready wayland-kwin || fail "KWin made no socket: $(tail -n 20 "$LIB_TMP/kwin.log")"
+    export WAYLAND_DISPLAY=wayland-kwin
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$XDG_RUNTIME_DIR/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    wait_until 20 kwin_shot "$LIB_TMP/home/screen.ppm" || fail "KWin takes no screenshot: $(tail -n 20 "$LIB_TMP/kwin.log")"
+}
+
+# KWin's screen, as it composes it, into FILE (a PPM in the user's home, where that user may write).
+kwin_shot() {
+    as_session_user timeout 10 "$LIB_BUILD/tests/kwinctl" shot "$1" 2>>"$LIB_TMP/kwinctl.log"
+}
+
+# Becomes COMMAND as the compositor's user with the session's bus, if it has one, and display (in the
+# background, its process id is the command's); as_session_user runs it and comes back.
 exec_as_session_user() {
-    exec_as_compositor_user DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$@"
+    exec_as_compositor_user DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" "$@"
 }
 
 as_session_user() {
@@ -139,21 +179,81 @@ cast_start() {
     CAST_NODE=$(head -n 1 "$LIB_TMP/cast")
 }
 
-# One frame of the cast into the user's home (where that user may write), at $LIB_TMP/home/cast.png.
-cast_grab() {
+# One frame of the cast into the user's home (where that user may write): cast_shot into cast.png,
+# cast_is compares it with FILE.
+cast_shot() {
     rm -f "$LIB_TMP/home/cast.png"
     as_session_user timeout 10 gst-launch-1.0 -q pipewiresrc path="$CAST_NODE" num-buffers=1 ! videoconvert ! pngenc \
         ! filesink location="$LIB_TMP/home/cast.png" >>"$LIB_TMP/cast.log" 2>&1
 }
 
-# One frame of the cast compared with FILE.
 cast_is() {
-    cast_grab && same_image "$LIB_TMP/home/cast.png" "$1"
+    cast_shot && same_image "$LIB_TMP/home/cast.png" "$1"
 }
 
 # The output OUTPUT of sway into FILE.
 grab() {
     grim -o "$1" "$2" 2>>"$LIB_TMP/grim.log"
+}
+
+# The compositor's (first) output into a file of the user's home, whose name goes to SCREEN_SHOT.
+SCREEN_SHOT=""
+screen_shot() {
+    case $COMPOSITOR in
+    sway) SCREEN_SHOT=$LIB_TMP/home/screen.png && grab HEADLESS-1 "$SCREEN_SHOT" ;;
+    mutter) SCREEN_SHOT=$LIB_TMP/home/cast.png && cast_shot ;;
+    kwin) SCREEN_SHOT=$LIB_TMP/home/screen.ppm && kwin_shot "$SCREEN_SHOT" ;;
+    *) fail "no screen to read on $COMPOSITOR" ;;
+    esac
+}
+
+# True when the compositor's (first) output is FILE pixel for pixel.
+screen_is() {
+    screen_shot && same_image "$SCREEN_SHOT" "$1"
+}
+
+INPUT_PID=""  # the input devices' program, while it runs
+INPUT_FD=""   # its commands' pipe
+INPUT_DONE=0  # the commands it has been given
+
+# Starts the tests' input devices for a layout of WxH as the session's user: wlinput's on sway and
+# KWin, a remote desktop's on mutter (after cast_start, whose PipeWire its positions need); returns
+# once the compositor has them. Their commands come through a pipe that this shell holds open, so
+# that the program ends when input_stop closes it (or this shell ends); a program started later
+# should close INPUT_FD, or the pipe stays open with it.
+input_start() {
+    local fifo="$LIB_TMP/input" program=("$LIB_BUILD/tests/wlinput" "${1%x*}" "${1#*x}")
+    [ "$COMPOSITOR" = mutter ] && program=("$LIB_BUILD/tests/mutterctl" input)
+    rm -f "$fifo"
+    mkfifo "$fifo" || fail "no pipe for the input devices"
+    exec {INPUT_FD}<>"$fifo"
+    exec_as_session_user "${program[@]}" <"$fifo" {INPUT_FD}>&- >"$LIB_TMP/input.out" 2>"$LIB_TMP/input.log" &
+    INPUT_PID=$!
+    lib_track "$INPUT_PID"
+    INPUT_DONE=0
+    wait_until 20 grep -qx ready "$LIB_TMP/input.out" || fail "no input devices: $(cat "$LIB_TMP/input.log")"
+}
+
+input_done() {
+    [ "$(grep -cx done "$LIB_TMP/input.out")" -ge "$INPUT_DONE" ]
+}
+
+# Each COMMAND done by the input devices in order; returns once the compositor has taken the last.
+input() {
+    local command
+    for command in "$@"; do
+        printf '%s\n' "$command" >&"$INPUT_FD"
+        INPUT_DONE=$((INPUT_DONE + 1))
+    done
+    wait_until 20 input_done || fail "the input devices did not do $*: $(cat "$LIB_TMP/input.log")"
+}
+
+# Lets the input devices go: their program ends at the end of its commands.
+input_stop() {
+    exec {INPUT_FD}>&-
+    wait_exit "$INPUT_PID" 10 || fail "the input devices' program does not end"
+    [ "$EXIT_CODE" = 0 ] || fail "the input devices' program ended with $EXIT_CODE: $(cat "$LIB_TMP/input.log")"
+    INPUT_PID=""
 }
 
 # Presses a key and holds it for six seconds. wtype's keyboard is the seat's only one: the saver

@@ -2,11 +2,18 @@
 // which lives only as long as the connection that asked for it:
 //   mutterctl key [KEYSYM]  one press and release of a key through the remote desktop (default
 //                           0x61, 'a'); status 0 once sent
-//   mutterctl keyboard      a keyboard of the remote desktop, there until its input ends: each line
-//                           read is a keysym, pressed and released; "ready" on a line of its own
-//                           once the keyboard is there
 //   mutterctl cast          a screen cast of the primary monitor: its PipeWire node on a line of
 //                           its own once the stream is there, kept until SIGTERM
+//   mutterctl input         a remote desktop whose keyboard, pointer and touch screen are made by a
+//                           first event of each (a Shift key, a move to 0,0, a touch there), kept
+//                           until its input ends: "ready" on a line once they exist, then one
+//                           command a line on its input and "done" on a line once mutter has each:
+//                             key [KEYSYM] a press and release of the key (default A)
+//                             move X,Y     the pointer to X,Y of the primary monitor
+//                             touch X,Y    a touch down at X,Y and up again
+//                             sleep MS     a pause of MS milliseconds
+//                           Positions need a stream of the monitor: a screen cast of the remote
+//                           desktop's own, which PipeWire must be there for.
 #include <gio/gio.h>
 #include <glib-unix.h>
 
@@ -17,8 +24,13 @@
 
 static GDBusConnection* bus = nullptr;
 
+// The remote desktop's service and its sessions' interface.
+static const char* const kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
+static const char* const kRemoteSession = "org.gnome.Mutter.RemoteDesktop.Session";
+
 // A method of one of mutter's services; a failed call ends the program with status 1.
-static GVariant* call(const char* name, const char* path, const char* interface, const char* method, GVariant* arguments)
+static GVariant* call(const char* name, const char* path, const char* interface, const char* method,
+                      GVariant* arguments)
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(bus, name, path, interface, method, arguments, nullptr,
@@ -32,50 +44,115 @@ static GVariant* call(const char* name, const char* path, const char* interface,
 
 static int key(guint32 keysym)
 {
-    const char* const name = "org.gnome.Mutter.RemoteDesktop";
-    const char* const interface = "org.gnome.Mutter.RemoteDesktop.Session";
-    GVariant* made = call(name, "/org/gnome/Mutter/RemoteDesktop", name, "CreateSession", nullptr);
+    GVariant* made = call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop", kRemoteDesktop, "CreateSession", nullptr);
     const char* session = nullptr;
     g_variant_get(made, "(&o)", &session);
-    g_variant_unref(call(name, session, interface, "Start", nullptr));
+    g_variant_unref(call(kRemoteDesktop, session, kRemoteSession, "Start", nullptr));
     g_usleep(200000);
-    g_variant_unref(call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, TRUE)));
+    g_variant_unref(
+        call(kRemoteDesktop, session, kRemoteSession, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, TRUE)));
     g_usleep(50000);
-    g_variant_unref(call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE)));
-    g_variant_unref(call(name, session, interface, "Stop", nullptr));
+    g_variant_unref(
+        call(kRemoteDesktop, session, kRemoteSession, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE)));
+    g_variant_unref(call(kRemoteDesktop, session, kRemoteSession, "Stop", nullptr));
     g_variant_unref(made);
     return 0;
 }
 
-constexpr guint32 kShiftKeysym = 0xffe1; // the left shift, which types nothing
+// The remote desktop session and the stream its absolute positions are on.
+static const char* inputSession = nullptr;
+static const char* inputStream = nullptr;
 
-// The keyboard of a session, kept while lines of keysyms come; a key goes down and up.
-static int keyboard()
+// A call on the remote desktop session of `input`.
+static void notify(const char* method, GVariant* arguments)
 {
-    const char* const name = "org.gnome.Mutter.RemoteDesktop";
-    const char* const interface = "org.gnome.Mutter.RemoteDesktop.Session";
-    GVariant* made = call(name, "/org/gnome/Mutter/RemoteDesktop", name, "CreateSession", nullptr);
-    const char* session = nullptr;
-    g_variant_get(made, "(&o)", &session);
-    g_variant_unref(call(name, session, interface, "Start", nullptr));
-    // Mutter makes the session's keyboard at its first key: a shift, pressed and released, makes it
-    // before any client is there to take a key.
-    const gboolean downs[] = {TRUE, FALSE};
-    for (gboolean down : downs)
-        g_variant_unref(
-            call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", kShiftKeysym, down)));
+    g_variant_unref(call(kRemoteDesktop, inputSession, kRemoteSession, method, arguments));
+}
+
+static void press(guint32 keysym)
+{
+    notify("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, TRUE));
+    notify("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE));
+}
+
+static void move(double x, double y)
+{
+    notify("NotifyPointerMotionAbsolute", g_variant_new("(sdd)", inputStream, x, y));
+}
+
+static void touch(double x, double y)
+{
+    notify("NotifyTouchDown", g_variant_new("(sudd)", inputStream, 0u, x, y));
+    notify("NotifyTouchUp", g_variant_new("(u)", 0u));
+}
+
+// Does one command line; false when it is none.
+static bool run(const char* line)
+{
+    unsigned x = 0, y = 0, pause = 0;
+    int keysym = 0;
+    char rest = 0;
+    if (!std::strcmp(line, "key"))
+        press(0x61);
+    else if (std::sscanf(line, "key %i %c", &keysym, &rest) == 1)
+        press(static_cast<guint32>(keysym));
+    else if (std::sscanf(line, "move %u,%u %c", &x, &y, &rest) == 2)
+        move(x, y);
+    else if (std::sscanf(line, "touch %u,%u %c", &x, &y, &rest) == 2)
+        touch(x, y);
+    else if (std::sscanf(line, "sleep %u %c", &pause, &rest) == 1)
+        g_usleep(static_cast<gulong>(pause) * 1000);
+    else
+        return false;
+    return true;
+}
+
+static int input()
+{
+    GVariant* made = call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop", kRemoteDesktop, "CreateSession", nullptr);
+    g_variant_get(made, "(&o)", &inputSession);
+    GVariant* id = call(kRemoteDesktop, inputSession, "org.freedesktop.DBus.Properties", "Get",
+                        g_variant_new("(ss)", kRemoteSession, "SessionId"));
+    GVariant* idValue = nullptr;
+    g_variant_get(id, "(v)", &idValue);
+    const char* const cast = "org.gnome.Mutter.ScreenCast";
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&options, "{sv}", "remote-desktop-session-id", idValue);
+    GVariant* castMade =
+        call(cast, "/org/gnome/Mutter/ScreenCast", cast, "CreateSession", g_variant_new("(a{sv})", &options));
+    const char* castSession = nullptr;
+    g_variant_get(castMade, "(&o)", &castSession);
+    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+    GVariant* recorded = call(cast, castSession, "org.gnome.Mutter.ScreenCast.Session", "RecordMonitor",
+                              g_variant_new("(sa{sv})", "", &options));
+    g_variant_get(recorded, "(&o)", &inputStream);
+    // The remote desktop's start starts its screen cast too.
+    notify("Start", nullptr);
+    press(0xffe1);
+    move(0, 0);
+    touch(0, 0);
     std::printf("ready\n");
     std::fflush(stdout);
-    char line[64];
+    int status = 0;
+    char line[256];
     while (std::fgets(line, sizeof line, stdin)) {
-        const guint32 keysym = static_cast<guint32>(std::strtoul(line, nullptr, 0));
-        g_variant_unref(call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, TRUE)));
-        g_usleep(50000);
-        g_variant_unref(call(name, session, interface, "NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE)));
+        line[std::strcspn(line, "\n")] = 0;
+        if (!run(line)) {
+            std::fprintf(stderr, "mutterctl: not a command: %s\n", line);
+            status = 2;
+            break;
+        }
+        std::printf("done\n");
+        std::fflush(stdout);
     }
-    g_variant_unref(call(name, session, interface, "Stop", nullptr));
+    notify("Stop", nullptr);
+    g_variant_unref(recorded);
+    g_variant_unref(castMade);
+    g_variant_unref(idValue);
+    g_variant_unref(id);
     g_variant_unref(made);
-    return 0;
+    return status;
 }
 
 static void streamAdded(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
@@ -108,8 +185,8 @@ static int cast()
     GVariant* recorded = call(name, session, interface, "RecordMonitor", g_variant_new("(sa{sv})", "", &none));
     const char* stream = nullptr;
     g_variant_get(recorded, "(&o)", &stream);
-    g_dbus_connection_signal_subscribe(bus, nullptr, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded", stream,
-                                       nullptr, G_DBUS_SIGNAL_FLAGS_NONE, streamAdded, nullptr, nullptr);
+    g_dbus_connection_signal_subscribe(bus, nullptr, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded",
+                                       stream, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, streamAdded, nullptr, nullptr);
     g_variant_unref(call(name, session, interface, "Start", nullptr));
     g_unix_signal_add(SIGTERM, quit, loop);
     g_main_loop_run(loop);
@@ -130,12 +207,12 @@ int main(int argc, char** argv)
     int status = 2;
     if (argc >= 2 && !std::strcmp(argv[1], "key"))
         status = key(argc > 2 ? static_cast<guint32>(std::strtoul(argv[2], nullptr, 0)) : 0x61);
-    else if (argc == 2 && !std::strcmp(argv[1], "keyboard"))
-        status = keyboard();
     else if (argc == 2 && !std::strcmp(argv[1], "cast"))
         status = cast();
+    else if (argc == 2 && !std::strcmp(argv[1], "input"))
+        status = input();
     else
-        std::fprintf(stderr, "usage: mutterctl key [KEYSYM] | keyboard | cast\n");
+        std::fprintf(stderr, "usage: mutterctl key [KEYSYM] | cast | input\n");
     g_object_unref(bus);
     return status;
 }

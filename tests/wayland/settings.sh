@@ -42,22 +42,17 @@ else
     as_window_user() {
         exec_as_session_user "$@"
     }
-    # The seat's keyboard, there before the window, as on a desktop: the remote desktop's, fed
-    # keysyms a line each.
-    mkfifo "$LIB_TMP/keys"
-    as_window_user "$LIB_BUILD/tests/mutterctl" keyboard <"$LIB_TMP/keys" >"$LIB_TMP/keyboard" 2>&1 &
-    lib_track $!
-    exec 7>"$LIB_TMP/keys"
-    wait_until 20 grep -qx ready "$LIB_TMP/keyboard" || fail "no keyboard from mutter: $(cat "$LIB_TMP/keyboard")"
+    # The seat's keyboard, there before the window, as on a desktop: the remote desktop's.
+    input_start 1280x800
     key() {
         case $1 in
-            Up) echo 0xff52 ;;
-            Return) echo 0xff0d ;;
-            Escape) echo 0xff1b ;;
-        esac >&7
+            Up) input "key 0xff52" ;;
+            Return) input "key 0xff0d" ;;
+            Escape) input "key 0xff1b" ;;
+        esac
     }
     shot() {
-        cast_grab && cp "$LIB_TMP/home/cast.png" "$LIB_TMP/shot.png"
+        cast_shot && cp "$LIB_TMP/home/cast.png" "$LIB_TMP/shot.png"
     }
 fi
 # Under the sanitizers, the toolkit's caches kept until the end are no leak of the window's; the

@@ -1,14 +1,18 @@
-# The native saver's Wayland tests, end to end on headless compositors the tests start: sway as an
-# unprivileged user (its outputs read with grim, keys from wtype), weston, and mutter for the settings
-# window and the idle watcher.
+# The native saver's Wayland tests, end to end on headless compositors the tests start as an
+# unprivileged user: sway (its outputs read with grim, keys from wtype), weston, mutter and KWin;
+# the settings window and the idle watcher among them.
 set(TALUVEX_WAYLAND_DIR ${CMAKE_CURRENT_LIST_DIR})
-# The tests' pointer, through the wlr virtual pointer, whose XML the tests keep.
-taluvex_wayland_protocols(taluvex_test_protocols tests/wayland/protocols/wlr-virtual-pointer-unstable-v1
-  ${TALUVEX_WAYLAND_DIR}/protocols/wlr-virtual-pointer-unstable-v1.xml)
-add_executable(wlpointer ${TALUVEX_WAYLAND_DIR}/wlpointer.cpp)
-taluvex_target(wlpointer)
-target_link_libraries(wlpointer PRIVATE taluvex_test_protocols)
-foreach(helper mutterctl fakesession)
+# The tests' input devices, through the wlr virtual pointer and the virtual keyboard, whose XML the
+# tests keep, and KDE's fake input.
+find_package(PlasmaWaylandProtocols REQUIRED)
+taluvex_wayland_protocols(taluvex_test_protocols
+  tests/wayland/protocols/wlr-virtual-pointer-unstable-v1 ${TALUVEX_WAYLAND_DIR}/protocols/wlr-virtual-pointer-unstable-v1.xml
+  tests/wayland/protocols/virtual-keyboard-unstable-v1 ${TALUVEX_WAYLAND_DIR}/protocols/virtual-keyboard-unstable-v1.xml
+  tests/wayland/protocols/fake-input ${PLASMA_WAYLAND_PROTOCOLS_DIR}/fake-input.xml)
+add_executable(wlinput ${TALUVEX_WAYLAND_DIR}/wlinput.cpp)
+taluvex_target(wlinput)
+target_link_libraries(wlinput PRIVATE taluvex_test_protocols)
+foreach(helper mutterctl kwinctl fakesession)
   add_executable(${helper} ${TALUVEX_WAYLAND_DIR}/${helper}.cpp)
   taluvex_target(${helper})
   target_link_libraries(${helper} PRIVATE PkgConfig::GIO)
@@ -44,8 +48,34 @@ foreach(case "640x480 1" "1280x960 2")
   separate_arguments(arguments UNIX_COMMAND "${case}")
   add_test(NAME wayland.fps.${name} COMMAND ${TALUVEX_WAYLAND_DIR}/fps.sh ${CMAKE_BINARY_DIR} ${arguments})
 endforeach()
-foreach(case move3 move2 move3.drawing move3.slow)
-  add_test(NAME wayland.input.${case} COMMAND ${TALUVEX_WAYLAND_DIR}/input.sh ${CMAKE_BINARY_DIR} ${case})
+# Input on each compositor: devices made before the saver starts, and (but on mutter, whose remote
+# desktop makes a device by its first event) while it runs; the saver full screen, as a layer surface
+# (sway), under the watcher, or drawing at two paces (sway); a key, moves of 3 and 2 pixels, a touch
+# (but on sway, which makes no touch screen).
+set(input_cases "sway after drawing move3" "sway after slow move3")
+foreach(compositor sway mutter kwin)
+  set(whens before after)
+  set(showns full idle)
+  set(actions key move3 move2 touch)
+  if(compositor STREQUAL sway)
+    set(showns full layer idle)
+    list(REMOVE_ITEM actions touch)
+  elseif(compositor STREQUAL mutter)
+    set(whens before)
+  endif()
+  foreach(when ${whens})
+    foreach(shown ${showns})
+      foreach(action ${actions})
+        list(APPEND input_cases "${compositor} ${when} ${shown} ${action}")
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+foreach(case ${input_cases})
+  string(REPLACE " " "." name "${case}")
+  separate_arguments(arguments UNIX_COMMAND "${case}")
+  add_test(NAME wayland.input.${name} COMMAND ${TALUVEX_WAYLAND_DIR}/input.sh ${CMAKE_BINARY_DIR} ${arguments})
+  set_tests_properties(wayland.input.${name} PROPERTIES TIMEOUT 120)
 endforeach()
 add_test(NAME wayland.hidden COMMAND ${TALUVEX_WAYLAND_DIR}/hidden.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.hidden PROPERTIES TIMEOUT 120)
