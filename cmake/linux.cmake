@@ -30,7 +30,7 @@ taluvex_target(taluvex_x11_backends)
 target_link_libraries(taluvex_x11_backends PUBLIC taluvex_core X11::X11 X11::Xext)
 
 # The Wayland display and the idle watcher: the protocols' client code generated from their XML
-# (xdg-shell, the viewporter and ext-idle-notify-v1 from wayland-protocols, the wlr layer shell and KDE's idle from
+# (xdg-shell, the viewporter, the relative pointer and ext-idle-notify-v1 from wayland-protocols, the wlr layer shell and KDE's idle from
 # this tree), compiled as C.
 pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 pkg_check_modules(WAYLAND_PROTOCOLS REQUIRED wayland-protocols)
@@ -59,6 +59,8 @@ endfunction()
 taluvex_wayland_protocols(taluvex_wayland_protocols
   display/protocols/xdg-shell ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
   display/protocols/viewporter ${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml
+  display/protocols/relative-pointer-unstable-v1
+  ${WAYLAND_PROTOCOLS_DIR}/unstable/relative-pointer/relative-pointer-unstable-v1.xml
   display/protocols/ext-idle-notify-v1 ${WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml
   display/protocols/wlr-layer-shell-unstable-v1 ${PROJECT_SOURCE_DIR}/display/protocols/wlr-layer-shell-unstable-v1.xml
   display/protocols/idle ${PROJECT_SOURCE_DIR}/display/protocols/idle.xml)

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "display/monotonic_posix.h"
+#include "display/protocols/relative-pointer-unstable-v1-client.h"
 #include "display/protocols/viewporter-client.h"
 #include "display/protocols/wlr-layer-shell-unstable-v1-client.h"
 #include "display/protocols/xdg-shell-client.h"
@@ -29,6 +30,7 @@ wl_shm* wlShm = nullptr;
 xdg_wm_base* wlShell = nullptr;
 zwlr_layer_shell_v1* wlLayerShell = nullptr;
 wp_viewporter* wlViewporter = nullptr;
+zwp_relative_pointer_manager_v1* wlRelativePointers = nullptr;
 static wl_registry* registry = nullptr;
 static int hostWake = -1; // an eventfd: the host's queue holds events that another thread read for it
 
@@ -155,6 +157,9 @@ static void globalAdded(void*, wl_registry*, uint32_t name, const char* interfac
             static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
     } else if (!std::strcmp(interface, wp_viewporter_interface.name)) {
         wlViewporter = static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+    } else if (!std::strcmp(interface, zwp_relative_pointer_manager_v1_interface.name)) {
+        wlRelativePointers = static_cast<zwp_relative_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_relative_pointer_manager_v1_interface, 1));
     } else if (!std::strcmp(interface, wl_seat_interface.name)) {
         addSeat(name, version);
     } else if (!std::strcmp(interface, wl_output_interface.name)) {
@@ -256,6 +261,8 @@ void wlconnClose()
         xdg_wm_base_destroy(wlShell);
     if (wlViewporter)
         wp_viewporter_destroy(wlViewporter);
+    if (wlRelativePointers)
+        zwp_relative_pointer_manager_v1_destroy(wlRelativePointers);
     for (WaylandSeat& entry : wlSeats) {
         if (entry.seat)
             removeSeat(entry);
@@ -269,6 +276,7 @@ void wlconnClose()
     wlLayerShell = nullptr;
     wlShell = nullptr;
     wlViewporter = nullptr;
+    wlRelativePointers = nullptr;
     wlShm = nullptr;
     wlCompositor = nullptr;
     registry = nullptr;

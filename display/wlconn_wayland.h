@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct wp_viewporter;
+struct zwp_relative_pointer_manager_v1;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 
@@ -54,6 +55,7 @@ extern wl_shm* wlShm;
 extern xdg_wm_base* wlShell;
 extern zwlr_layer_shell_v1* wlLayerShell;
 extern wp_viewporter* wlViewporter;
+extern zwp_relative_pointer_manager_v1* wlRelativePointers;
 extern WaylandOutput wlOutputs[kMostOutputs]; // the outputs known; entries with a null output are free
 // An output came, went or changed its mode or scale since the host last cleared it.
 extern bool wlOutputsChanged;

@@ -1,6 +1,8 @@
 // Owns the motion-rule state and the rules that pick the run mode and end the saver on input.
 #include "host/input.h"
 
+#include <algorithm>
+
 #include "engine/render.h"
 
 // The motion rule's memory of the previous notification.
@@ -42,6 +44,21 @@ bool notePointerAt(int16_t x, int16_t y)
     lastMouseX = x;
     lastMouseY = y;
     return far;
+}
+
+void notePointerPlace(int16_t x, int16_t y)
+{
+    if (mouseMoveCount < 1)
+        mouseMoveCount = 1;
+    lastMouseX = x;
+    lastMouseY = y;
+}
+
+bool pointerMovedBy(int dx, int dy)
+{
+    const int16_t x = static_cast<int16_t>(std::clamp(dx, -32768, 32767));
+    const int16_t y = static_cast<int16_t>(std::clamp(dy, -32768, 32767));
+    return pointerMovedFar(0, 0, x, y, 2);
 }
 
 void forgetPointer()

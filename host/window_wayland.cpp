@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "display/protocols/relative-pointer-unstable-v1-client.h"
 #include "display/protocols/viewporter-client.h"
 #include "display/protocols/wlr-layer-shell-unstable-v1-client.h"
 #include "display/protocols/xdg-shell-client.h"
@@ -53,11 +54,17 @@ constexpr int64_t kDefaultRepeatDelay = 600000; // microseconds before a held ke
 struct SeatDevices {
     wl_keyboard* keyboard;
     wl_pointer* pointer;
+    zwp_relative_pointer_v1* relative; // the pointer's own moves, where the compositor tells them
     wl_touch* touch;
     wl_surface* focused;      // the surface of ours this keyboard's focus is on
     uint32_t held[kMostHeld]; // keys held since the focus came, 0 for a free entry
     int64_t heldSince;        // when the focus came with them, on the monotonic clock
     int64_t repeatDelay;      // microseconds before a held key repeats; -1 when keys do not repeat
+    // What the pointer's events of one frame said: where it is, and how far it moved by itself.
+    bool framePlaced;
+    wl_fixed_t frameX, frameY;
+    bool frameMoved;
+    wl_fixed_t frameDx, frameDy;
 };
 static SeatDevices devices[kMostSeats];
 static bool hadFocus = false;  // a keyboard's focus has been on a surface of ours, so losing it counts
@@ -126,31 +133,56 @@ static void keyboardRepeat(void* data, wl_keyboard*, int32_t rate, int32_t delay
 static const wl_keyboard_listener kKeyboardListener = {keyboardKeymap, keyboardEnter,     keyboardLeave,
                                                        keyboardKey,    keyboardModifiers, keyboardRepeat};
 
-static void notePointer(wl_fixed_t x, wl_fixed_t y)
+static int16_t pixelOf(wl_fixed_t at)
 {
-    const int column = std::clamp(wl_fixed_to_int(x), -32768, 32767),
-              row = std::clamp(wl_fixed_to_int(y), -32768, 32767);
-    if (notePointerAt(static_cast<int16_t>(column), static_cast<int16_t>(row)))
+    return static_cast<int16_t>(std::clamp(wl_fixed_to_int(at), -32768, 32767));
+}
+
+// One frame of the pointer's events, judged by the rule: by the move the compositor measured where
+// it says one (which neither a surface's new place or scale nor a compositor's animation of it
+// touches), else by the position from the last one. A position then becomes the next reference.
+static void judgePointer(SeatDevices& seat)
+{
+    if (seat.frameMoved && pointerMovedBy(wl_fixed_to_int(seat.frameDx), wl_fixed_to_int(seat.frameDy)))
         surfaceInputEnded = true;
+    if (seat.framePlaced && seat.frameMoved)
+        notePointerPlace(pixelOf(seat.frameX), pixelOf(seat.frameY));
+    else if (seat.framePlaced && notePointerAt(pixelOf(seat.frameX), pixelOf(seat.frameY)))
+        surfaceInputEnded = true;
+    seat.framePlaced = seat.frameMoved = false;
+    seat.frameDx = seat.frameDy = 0;
+}
+
+// A position told: judged with the rest of its frame, or at once where the seat sends no frames.
+static void placePointer(SeatDevices& seat, wl_pointer* device, wl_fixed_t x, wl_fixed_t y)
+{
+    seat.framePlaced = true;
+    seat.frameX = x;
+    seat.frameY = y;
+    if (wl_pointer_get_version(device) < WL_POINTER_FRAME_SINCE_VERSION)
+        judgePointer(seat);
 }
 
 // Over a surface of ours the pointer has no image; where it enters is where the rule measures from,
 // as its first position is on X.
-static void pointerEnter(void*, wl_pointer* device, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
+static void pointerEnter(void* data, wl_pointer* device, uint32_t serial, wl_surface* surface, wl_fixed_t x,
+                         wl_fixed_t y)
 {
     if (!ours(surface))
         return;
     wl_pointer_set_cursor(device, serial, nullptr, 0, 0);
-    notePointer(x, y);
+    placePointer(*static_cast<SeatDevices*>(data), device, x, y);
 }
 
-static void pointerLeave(void*, wl_pointer*, uint32_t, wl_surface*)
+static void pointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*)
 {
+    SeatDevices& seat = *static_cast<SeatDevices*>(data);
+    seat.framePlaced = seat.frameMoved = false;
 }
 
-static void pointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y)
+static void pointerMotion(void* data, wl_pointer* device, uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
-    notePointer(x, y);
+    placePointer(*static_cast<SeatDevices*>(data), device, x, y);
 }
 
 static void pointerButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t)
@@ -161,8 +193,9 @@ static void pointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t)
 {
 }
 
-static void pointerFrame(void*, wl_pointer*)
+static void pointerFrame(void* data, wl_pointer*)
 {
+    judgePointer(*static_cast<SeatDevices*>(data));
 }
 
 static void pointerAxisSource(void*, wl_pointer*, uint32_t)
@@ -176,6 +209,18 @@ static void pointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t)
 static void pointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t)
 {
 }
+
+// The move as the screen shows it, after the compositor's acceleration, as X measures it.
+static void relativeMotion(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t, wl_fixed_t dx, wl_fixed_t dy,
+                           wl_fixed_t, wl_fixed_t)
+{
+    SeatDevices& seat = *static_cast<SeatDevices*>(data);
+    seat.frameMoved = true;
+    seat.frameDx += dx;
+    seat.frameDy += dy;
+}
+
+static const zwp_relative_pointer_v1_listener kRelativeListener = {relativeMotion};
 
 // The seat is bound at version 5 at most, which sends no high-resolution scrolling.
 static const wl_pointer_listener kPointerListener = {
@@ -223,6 +268,9 @@ static void releaseKeyboard(SeatDevices& seat)
 
 static void releasePointer(SeatDevices& seat)
 {
+    if (seat.relative)
+        zwp_relative_pointer_v1_destroy(seat.relative);
+    seat.relative = nullptr;
     if (wl_pointer_get_version(seat.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
         wl_pointer_release(seat.pointer);
     else
@@ -256,6 +304,10 @@ static void seatChanged(int entry)
     if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !seat.pointer) {
         seat.pointer = wl_seat_get_pointer(bound);
         wl_pointer_add_listener(seat.pointer, &kPointerListener, &seat);
+        if (wlRelativePointers) {
+            seat.relative = zwp_relative_pointer_manager_v1_get_relative_pointer(wlRelativePointers, seat.pointer);
+            zwp_relative_pointer_v1_add_listener(seat.relative, &kRelativeListener, &seat);
+        }
     } else if (!(capabilities & WL_SEAT_CAPABILITY_POINTER) && seat.pointer) {
         releasePointer(seat);
     }

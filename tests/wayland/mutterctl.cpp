@@ -9,7 +9,8 @@
 //                           until its input ends: "ready" on a line once they exist, then one
 //                           command a line on its input and "done" on a line once mutter has each:
 //                             key [KEYSYM] a press and release of the key (default A)
-//                             move X,Y     the pointer to X,Y of the primary monitor
+//                             move X,Y     the pointer to X,Y of the primary monitor, moved
+//                                          there by the difference, as a mouse moves it
 //                             touch X,Y    a touch down at X,Y and up again
 //                             sleep MS     a pause of MS milliseconds
 //                           Positions need a stream of the monitor: a screen cast of the remote
@@ -75,9 +76,21 @@ static void press(guint32 keysym)
     notify("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, FALSE));
 }
 
-static void move(double x, double y)
+// The pointer is placed at 0,0 once, then moved by the difference, as a mouse moves it: mutter tells
+// clients of such moves as the pointer's own, which an absolute position is not.
+static double pointerX = 0, pointerY = 0;
+static void place(double x, double y)
 {
     notify("NotifyPointerMotionAbsolute", g_variant_new("(sdd)", inputStream, x, y));
+    pointerX = x;
+    pointerY = y;
+}
+
+static void move(double x, double y)
+{
+    notify("NotifyPointerMotionRelative", g_variant_new("(dd)", x - pointerX, y - pointerY));
+    pointerX = x;
+    pointerY = y;
 }
 
 static void touch(double x, double y)
@@ -130,7 +143,7 @@ static int input()
     // The remote desktop's start starts its screen cast too.
     notify("Start", nullptr);
     press(0xffe1);
-    move(0, 0);
+    place(0, 0);
     touch(0, 0);
     std::printf("ready\n");
     std::fflush(stdout);
