@@ -190,3 +190,31 @@ TEST_F(InputRules, FocusLossEndsTheSaver)
 }
 
 } // namespace
+
+// A move the system measured itself needs no reference: more than 2 pixels on either axis ends the
+// saver at once, even far beyond the 16-bit range.
+TEST(PointerRule, AMeasuredMoveIsJudgedAlone)
+{
+    const struct {
+        int dx, dy;
+        bool far;
+    } cases[] = {{0, 0, false}, {2, 2, false}, {-2, -2, false},  {3, 0, true},     {0, -3, true},
+                 {-3, 1, true}, {2, -3, true}, {70000, 0, true}, {0, -70000, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pointerMovedBy(c.dx, c.dy), c.far) << c.dx << "," << c.dy;
+}
+
+// A place told without the rule is where the next notification measures from, also as the first.
+TEST_F(InputRules, APlaceIsTheNextReference)
+{
+    forgetPointer();
+    notePointerPlace(100, 100);
+    EXPECT_FALSE(notePointerAt(102, 98));
+    notePointerPlace(300, 300);
+    EXPECT_TRUE(notePointerAt(303, 300));
+    forgetPointer();
+    notePointerPlace(10, 10);
+    notePointerPlace(500, 500);
+    EXPECT_FALSE(notePointerAt(501, 501));
+    EXPECT_TRUE(keepRunning.load());
+}
