@@ -171,6 +171,6 @@ foreach(page ${TALUVEX_MAN_PAGES})
 endforeach()
 add_custom_target(taluvex-man ALL DEPENDS ${TALUVEX_MAN_FILES})
 
-if(NOT TALUVEX_SANITIZE)
+if(NOT TALUVEX_SANITIZE AND NOT TALUVEX_SANITIZE_THREADS)
   include(cmake/package.cmake)
 endif()

@@ -109,17 +109,26 @@ static void watchFired(GDBusConnection*, const char*, const char*, const char*, 
         idleNoticed(true);
 }
 
-// A hold released: the saver starts now if the session has been idle long enough meanwhile.
-static void inhibitorRemoved(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer)
+// The saver starts now if the session has been idle long enough already.
+static gboolean idleAlready(gpointer)
 {
+    if (!bus)
+        return G_SOURCE_REMOVE;
     GVariant* reply = call(kMonitorName, kMonitorPath, kMonitorInterface, "GetIdletime", nullptr, "(t)");
     if (!reply)
-        return;
+        return G_SOURCE_REMOVE;
     guint64 idle = 0;
     g_variant_get(reply, "(t)", &idle);
     g_variant_unref(reply);
     if (idle >= idleTime)
         idleNoticed(true);
+    return G_SOURCE_REMOVE;
+}
+
+// A hold released: the session may have been idle long enough meanwhile.
+static void inhibitorRemoved(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer)
+{
+    idleAlready(nullptr);
 }
 
 static void busClosed(GDBusConnection*, gboolean, GError*, gpointer)
@@ -147,7 +156,7 @@ static void mutterClose()
     watch = 0;
 }
 
-// Subscribes before adding the watch: a watch whose time has already passed fires at once.
+// Subscribes before adding the watch, so that no firing of it goes unheard.
 static bool mutterOpen(uint32_t milliseconds)
 {
     Pending* waiting = pending();
@@ -171,6 +180,9 @@ static bool mutterOpen(uint32_t milliseconds)
     g_variant_get(reply, "(u)", &watch);
     g_variant_unref(reply);
     g_signal_connect(bus, "closed", G_CALLBACK(busClosed), nullptr);
+    // A watch added once the session has been idle past its time fires only after the next input,
+    // so the idle time so far is asked too, from the main loop, once the watcher has the source.
+    g_idle_add(idleAlready, nullptr);
     return true;
 }
 

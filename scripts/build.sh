@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the named trees under build/, every warning an error. Usage:
-#   build.sh [host|wine|web|asan|release|package|all]... (default all)
+#   build.sh [host|wine|web|asan|tsan|release|package|all]... (default all)
 #   host     build/host: the Linux saver, the renderer, the benchmarks and the tests, with Debian's flags
 #   wine     build/win32: the Windows cross build
 #   web      build/web: the browser page
 #   asan     build/asan: the host tests under the sanitizers
+#   tsan     build/tsan: the host tests under ThreadSanitizer
 #   release  build/release: the host tree as a Release build, as packagers build it (not tested)
 #   package  build/host/taluvex_<version>_amd64.deb, from the host tree
 #   all      every one, the host tree with the Wine and browser tests
@@ -16,9 +17,9 @@ groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(all)
 for group in "${groups[@]}"; do
     case "$group" in
-        host | wine | web | asan | release | package) ;;
-        all) groups=(wine web host asan release package) ;;
-        *) echo "build: unknown group '$group' (host, wine, web, asan, release, package or all)" >&2; exit 2 ;;
+        host | wine | web | asan | tsan | release | package) ;;
+        all) groups=(wine web host asan tsan release package) ;;
+        *) echo "build: unknown group '$group' (host, wine, web, asan, tsan, release, package or all)" >&2; exit 2 ;;
     esac
 done
 wants() {
@@ -65,6 +66,10 @@ fi
 if wants asan; then
     configure cmake -S . -B build/asan -G Ninja -DTALUVEX_SANITIZE=ON "$strict"
     cmake --build build/asan
+fi
+if wants tsan; then
+    configure cmake -S . -B build/tsan -G Ninja -DTALUVEX_SANITIZE_THREADS=ON "$strict"
+    cmake --build build/tsan
 fi
 if wants release; then
     configure cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "$strict"

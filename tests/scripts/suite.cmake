@@ -1,6 +1,6 @@
 # scripts/run.sh, run from the source tree: not from a sanitizer build, and --web only when the
 # browser build is there to serve.
-if(NOT TALUVEX_SANITIZE)
+if(NOT TALUVEX_SANITIZE AND NOT TALUVEX_SANITIZE_THREADS)
   set(TALUVEX_RUN_CASES help window display requests)
   if(TALUVEX_WEB_BUILD)
     list(APPEND TALUVEX_RUN_CASES port)

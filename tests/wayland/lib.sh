@@ -30,6 +30,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
 
 COMPOSITOR_USER="" # who runs the compositor: never root, which sway refuses
+COMING_UP=60       # seconds a compositor or a service of its session may take to come up on a busy machine
 COMPOSITOR=""      # the compositor started: sway, weston, mutter or kwin
 
 # The scratch folder and the clean-up of x11_init, the user the compositor runs as (made when run
@@ -90,11 +91,11 @@ sway_start() {
     exec_as_compositor_user WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=$# WLR_LIBINPUT_NO_DEVICES=1 \
         sway -c "$config" >"$LIB_TMP/sway.log" 2>&1 &
     lib_track $!
-    wait_until 20 socket_ready wayland-1 || fail "sway made no socket: $(tail -n 20 "$LIB_TMP/sway.log")"
+    wait_until "$COMING_UP" socket_ready wayland-1 || fail "sway made no socket: $(tail -n 20 "$LIB_TMP/sway.log")"
     export WAYLAND_DISPLAY=wayland-1
     SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
     export SWAYSOCK
-    wait_until 20 sway_outputs_ready $# || fail "sway has not $# outputs: $(swaymsg -t get_outputs 2>&1 | head -n 40)"
+    wait_until "$COMING_UP" sway_outputs_ready $# || fail "sway has not $# outputs: $(swaymsg -t get_outputs 2>&1 | head -n 40)"
 }
 
 # Starts a headless weston with the pixman renderer and one output of WxH; waits for its socket.
@@ -103,7 +104,7 @@ weston_start() {
     weston --backend=headless-backend.so --use-pixman --debug --socket=wayland-weston --width="${1%x*}" \
         --height="${1#*x}" >"$LIB_TMP/weston.log" 2>&1 &
     lib_track $!
-    wait_until 20 socket_ready wayland-weston || fail "weston made no socket: $(tail -n 20 "$LIB_TMP/weston.log")"
+    wait_until "$COMING_UP" socket_ready wayland-weston || fail "weston made no socket: $(tail -n 20 "$LIB_TMP/weston.log")"
     export WAYLAND_DISPLAY=wayland-weston
 }
 
@@ -116,13 +117,13 @@ mutter_start() {
         printf "%s\n" $$ >"$XDG_RUNTIME_DIR/mutter.pid"
         exec mutter --headless --wayland --no-x11 --wayland-display=wayland-mutter --virtual-monitor "$0"' "$1" \
         >"$LIB_TMP/mutter.log" 2>&1 &
-    wait_until 20 test -s "$XDG_RUNTIME_DIR/mutter.pid" || fail "mutter did not start: $(tail -n 20 "$LIB_TMP/mutter.log")"
+    wait_until "$COMING_UP" test -s "$XDG_RUNTIME_DIR/mutter.pid" || fail "mutter did not start: $(tail -n 20 "$LIB_TMP/mutter.log")"
     lib_track "$(cat "$XDG_RUNTIME_DIR/mutter.pid")"
-    wait_until 20 socket_ready wayland-mutter || fail "mutter made no socket: $(tail -n 20 "$LIB_TMP/mutter.log")"
+    wait_until "$COMING_UP" socket_ready wayland-mutter || fail "mutter made no socket: $(tail -n 20 "$LIB_TMP/mutter.log")"
     export WAYLAND_DISPLAY=wayland-mutter
     DBUS_SESSION_BUS_ADDRESS=$(cat "$XDG_RUNTIME_DIR/bus")
     export DBUS_SESSION_BUS_ADDRESS
-    wait_until 20 as_session_user gdbus call --session --dest org.gnome.Mutter.IdleMonitor \
+    wait_until "$COMING_UP" as_session_user gdbus call --session --dest org.gnome.Mutter.IdleMonitor \
         --object-path /org/gnome/Mutter/IdleMonitor/Core --method org.gnome.Mutter.IdleMonitor.GetIdletime \
         >/dev/null 2>&1 || fail "mutter has no idle monitor: $(tail -n 20 "$LIB_TMP/mutter.log")"
 }
@@ -140,13 +141,13 @@ kwin_start() {
         printf "%s\n" $$ >"$XDG_RUNTIME_DIR/kwin.pid"
         exec "$0" --virtual --width "$1" --height "$2" --socket wayland-kwin --no-lockscreen' \
         "$LIB_TMP/kwin_wayland" "${1%x*}" "${1#*x}" >"$LIB_TMP/kwin.log" 2>&1 &
-    wait_until 20 test -s "$XDG_RUNTIME_DIR/kwin.pid" || fail "KWin did not start: $(tail -n 20 "$LIB_TMP/kwin.log")"
+    wait_until "$COMING_UP" test -s "$XDG_RUNTIME_DIR/kwin.pid" || fail "KWin did not start: $(tail -n 20 "$LIB_TMP/kwin.log")"
     lib_track "$(cat "$XDG_RUNTIME_DIR/kwin.pid")"
-    wait_until 20 socket_ready wayland-kwin || fail "KWin made no socket: $(tail -n 20 "$LIB_TMP/kwin.log")"
+    wait_until "$COMING_UP" socket_ready wayland-kwin || fail "KWin made no socket: $(tail -n 20 "$LIB_TMP/kwin.log")"
     export WAYLAND_DISPLAY=wayland-kwin
     DBUS_SESSION_BUS_ADDRESS=$(cat "$XDG_RUNTIME_DIR/bus")
     export DBUS_SESSION_BUS_ADDRESS
-    wait_until 20 kwin_shot "$LIB_TMP/home/screen.ppm" || fail "KWin takes no screenshot: $(tail -n 20 "$LIB_TMP/kwin.log")"
+    wait_until "$COMING_UP" kwin_shot "$LIB_TMP/home/screen.ppm" || fail "KWin takes no screenshot: $(tail -n 20 "$LIB_TMP/kwin.log")"
 }
 
 # KWin's screen, as it composes it, into FILE (a PPM in the user's home, where that user may write).
@@ -170,12 +171,12 @@ CAST_NODE=""
 cast_start() {
     exec_as_session_user pipewire >"$LIB_TMP/pipewire.log" 2>&1 &
     lib_track $!
-    wait_until 20 socket_ready pipewire-0 || fail "PipeWire made no socket: $(tail -n 20 "$LIB_TMP/pipewire.log")"
+    wait_until "$COMING_UP" socket_ready pipewire-0 || fail "PipeWire made no socket: $(tail -n 20 "$LIB_TMP/pipewire.log")"
     exec_as_session_user wireplumber >"$LIB_TMP/wireplumber.log" 2>&1 &
     lib_track $!
     exec_as_session_user "$LIB_BUILD/tests/mutterctl" cast >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
     lib_track $!
-    wait_until 20 test -s "$LIB_TMP/cast" || fail "no screen cast from mutter: $(cat "$LIB_TMP/cast.log")"
+    wait_until "$COMING_UP" test -s "$LIB_TMP/cast" || fail "no screen cast from mutter: $(cat "$LIB_TMP/cast.log")"
     CAST_NODE=$(head -n 1 "$LIB_TMP/cast")
 }
 

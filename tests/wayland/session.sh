@@ -32,7 +32,7 @@ saver_child() {
 watcher_start
 wait_until 20 asked 1 || fail "the watcher asked nothing after the idle time: $(cat "$log")"
 kill -TERM "$SAVER_PID"
-expect_exit 1 0
+expect_exit 5 0
 [ ! -s "$log" ] || fail "the watcher said something: $(cat "$log")"
 watcher_start
 wait_until 20 asked 2 || fail "the second watcher asked nothing after the idle time: $(cat "$log")"
