@@ -75,6 +75,7 @@ target_link_libraries(taluvex_wayland_backends PUBLIC taluvex_core taluvex_wayla
 
 add_executable(taluvex
   host/main_linux.cpp
+  host/saver_linux.cpp
   host/saver_x11.cpp
   host/window_x11.cpp
   host/fps_x11.cpp

@@ -1,20 +1,15 @@
 // The native saver's process entry on Linux: the command line, the settings' three layers, the
-// pixel size stored, the signals, the render thread, and the display it runs on, picked when it
-// starts from those built in (or the settings window). The display opens its window, runs the render
-// loop on it and reads its events until the run ends.
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
+// pixel size stored, and the display it runs on, picked when it starts from those built in (or the
+// settings window, or the idle watcher). The saver's one run, its thread and its signals are
+// saver_linux.cpp's.
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
+#include <string>
 
-#include "display/present.h"
-#include "engine/render.h"
 #include "host/idle_linux.h"
 #include "host/install.h"
 #include "host/options.h"
@@ -27,54 +22,9 @@
 #include "settings/pixelsize.h"
 #include "settings/settings.h"
 
-// The displays built in, the first the one taken when the one the rule picks is not.
-static const SaverDisplay kDisplays[] = {
-    {PlatformX11, runSaverX11},
-    {PlatformWayland, runSaverWayland},
-};
-
-// The render thread and its two pipes (read end, write end), both ends non-blocking.
-volatile sig_atomic_t stopSignalled = 0;                     // set by the signal handler
-static const int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP}; // the signals that end the run
-static int stopPipe[2] = {-1, -1}; // written when the run is to end; the render loop's pacing watches it
-static int donePipe[2] = {-1, -1}; // written by the render thread when its loop has returned
-static pthread_t renderThread;     // the thread of the run in progress
-
-void saverStop()
-{
-    keepRunning.store(false, std::memory_order_relaxed);
-    const char byte = 0;
-    ssize_t written = write(stopPipe[1], &byte, 1);
-    (void)written;
-}
-
-static void drainPipe(int readEnd)
-{
-    char bytes[64];
-    while (read(readEnd, bytes, sizeof bytes) > 0) {
-    }
-}
-
-int saverWakeFd()
-{
-    return stopPipe[0];
-}
-
-void saverClearWake()
-{
-    drainPipe(stopPipe[0]);
-}
-
-int saverDoneFd()
-{
-    return donePipe[0];
-}
-
-static void stopOnSignal(int)
-{
-    stopSignalled = 1;
-    saverStop();
-}
+// The displays built in, in the order the rule's choice gives way: a compositor that is not there
+// leaves the saver to X.
+static const SaverDisplay kDisplays[] = {waylandDisplay, x11Display};
 
 // The render loop runs priorityThread - 1 levels above normal, as far as the system allows: an
 // ordinary user may lower the priority but not raise it, and a refused change leaves it as it is.
@@ -87,80 +37,6 @@ static void setRunPriority(int16_t priorityThread)
     const int current = getpriority(PRIO_PROCESS, 0);
     if (errno == 0)
         setpriority(PRIO_PROCESS, 0, current - levels);
-}
-
-static void catchStopSignals()
-{
-    struct sigaction action = {};
-    action.sa_handler = stopOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kStopSignals)
-        sigaction(signal, &action, nullptr);
-}
-
-static bool openPipe(int ends[2])
-{
-    return pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
-}
-
-// The render thread: the loop, then word to the host that it has returned.
-static void* renderThreadStart(void*)
-{
-    renderThreadMain(nullptr);
-    const char byte = 0;
-    ssize_t written = write(donePipe[1], &byte, 1);
-    (void)written;
-    return nullptr;
-}
-
-// The stop signals are blocked on the render thread, so their handler runs on the host's.
-bool saverStartRender()
-{
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    for (int signal : kStopSignals)
-        sigaddset(&stops, signal);
-    pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    const int started = pthread_create(&renderThread, nullptr, renderThreadStart, nullptr);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return started == 0;
-}
-
-void saverJoinRender()
-{
-    pthread_join(renderThread, nullptr);
-    drainPipe(donePipe[0]);
-}
-
-// Runs the render loop on the window until input, a close, a signal, the frame budget or an error
-// ends it; a change of the window's size sets the loop up again at the new size. The frames are
-// drawn for the screen the pixel size makes of the window. The budget counts the frames shown in
-// all, and the simulated clock goes on from the whole second it had reached, so a resize neither
-// lengthens a recording nor plays its opening again.
-bool saverRunOnWindow(const SaverWindow& window, int bitsPerPixel, int pixelSize, const SaverOptions& options)
-{
-    int64_t shown = 0;
-    while (true) {
-        int width = 0, height = 0;
-        if (!window.size(width, height))
-            return true;
-        const ShownScreen blocks = shownScreen(width, height, pixelSize);
-        presentSetUp({blocks, options.delay, saverWakeFd(), window.overlay});
-        const VideoMode screen = {static_cast<int16_t>(blocks.frameWidth < INT16_MAX ? blocks.frameWidth : INT16_MAX),
-                                  static_cast<int16_t>(blocks.frameHeight < INT16_MAX ? blocks.frameHeight : INT16_MAX),
-                                  static_cast<int16_t>(bitsPerPixel)};
-        const int64_t start = options.simulatedRate > 0 ? options.startTime + shown / options.simulatedRate : 0;
-        setUpRun({screen, start, options.simulatedRate, options.frames > 0 ? options.frames - shown : 0});
-        saverClearWake();
-        if (stopSignalled || window.ended())
-            saverStop();
-        if (!window.renderUntilDone())
-            return false;
-        shown += framesShown;
-        const bool budgetSpent = options.frames > 0 && shown >= options.frames;
-        if (!window.resized() || window.ended() || stopSignalled || budgetSpent)
-            return true;
-    }
 }
 
 static int fail(int status, const char* what, const std::string& detail)
@@ -211,25 +87,17 @@ int main(int argc, char** argv)
                     path.c_str());
         return 0;
     }
-    if (!openPipe(stopPipe) || !openPipe(donePipe))
-        return fail(1, "cannot make a pipe: ", std::strerror(errno));
+    if (!saverPrepare(error))
+        return fail(1, "", error);
     if (options.settings)
         return runSettingsGtk(options, saverSettings, pixelSize);
 
-    // A display the rule picks but this build lacks gives way to the first built in; one asked for does not.
+    // A window given is X's; the saver's own goes where the session says, and gives way to X there.
     const SaverPlatform wanted = choosePlatform(options, daemonWindow != 0, std::getenv("WAYLAND_DISPLAY"));
-    const SaverDisplay* display = &kDisplays[0];
-    bool built = false;
-    for (const SaverDisplay& candidate : kDisplays) {
-        if (candidate.platform == wanted) {
-            display = &candidate;
-            built = true;
-        }
-    }
-    if (!built && options.platform != PlatformAutomatic)
-        return fail(1, platformName(wanted), " is not built in");
-
+    const bool ownWindow = options.placement == PlacementFullScreen || options.placement == PlacementWindow;
+    const bool automatic = options.platform == PlatformAutomatic && ownWindow && daemonWindow == 0;
     setRunPriority(saverSettings.priorityThread);
-    catchStopSignals();
-    return display->run(options, daemonWindow, pixelSize);
+    saverCatchStopSignals();
+    return saverRunOn(kDisplays, static_cast<int>(std::size(kDisplays)), wanted, automatic, options, daemonWindow,
+                      pixelSize);
 }

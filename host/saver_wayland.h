@@ -1,10 +1,8 @@
-// The saver on a Wayland compositor: its connection, its surfaces and the event pump that reads them.
+// The saver on a Wayland compositor: its connection, its surfaces and the event pump that reads
+// them, as the hooks of the saver's one run.
 #pragma once
 
-#include <cstdint>
+#include "host/saver_linux.h"
 
-#include "host/options.h"
-
-int runSaverWayland(
-    const SaverOptions& options, uint32_t daemonWindow,
-    int32_t pixelSize); // connects, makes the surfaces, runs the saver there until it ends; the exit status
+// The Wayland display's hooks.
+extern const SaverDisplay waylandDisplay;

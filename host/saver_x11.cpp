@@ -1,7 +1,7 @@
 // The saver on an X display: its two connections, the error handlers, the window, and the event
-// pump. The render loop runs on a thread of its own with a connection of its own, as the Windows
-// build runs it; this thread reads the window's events and stops the loop on them, and sets it up
-// again whenever the window's size changes.
+// pump, as the hooks of the saver's one run. The render loop runs on a thread of its own with a
+// connection of its own, as the Windows build runs it; this thread reads the window's events, which
+// the run stops the loop on, and sets it up again whenever the window's size changes.
 #include "host/saver_x11.h"
 
 #include <X11/Xlib.h>
@@ -25,7 +25,8 @@ static std::atomic<bool> displayFailed{false};           // an X error ended the
 static std::atomic<bool> windowGone{false};              // a request met the window already destroyed
 static std::atomic_flag lostReported = ATOMIC_FLAG_INIT; // the lost connection has been reported
 static Display* renderDisplay = nullptr;                 // the render thread's connection
-const char* x11InsteadOf = nullptr;                      // the Wayland compositor not reached before X
+static int bitsPerPixel = 0;                             // the window's, as the render loop's frames take them
+static int displayPixelSize = 1;                         // the pixel size the display's scale asks for
 
 // Any X error outside a trap ends the run after the frame in progress, with one line and status 1;
 // requests that meet the window already destroyed end it as a close does. It runs on the thread
@@ -58,51 +59,53 @@ static int reportLostDisplay(Display*)
     _exit(1);
 }
 
-// Runs the render loop once on its thread, reading the window's events here until it returns; the
-// events that end the run stop it. False when no thread could be started.
-static bool renderUntilDone()
+// The window's events that have come, each applied; the wait for them first where none has, until
+// doneFd is readable.
+static void x11Pump(int doneFd, bool)
 {
-    if (!saverStartRender())
-        return false;
-    bool done = false;
-    while (!done) {
-        while (XPending(saverDisplay) > 0) {
-            XEvent event;
-            XNextEvent(saverDisplay, &event);
-            windowHandleEvent(event);
-        }
-        if ((windowInputEnded || windowSizeChanged) && keepRunning.load(std::memory_order_relaxed))
-            saverStop();
-        done = xconnWait(saverDisplay, saverDoneFd(), -1);
+    if (XPending(saverDisplay) == 0)
+        xconnWait(saverDisplay, doneFd, -1);
+    while (XPending(saverDisplay) > 0) {
+        XEvent event;
+        XNextEvent(saverDisplay, &event);
+        windowHandleEvent(event);
     }
-    saverJoinRender();
-    return true;
-}
-
-static int fail(int status, const char* what, const std::string& detail)
-{
-    std::fprintf(stderr, TALUVEX_PROGRAM ": %s%s\n", what, detail.c_str());
-    return status;
 }
 
 // The window's size now, as the loop is set up for it from here.
-static bool sizeNow(int& width, int& height)
+static WindowKnown x11Size(int& width, int& height, int& scalePixelSize)
 {
     windowSizeChanged = false;
-    return windowSize(width, height);
+    scalePixelSize = displayPixelSize;
+    return windowSize(width, height) ? WindowKnownSize : WindowGone;
 }
 
-static bool resized()
+static int x11Attach(const ShownScreen&)
+{
+    return bitsPerPixel;
+}
+
+static bool x11Resized()
 {
     return windowSizeChanged;
 }
 
-static bool runEnded()
+static bool x11Ended()
 {
     return windowInputEnded || windowGone || displayFailed;
 }
 
-int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize)
+static void x11CloseConnections()
+{
+    XCloseDisplay(renderDisplay);
+    XCloseDisplay(saverDisplay);
+    renderDisplay = saverDisplay = nullptr;
+}
+
+// Two connections, the saver's window on the first and the render loop's on the second; the pixel
+// size of the display's scale taken once: Xft.dpi is the desktop's own say, and the monitor's size
+// stands in where it has none.
+static DisplayConnected x11Connect(const SaverOptions& options, uint32_t daemonWindow, std::string& absent)
 {
     const char* displayName = options.display.empty() ? nullptr : options.display.c_str();
     saverDisplay = xconnOpen(displayName);
@@ -110,39 +113,43 @@ int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixe
         renderDisplay = xconnOpen(DisplayString(saverDisplay));
     if (!renderDisplay) {
         const char* display = XDisplayName(displayName);
-        const std::string tried =
-            x11InsteadOf ? std::string(" nor connect to the Wayland compositor ") + x11InsteadOf : std::string();
-        return fail(1, "cannot open the X display ", (*display ? display : "(DISPLAY is not set)") + tried);
+        absent = std::string("open the X display ") + (*display ? display : "(DISPLAY is not set)");
+        if (saverDisplay)
+            XCloseDisplay(saverDisplay);
+        saverDisplay = nullptr;
+        return DisplayAbsent;
     }
     XSetIOErrorHandler(reportLostDisplay);
     xconnReportErrors(reportXError);
-
     presentUse(x11Present);
     videoUse(x11Video);
     std::string error;
-    int status = 0;
     if (!windowOpen(options, daemonWindow, error)) {
-        status = fail(1, "", error);
-    } else {
-        const int bitsPerPixel = presentAttach(renderDisplay, saverWindow, error);
-        if (!bitsPerPixel) {
-            status = fail(1, "", error);
-        } else {
-            if (options.showFrameRate)
-                fpsAttach(renderDisplay, saverWindow);
-            // Xft.dpi is the desktop's own say; the monitor's size stands in where it has none.
-            const double xftDpi = xconnDotsPerInch(saverDisplay);
-            const int size = pixelSizeInEffect(pixelSize, pixelSizeOfDpi(xftDpi > 0.0 ? xftDpi : windowDotsPerInch()));
-            const SaverWindow run = {sizeNow, renderUntilDone, resized, runEnded,
-                                     options.showFrameRate ? fpsDrawOverlay : nullptr};
-            if (!saverRunOnWindow(run, bitsPerPixel, size, options))
-                status = fail(1, "cannot start the render thread", "");
-            fpsDetach();
-            presentDetach();
-        }
-        windowClose();
+        x11CloseConnections();
+        return saverRefused(error);
     }
-    XCloseDisplay(renderDisplay);
-    XCloseDisplay(saverDisplay);
-    return displayFailed ? 1 : status;
+    bitsPerPixel = presentAttach(renderDisplay, saverWindow, error);
+    if (!bitsPerPixel) {
+        windowClose();
+        x11CloseConnections();
+        return saverRefused(error);
+    }
+    if (options.showFrameRate)
+        fpsAttach(renderDisplay, saverWindow);
+    const double xftDpi = xconnDotsPerInch(saverDisplay);
+    displayPixelSize = pixelSizeOfDpi(xftDpi > 0.0 ? xftDpi : windowDotsPerInch());
+    return DisplayConnectedOk;
 }
+
+static int x11Close()
+{
+    fpsDetach();
+    presentDetach();
+    windowClose();
+    x11CloseConnections();
+    return displayFailed ? 1 : 0;
+}
+
+// The run ends with its frame budget: the last frame stays on the window the saver leaves.
+const SaverDisplay x11Display = {PlatformX11, x11Connect, x11Size,  x11Attach,      x11Pump,
+                                 nullptr,     x11Resized, x11Ended, fpsDrawOverlay, x11Close};

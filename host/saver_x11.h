@@ -1,11 +1,8 @@
-// The saver on an X display: its connections, its window and the event pump that reads them.
+// The saver on an X display: its connections, its window and the event pump that reads them, as
+// the hooks of the saver's one run.
 #pragma once
 
-#include <cstdint>
+#include "host/saver_linux.h"
 
-#include "host/options.h"
-
-// The saver on X; its status.
-int runSaverX11(const SaverOptions& options, uint32_t daemonWindow, int32_t pixelSize);
-// The Wayland compositor tried before X and not reached, which a failure to open X names too; null for none.
-extern const char* x11InsteadOf;
+// The X display's hooks.
+extern const SaverDisplay x11Display;

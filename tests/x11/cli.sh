@@ -63,7 +63,7 @@ CASES
     [ "$STATUS" = 1 ] && [ "$ERR" = "$program: cannot connect to the Wayland compositor taluvex-none" ] \
         || fail "--platform wayland: status $STATUS, '$ERR'"    # Left to choose, with neither display there: both named, in one line, also where there is no
     # runtime folder to find a compositor in (where libwayland would say so itself).
-    neither="$program: cannot open the X display :31998 nor connect to the Wayland compositor taluvex-none"
+    neither="$program: cannot connect to the Wayland compositor taluvex-none nor open the X display :31998"
     DISPLAY=:31998 run --quality 20
     [ "$STATUS" = 1 ] && [ "$ERR" = "$neither" ] || fail "neither display: status $STATUS, '$ERR'"
     (unset XDG_RUNTIME_DIR && DISPLAY=:31998 run --quality 20 && [ "$ERR" = "$neither" ]) \

@@ -50,7 +50,9 @@ second=$(sed -n 2p "$LIB_TMP/overlay.txt")
 fps=${BASH_REMATCH[1]}
 [[ $second =~ ^Load:\ ([0-9]+\.[0-9])%$ ]] || fail "the second line is not a load: '$second'"
 load=${BASH_REMATCH[1]}
-awk -v f="$fps" -v d=$delay 'BEGIN { exit !(f >= 5 && f <= 1000000 / d + 0.5) }' \
+# A wake-up that comes late lets the next frame come that much sooner, so that the pace does not
+# drift: a reading over a little more than a second may hold one frame more than the delay allows.
+awk -v f="$fps" -v d=$delay 'BEGIN { exit !(f >= 5 && f <= 1000000 / d + 1) }' \
     || fail "a rate of $fps frames a second with a frame every $delay us"
 awk -v l="$load" 'BEGIN { exit !(l >= 0 && l <= 100) }' || fail "a load of $load %"
 # The frames shown as blocks are the pixel size tests' to compare.

@@ -2,6 +2,10 @@
 # end on Xvfb, each test on an Xvfb of its own.
 target_link_libraries(keyfile_test PRIVATE taluvex_keyfile)
 target_link_libraries(blank_test PRIVATE taluvex_blank)
+# The saver's one run, over a display of the test's own.
+find_package(Threads REQUIRED)
+target_sources(saver_linux_test PRIVATE ${PROJECT_SOURCE_DIR}/host/saver_linux.cpp)
+target_link_libraries(saver_linux_test PRIVATE Threads::Threads)
 target_link_libraries(xscreensaver_xml_test PRIVATE PkgConfig::GLIB)
 target_compile_definitions(xscreensaver_xml_test PRIVATE TALUVEX_XML_PATH="${PROJECT_SOURCE_DIR}/resources/taluvex.xml")
 
