@@ -24,6 +24,14 @@ struct PaceClock {
     int64_t lastWait;   // how long the last wait took
 };
 
+// One frame's pacing as a display runs it: the wait after the frame done now, until delay has
+// passed since it began and as long again for each of quietFrames that show the same picture again
+// (none where everyFrame: an overlay that changes at every flip keeps each frame's own wait),
+// through the display's waitUntil, which waits until that monotonic time, taking its events, and
+// returns early, true, once the run is to end; the quiet frames that came due.
+int paceFrame(PaceClock& clock, int64_t (*now)(), bool (*waitUntil)(int64_t until), int64_t delay, int quietFrames,
+              bool everyFrame);
+
 PacedWait
 paceBegin(PaceClock& clock, int64_t now, int64_t delay,
           int quietFrames); // the wait after the frame done at now, as pacedWait; a run's first frame began at now

@@ -614,22 +614,24 @@ static void readAnswers()
 // starts the next one at once. The overlay is drawn at every flip, so with it every frame keeps its
 // own wait. The connection is read at each wake-up, and watched while a picture waits for the
 // compositor or much of the wait is left, so that the host hears of input within kLongestUnread.
-static int pace(int quietFrames)
+static bool waitUntil(int64_t until)
 {
-    const int quiet = run.onFlip ? 0 : quietFrames;
-    const PacedWait wait = paceBegin(pacing, monotonicMicroseconds(), run.delay, quiet);
     while (true) {
         readAnswers();
         commit();
-        const int64_t left = wait.end - monotonicMicroseconds();
+        const int64_t left = until - monotonicMicroseconds();
         if (left <= 0)
-            break;
+            return false;
         const bool watch = !connectionFailed && (framePending || left > kLongestUnread);
         pollfd watched[2] = {{run.wakeFd, POLLIN, 0}, {wl_display_get_fd(wlDisplay), POLLIN, 0}};
         if (poll(watched, watch ? 2 : 1, static_cast<int>((left + 999) / 1000)) > 0 && (watched[0].revents & POLLIN))
-            break;
+            return true;
     }
-    return paceEnd(pacing, wait, monotonicMicroseconds(), run.delay, quiet);
+}
+
+static int pace(int quietFrames)
+{
+    return paceFrame(pacing, monotonicMicroseconds, waitUntil, run.delay, quietFrames, run.onFlip != nullptr);
 }
 
 // The surface is the host's; nothing to do here, the host ends its own loop.

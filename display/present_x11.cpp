@@ -646,19 +646,22 @@ static void takeEvents()
 // at once, with no burst to catch up. Nothing the backend's events tell (a completion) is needed
 // before the next frame, so they never cut the wait short: one wake-up a wait. The overlay is drawn
 // at every flip, so with it every frame keeps its own wait.
-static int pace(int quietFrames)
+static bool waitUntil(int64_t until)
 {
-    const int quiet = run.onFlip ? 0 : quietFrames;
-    const PacedWait wait = paceBegin(pacing, monotonicMicroseconds(), run.delay, quiet);
     bool stopped = false;
     while (!stopped) {
-        const int64_t left = wait.end - monotonicMicroseconds();
+        const int64_t left = until - monotonicMicroseconds();
         if (left <= 0)
             break;
         stopped = xconnWait(nullptr, run.wakeFd, left);
     }
     takeEvents();
-    return paceEnd(pacing, wait, monotonicMicroseconds(), run.delay, quiet);
+    return stopped;
+}
+
+static int pace(int quietFrames)
+{
+    return paceFrame(pacing, monotonicMicroseconds, waitUntil, run.delay, quietFrames, run.onFlip != nullptr);
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.

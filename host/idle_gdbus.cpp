@@ -21,10 +21,11 @@ constexpr guint32 kInhibitIdle = 8; // IsInhibited's flag of holding the session
 
 // The connection and the subscriptions on it.
 static GDBusConnection* bus = nullptr;
-static guint fired = 0;      // the subscription to WatchFired
-static guint released = 0;   // the subscription to the session manager's InhibitorRemoved
-static guint32 watch = 0;    // the idle monitor's id of our watch; 0 while none
-static guint64 idleTime = 0; // the idle time watched for, in milliseconds
+static guint fired = 0;                      // the subscription to WatchFired
+static guint released = 0;                   // the subscription to the session manager's InhibitorRemoved
+static guint32 watch = 0;                    // the idle monitor's id of our watch; 0 while none
+static const IdleWatcher* watcher = nullptr; // whom the source's words go to
+static guint64 idleTime = 0;                 // the idle time watched for, in milliseconds
 
 // What a call or the bus's connection waited for: its answer, or word that nobody waits for it any
 // more, which leaves it to the answer to free it.
@@ -51,7 +52,7 @@ static void freePending(Pending* waiting)
 // The answer taken, or null when none came in time.
 static gpointer await(Pending* waiting)
 {
-    if (!idleWaitFor(waiting->answered)) {
+    if (!watcher->waitFor(waiting->answered)) {
         waiting->forgotten = true;
         g_cancellable_cancel(waiting->cancel);
         return nullptr;
@@ -106,7 +107,7 @@ static void watchFired(GDBusConnection*, const char*, const char*, const char*, 
     guint32 id = 0;
     g_variant_get(parameters, "(u)", &id);
     if (id == watch)
-        idleNoticed(true);
+        watcher->noticed(true);
 }
 
 // The saver starts now if the session has been idle long enough already.
@@ -121,7 +122,7 @@ static gboolean idleAlready(gpointer)
     g_variant_get(reply, "(t)", &idle);
     g_variant_unref(reply);
     if (idle >= idleTime)
-        idleNoticed(true);
+        watcher->noticed(true);
     return G_SOURCE_REMOVE;
 }
 
@@ -133,7 +134,7 @@ static void inhibitorRemoved(GDBusConnection*, const char*, const char*, const c
 
 static void busClosed(GDBusConnection*, gboolean, GError*, gpointer)
 {
-    idleLost("lost the connection to the session bus");
+    watcher->lost("lost the connection to the session bus");
 }
 
 static void mutterClose()
@@ -157,8 +158,9 @@ static void mutterClose()
 }
 
 // Subscribes before adding the watch, so that no firing of it goes unheard.
-static bool mutterOpen(uint32_t milliseconds)
+static bool mutterOpen(uint32_t milliseconds, const IdleWatcher& told)
 {
+    watcher = &told;
     Pending* waiting = pending();
     g_bus_get(G_BUS_TYPE_SESSION, waiting->cancel, connected, waiting);
     bus = static_cast<GDBusConnection*>(await(waiting));

@@ -91,8 +91,9 @@ static void watchSaver()
         g_child_watch_add(saver, saverEnded, nullptr);
 }
 
-// The source's question may run the main loop, and so bring the same word again meanwhile.
-void idleNoticed(bool idle)
+// A source's word of idle time or input. Its question may run the main loop, and so bring the same
+// word again meanwhile.
+static void sourceNoticed(bool idle)
 {
     if (!idle || saver || stopping || askingInhibited)
         return;
@@ -120,7 +121,7 @@ static gboolean waitedEnough(gpointer late)
     return G_SOURCE_REMOVE;
 }
 
-bool idleWaitFor(const bool& answered)
+static bool waitForAnswer(const bool& answered)
 {
     bool late = false;
     const guint deadline = g_timeout_add(kIdleAnswerTime, waitedEnough, &late);
@@ -130,6 +131,11 @@ bool idleWaitFor(const bool& answered)
         g_source_remove(deadline);
     return answered;
 }
+
+static void sourceLost(const char* what);
+
+// Where the sources' words go.
+static const IdleWatcher kWatcher = {sourceNoticed, sourceLost, waitForAnswer};
 
 // The time --idle auto watches for: the one stored, else the one that fits the desktop's blank.
 static int64_t fittingSeconds()
@@ -149,8 +155,8 @@ static void blankChanged()
         return;
     watchedSeconds = seconds;
     source->close();
-    if (!source->open(static_cast<uint32_t>(seconds * 1000)))
-        idleLost("cannot watch the desktop's new idle time");
+    if (!source->open(static_cast<uint32_t>(seconds * 1000), kWatcher))
+        sourceLost("cannot watch the desktop's new idle time");
 }
 
 // Takes the session's lock: false, with the holder said, when another watcher has it. The lock
@@ -191,7 +197,8 @@ static void stop()
     g_timeout_add_seconds(kSaverGraceSeconds, killSaver, nullptr);
 }
 
-void idleLost(const char* what)
+// A source's word that it can watch no more.
+static void sourceLost(const char* what)
 {
     std::fprintf(stderr, TALUVEX_PROGRAM ": %s\n", what);
     status = 1;
@@ -215,7 +222,7 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
     for (int signal : kStopSignals)
         g_unix_signal_add(signal, stopOnSignal, nullptr);
     const char* why = "";
-    if (!idleWaylandOpen(why)) {
+    if (!idleWaylandOpen(kWatcher, why)) {
         if (stopping)
             return status;
         const char* named = g_getenv("WAYLAND_DISPLAY");
@@ -233,7 +240,7 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
     watchedSeconds = options.idleSeconds > 0 ? options.idleSeconds : fittingSeconds();
     const uint32_t milliseconds = static_cast<uint32_t>(watchedSeconds * 1000);
     for (const IdleSource* candidate : kIdleSources) {
-        if (!source && !stopping && candidate->open(milliseconds))
+        if (!source && !stopping && candidate->open(milliseconds, kWatcher))
             source = candidate;
     }
     if (stopping && !source) {

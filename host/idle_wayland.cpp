@@ -22,6 +22,7 @@ static org_kde_kwin_idle* kdeIdle = nullptr;             // org_kde_kwin_idle, w
 static ext_idle_notification_v1* notification = nullptr; // the watch of extIdleSource
 static org_kde_kwin_idle_timeout* kdeTimeout = nullptr;  // the watch of kdeIdleSource
 static guint connectionWatch = 0;                        // the main loop's watch of the descriptor
+static const IdleWatcher* watcher = nullptr;             // whom the connection's and the sources' words go to
 
 static void globalAdded(void*, wl_registry*, uint32_t name, const char* interface, uint32_t)
 {
@@ -45,12 +46,12 @@ static gboolean connectionReadable(gint, GIOCondition condition, gpointer)
 {
     if (wl_display_dispatch(display) < 0 || (condition & (G_IO_HUP | G_IO_ERR))) {
         connectionWatch = 0;
-        idleLost("lost the connection to the Wayland compositor");
+        watcher->lost("lost the connection to the Wayland compositor");
         return G_SOURCE_REMOVE;
     }
     if (wl_display_flush(display) < 0 && errno != EAGAIN) {
         connectionWatch = 0;
-        idleLost("lost the connection to the Wayland compositor");
+        watcher->lost("lost the connection to the Wayland compositor");
         return G_SOURCE_REMOVE;
     }
     return G_SOURCE_CONTINUE;
@@ -65,8 +66,9 @@ static void syncAnswered(void* data, wl_callback* callback, uint32_t)
 static const wl_callback_listener kSyncListener = {syncAnswered};
 
 // The globals come in the main loop, which takes a stop signal while the compositor is silent.
-bool idleWaylandOpen(const char*& why)
+bool idleWaylandOpen(const IdleWatcher& told, const char*& why)
 {
+    watcher = &told;
     why = "cannot connect to the compositor";
     // A relative name with no runtime folder names no compositor, which libwayland would say itself.
     const char* named = g_getenv("WAYLAND_DISPLAY");
@@ -88,7 +90,7 @@ bool idleWaylandOpen(const char*& why)
         idleWaylandClose();
         return false;
     }
-    if (!idleWaitFor(answered)) {
+    if (!watcher->waitFor(answered)) {
         why = "no answer from the compositor";
         wl_callback_destroy(sync);
         idleWaylandClose();
@@ -122,22 +124,22 @@ void idleWaylandClose()
 // Both protocols say the same two things.
 static void notificationIdled(void*, ext_idle_notification_v1*)
 {
-    idleNoticed(true);
+    watcher->noticed(true);
 }
 
 static void notificationResumed(void*, ext_idle_notification_v1*)
 {
-    idleNoticed(false);
+    watcher->noticed(false);
 }
 
 static void timeoutIdle(void*, org_kde_kwin_idle_timeout*)
 {
-    idleNoticed(true);
+    watcher->noticed(true);
 }
 
 static void timeoutResumed(void*, org_kde_kwin_idle_timeout*)
 {
-    idleNoticed(false);
+    watcher->noticed(false);
 }
 
 static const ext_idle_notification_v1_listener kNotificationListener = {notificationIdled, notificationResumed};
@@ -148,7 +150,7 @@ static bool flushed()
     return wl_display_flush(display) >= 0;
 }
 
-static bool extOpen(uint32_t milliseconds)
+static bool extOpen(uint32_t milliseconds, const IdleWatcher&)
 {
     if (!display || !notifier || !seat)
         return false;
@@ -157,7 +159,7 @@ static bool extOpen(uint32_t milliseconds)
     return flushed();
 }
 
-static bool kdeOpen(uint32_t milliseconds)
+static bool kdeOpen(uint32_t milliseconds, const IdleWatcher&)
 {
     if (!display || !kdeIdle || !seat)
         return false;

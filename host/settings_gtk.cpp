@@ -178,18 +178,21 @@ static void previewFreeBitmap(void* handle)
 
 // Waits out the run's delay after each frame, and as long again for each quiet frame, unless the
 // stop comes first.
-static int previewPace(int quietFrames)
+static bool previewWaitUntil(int64_t until)
 {
-    const PacedWait wait = paceBegin(previewPacing, monotonicMicroseconds(), previewRun.delay, quietFrames);
     while (true) {
-        const int64_t left = wait.end - monotonicMicroseconds();
+        const int64_t left = until - monotonicMicroseconds();
         if (left <= 0)
-            break;
+            return false;
         pollfd watched = {previewRun.wakeFd, POLLIN, 0};
         if (poll(&watched, 1, static_cast<int>((left + 999) / 1000)) > 0 && (watched.revents & POLLIN))
-            break;
+            return true;
     }
-    return paceEnd(previewPacing, wait, monotonicMicroseconds(), previewRun.delay, quietFrames);
+}
+
+static int previewPace(int quietFrames)
+{
+    return paceFrame(previewPacing, monotonicMicroseconds, previewWaitUntil, previewRun.delay, quietFrames, false);
 }
 
 // The window stays when the loop ends: its last frame stays in the preview.

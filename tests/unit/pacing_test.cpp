@@ -64,3 +64,48 @@ TEST(Pacing, TheClockBeginsEachFrameWhereItsWaitWasToEnd)
     clock.frameStart = -1; // a new run
     EXPECT_EQ(paceBegin(clock, 5000, 100, 0).end, 5100);
 }
+
+// One frame's pacing through a display's wait, on a clock of the test's: the wait is asked to end
+// after the delay and the quiet frames, or after the delay alone where every frame changes (an
+// overlay); a wait cut short counts the quiet frames due by then.
+namespace {
+int64_t fakeNow = 0;
+int64_t askedUntil = -1;
+int64_t wokenAt = -1; // where the wait leaves the clock; -1 for at its end
+int64_t fakeClock()
+{
+    return fakeNow;
+}
+bool fakeWait(int64_t until)
+{
+    askedUntil = until;
+    fakeNow = wokenAt < 0 ? until : wokenAt;
+    return wokenAt >= 0;
+}
+} // namespace
+
+TEST(Pacing, AFramesPaceGoesThroughTheDisplaysWait)
+{
+    const struct {
+        int64_t began, done, woken;
+        int quiet;
+        bool everyFrame;
+        int64_t until;
+        int due;
+    } cases[] = {
+        {1000, 1030, -1, 0, false, 1100, 0},   // the delay after the frame began
+        {1000, 1030, -1, 2, false, 1300, 2},   // and as long again for each quiet frame
+        {1000, 1030, -1, 2, true, 1100, 0},    // none where every frame changes
+        {1000, 1250, -1, 0, false, 1250, 0},   // a slow frame waits for nothing
+        {1000, 1030, 1150, 2, false, 1300, 1}, // cut short: the quiet frames due by then
+    };
+    for (const auto& c : cases) {
+        PaceClock clock = {c.began, 0, 0};
+        fakeNow = c.done;
+        wokenAt = c.woken;
+        EXPECT_EQ(paceFrame(clock, fakeClock, fakeWait, 100, c.quiet, c.everyFrame), c.due) << c.began << " " << c.done;
+        EXPECT_EQ(askedUntil, c.until);
+        EXPECT_EQ(clock.frameStart, c.until);
+        EXPECT_EQ(clock.lastWait, fakeNow - c.done);
+    }
+}
