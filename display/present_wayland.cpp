@@ -71,7 +71,7 @@ static int bufferWidth = 0, bufferHeight = 0; // the buffers' size in device pix
 
 // The screen: the frames' pixels as the blits left them, and what changed since the last commit.
 static wl_surface* surface = nullptr;                              // where the frames go
-static PresentSetup run = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
+static PresentSetup runSetup = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
 static uint32_t* screen = nullptr;                                 // frameWidth x frameHeight pixels
 static int screenBands = 0;                                        // bands of rows of the screen
 static ScreenChange* sinceCommit = nullptr;                        // what the blits changed since the last commit
@@ -80,7 +80,7 @@ static bool wholeDamage = true;                                    // the next c
 static bool framePending = false;                                  // a flip's picture waits for its commit
 static bool callbackPending = false;                               // the last commit's frame callback has not come back
 static wl_callback* frameCallback = nullptr; // that callback, destroyed when it comes back or at the end
-static wl_event_queue* answers = nullptr;    // where the buffers' releases and the frame callbacks come
+static wl_event_queue* replyQueue = nullptr;    // where the buffers' releases and the frame callbacks come
 static bool connectionFailed = false;        // reading the connection failed: the host ends the run
 static PaceClock pacing = {-1, 0, 0};        // when the current frame began and how long the last wait took
 
@@ -136,9 +136,9 @@ bool presentSurfaceAttach(wl_surface* target)
         dropFrameCallback();
     surface = target;
     connectionFailed = false;
-    if (!answers)
-        answers = wl_display_create_queue(wlDisplay);
-    return answers != nullptr;
+    if (!replyQueue)
+        replyQueue = wl_display_create_queue(wlDisplay);
+    return replyQueue != nullptr;
 }
 
 static void freeBuffers()
@@ -171,9 +171,9 @@ void presentSurfaceDetach()
 {
     freeBuffers();
     dropFrameCallback();
-    if (answers)
-        wl_event_queue_destroy(answers);
-    answers = nullptr;
+    if (replyQueue)
+        wl_event_queue_destroy(replyQueue);
+    replyQueue = nullptr;
     surface = nullptr;
 }
 
@@ -182,7 +182,7 @@ void presentSurfaceDetach()
 // size the memory or the protocol cannot hold) the flips show nothing, and the host shows black.
 static void setUp(const PresentSetup& setup)
 {
-    run = setup;
+    runSetup = setup;
     overlay = nullptr;
     pacing.frameStart = -1;
     framePending = false;
@@ -219,7 +219,7 @@ static void setUp(const PresentSetup& setup)
         buffer.pixels = static_cast<uint32_t*>(memory);
         buffer.buffer = wl_shm_pool_create_buffer(buffer.pool, 0, setup.shown.width, setup.shown.height,
                                                   static_cast<int32_t>(stride), kBufferFormat);
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer.buffer), answers);
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer.buffer), replyQueue);
         wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
     }
     if (!made) {
@@ -317,7 +317,7 @@ static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t
 
 // Brings the bitmap's stale spans up to date from frame, the last upload's or a new one of the
 // same size (whose lists or parts then bring the rest).
-static void freshen(WaylandBitmap* bitmap, const uint32_t* frame)
+static void catchUpStale(WaylandBitmap* bitmap, const uint32_t* frame)
 {
     if (!bitmap->anyStale)
         return;
@@ -347,7 +347,7 @@ static void upload(void* handle, const PresentFrame& frame)
     bitmap->pointCount = -1;
     if (rows < height) {
         // A short upload leaves the rows below as they were, which may be anything.
-        freshen(bitmap, bitmap->lastFrame);
+        catchUpStale(bitmap, bitmap->lastFrame);
         const BandRect shortPart = {0, 0, width, rows};
         copyPart(bitmap->pixels, source, width, shortPart);
         changesUnknown(changes, {0, 0, width, height});
@@ -367,7 +367,7 @@ static void upload(void* handle, const PresentFrame& frame)
         bitmap->lastFrame = source;
         return;
     }
-    freshen(bitmap, source);
+    catchUpStale(bitmap, source);
     for (int i = 0; i < count; i++)
         copyPart(bitmap->pixels, source, width, changes.parts[i]);
 }
@@ -379,7 +379,7 @@ static void blit(void* handle, int x, int y, int width, int height)
     WaylandBitmap* bitmap = static_cast<WaylandBitmap*>(handle);
     if (!bitmap || !screen)
         return;
-    const int screenWidth = run.shown.frameWidth, screenHeight = run.shown.frameHeight;
+    const int screenWidth = runSetup.shown.frameWidth, screenHeight = runSetup.shown.frameHeight;
     ChangeTracker& changes = bitmap->changes;
     const bool samePlace = changes.wholeBlitsLeft == 0 && x == changes.placeX && y == changes.placeY
                            && width == changes.placeWidth && height == changes.placeHeight && width == changes.width
@@ -399,7 +399,7 @@ static void blit(void* handle, int x, int y, int width, int height)
         if (!listing)
             sinceCommit->pointCount = -1;
         const uint64_t reciprocal = rowReciprocal(changes.width);
-        const int size = run.shown.size;
+        const int size = runSetup.shown.size;
         int32_t* const offsets = sinceCommit->points + (listing ? noted : 0);
         uint32_t* const pixels = sinceCommit->values + (listing ? noted : 0);
         const int32_t* const listedAt = bitmap->points;
@@ -419,7 +419,7 @@ static void blit(void* handle, int x, int y, int width, int height)
             shownPixel = pixel;
             growSpan(sinceCommit->spans[row / kBandRows], column, changed);
             if (listing) {
-                offsets[i] = changed ? (run.shown.top + row * size) * bufferWidth + run.shown.left + column * size : -1;
+                offsets[i] = changed ? (runSetup.shown.top + row * size) * bufferWidth + runSetup.shown.left + column * size : -1;
                 pixels[i] = pixel | kOpaque;
             }
         }
@@ -435,7 +435,7 @@ static void blit(void* handle, int x, int y, int width, int height)
         return;
     }
     sinceCommit->pointCount = -1;
-    freshen(bitmap, bitmap->lastFrame);
+    catchUpStale(bitmap, bitmap->lastFrame);
     for (int i = 0; i < count; i++) {
         const BandRect& part = changes.parts[i];
         const int left = std::max({part.left, -x, 0}), top = std::max({part.top, -y, 0});
@@ -457,15 +457,15 @@ static void blit(void* handle, int x, int y, int width, int height)
 static void drawPart(uint32_t* target, const BandRect& part)
 {
     const size_t bufferRowBytes = static_cast<size_t>(bufferWidth) * 4;
-    uint32_t* origin = target + static_cast<size_t>(run.shown.top) * bufferWidth + run.shown.left;
-    expandBlocks<uint32_t, uint32_t>(screen, static_cast<size_t>(run.shown.frameWidth) * 4, origin, bufferRowBytes,
-                                     run.shown.size, part, [](uint32_t pixel) { return pixel | kOpaque; });
+    uint32_t* origin = target + static_cast<size_t>(runSetup.shown.top) * bufferWidth + runSetup.shown.left;
+    expandBlocks<uint32_t, uint32_t>(screen, static_cast<size_t>(runSetup.shown.frameWidth) * 4, origin, bufferRowBytes,
+                                     runSetup.shown.size, part, [](uint32_t pixel) { return pixel | kOpaque; });
 }
 
 // A change's listed elements into the buffer, each as its block of the pixel size.
 static void drawPoints(uint32_t* target, const ScreenChange& change)
 {
-    const int size = run.shown.size;
+    const int size = runSetup.shown.size;
     const int32_t* const offsets = change.points;
     const uint32_t* const pixels = change.values;
     const int32_t count = change.pointCount;
@@ -491,9 +491,9 @@ static void drawPoints(uint32_t* target, const ScreenChange& change)
 // longer kept.
 static void drawBuffer(WaylandBuffer& buffer)
 {
-    const int screenHeight = run.shown.frameHeight;
+    const int screenHeight = runSetup.shown.frameHeight;
     if (buffer.drawnAt == 0 || commits + 1 - buffer.drawnAt > kChanges - 1) {
-        drawPart(buffer.pixels, {0, 0, run.shown.frameWidth, screenHeight});
+        drawPart(buffer.pixels, {0, 0, runSetup.shown.frameWidth, screenHeight});
         return;
     }
     for (uint64_t commit = buffer.drawnAt + 1; commit <= commits + 1; commit++) {
@@ -519,7 +519,7 @@ static void commit()
 {
     if (!framePending || !haveBuffers)
         return;
-    const int count = joinBands(sinceCommit->spans, screenBands, run.shown.frameHeight, run.shown.frameWidth,
+    const int count = joinBands(sinceCommit->spans, screenBands, runSetup.shown.frameHeight, runSetup.shown.frameWidth,
                                 kDamagePartCost, damageParts);
     if (count == 0 && !wholeDamage && !overlay) {
         framePending = false;
@@ -537,7 +537,7 @@ static void commit()
     if (!free)
         return;
     drawBuffer(*free);
-    const int size = run.shown.size;
+    const int size = runSetup.shown.size;
     const int boxWidth = std::min(overlayWidth, bufferWidth), boxHeight = std::min(overlayHeight, bufferHeight);
     if (overlay) {
         for (int row = 0; row < boxHeight; row++) {
@@ -553,7 +553,7 @@ static void commit()
     } else {
         for (int i = 0; i < count; i++) {
             const BandRect& part = damageParts[i];
-            wl_surface_damage_buffer(surface, run.shown.left + part.left * size, run.shown.top + part.top * size,
+            wl_surface_damage_buffer(surface, runSetup.shown.left + part.left * size, runSetup.shown.top + part.top * size,
                                      (part.right - part.left) * size, (part.bottom - part.top) * size);
         }
     }
@@ -567,7 +567,7 @@ static void commit()
     free->busy = true;
     callbackPending = true;
     frameCallback = wl_surface_frame(surface);
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(frameCallback), answers);
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(frameCallback), replyQueue);
     wl_callback_add_listener(frameCallback, &kFrameListener, nullptr);
     wl_surface_attach(surface, free->buffer, 0, 0);
     wl_surface_commit(surface);
@@ -588,23 +588,23 @@ void presentSurfaceOverlay(const uint32_t* pixels, int width, int height)
 
 static void flip()
 {
-    if (run.onFlip)
-        run.onFlip(run.shown, monotonicMicroseconds(), pacing.lastWait);
+    if (runSetup.onFlip)
+        runSetup.onFlip(runSetup.shown, monotonicMicroseconds(), pacing.lastWait);
     framePending = true;
     commit();
 }
 
 // The host's pump has read the connection; the answers it queued are taken here.
-void presentSurfaceSettle()
+void presentSurfaceCommitWaiting()
 {
-    if (answers && wl_display_dispatch_queue_pending(wlDisplay, answers) >= 0)
+    if (replyQueue && wl_display_dispatch_queue_pending(wlDisplay, replyQueue) >= 0)
         commit();
 }
 
 // What the connection holds for the backend, taken without waiting; after a failure, nothing more.
 static void readAnswers()
 {
-    if (!connectionFailed && !wlconnReadFor(answers))
+    if (!connectionFailed && !wlconnReadFor(replyQueue))
         connectionFailed = true;
 }
 
@@ -623,7 +623,7 @@ static bool waitUntil(int64_t until)
         if (left <= 0)
             return false;
         const bool watch = !connectionFailed && (framePending || left > kLongestUnread);
-        pollfd watched[2] = {{run.wakeFd, POLLIN, 0}, {wl_display_get_fd(wlDisplay), POLLIN, 0}};
+        pollfd watched[2] = {{runSetup.wakeFd, POLLIN, 0}, {wl_display_get_fd(wlDisplay), POLLIN, 0}};
         if (poll(watched, watch ? 2 : 1, static_cast<int>((left + 999) / 1000)) > 0 && (watched[0].revents & POLLIN))
             return true;
     }
@@ -631,7 +631,7 @@ static bool waitUntil(int64_t until)
 
 static int pace(int quietFrames)
 {
-    return paceFrame(pacing, monotonicMicroseconds, waitUntil, run.delay, quietFrames, run.onFlip != nullptr);
+    return paceFrame(pacing, monotonicMicroseconds, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
 }
 
 // The surface is the host's; nothing to do here, the host ends its own loop.

@@ -1,7 +1,7 @@
 // The render loop's presentation on Wayland: what the host hands over before the loop runs and
 // does for it when the loop has ended. The backend commits to the surface from the render thread,
 // and its buffers' releases and frame callbacks come on a queue of its own: the render thread reads
-// them as it paces, and once the loop has ended they wait for presentSurfaceSettle.
+// them as it paces, and once the loop has ended they wait for presentSurfaceCommitWaiting.
 #pragma once
 
 #include <wayland-client.h>
@@ -21,4 +21,4 @@ bool presentSurfaceShows();
 void presentSurfaceOverlay(
     const uint32_t* pixels, int width,
     int height); // from the flip hook: drawn over the bottom-left corner of each commit from here on; the pixels stay the caller's
-void presentSurfaceSettle(); // on the host's thread once the loop has returned, after each pump: commits the last frame if it still waits
+void presentSurfaceCommitWaiting(); // on the host's thread once the loop has returned, after each pump: commits the last frame if it still waits

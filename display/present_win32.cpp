@@ -52,7 +52,7 @@ static void setUp(const PresentSetup&)
 {
 }
 
-void presentAttach(HWND window, HDC windowContext, HANDLE stopped)
+void presentWin32Attach(HWND window, HDC windowContext, HANDLE stopped)
 {
     ownerWindow = window;
     ownerContext = windowContext;

@@ -7,6 +7,6 @@
 
 extern const PresentBackend win32Present; // the Windows display's table
 
-void presentAttach(HWND window, HDC windowContext,
+void presentWin32Attach(HWND window, HDC windowContext,
                    HANDLE stopped);     // the window to close at the end, the DC bitmaps match, the event set on close
 HDC presentBitmapContext(void* bitmap); // the memory context holding the GDI bitmap of presentMakeBitmap, or null

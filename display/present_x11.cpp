@@ -47,7 +47,7 @@ static bool completionsCome = true; // no completion was found lost; after one, 
 constexpr int64_t kCompletionWait = 100000; // microseconds a completion may take before a round trip settles the put
 
 // The run's set-up: the screen shown with its pixel size, the pacing and the overlay.
-static PresentSetup run = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
+static PresentSetup runSetup = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
 static bool marginsUnknown = true;                                 // the window around the next blit may show anything
 static std::atomic<bool> exposed{false};                           // the host saw the window lose what it showed
 static PaceClock pacing = {-1, 0, 0}; // when the current frame began and how long the last wait took
@@ -117,7 +117,7 @@ static bool pixelsPerDepth(int wantedDepth, int& bits)
     return bits != 0;
 }
 
-int presentAttach(Display* connection, Window target, std::string& error)
+int presentX11Attach(Display* connection, Window target, std::string& error)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(connection, target, &attributes)) {
@@ -168,7 +168,7 @@ int presentAttach(Display* connection, Window target, std::string& error)
 
 static void setUp(const PresentSetup& setup)
 {
-    run = setup;
+    runSetup = setup;
     marginsUnknown = true;
 }
 
@@ -178,7 +178,7 @@ static void fillMargins(int x, int y, int width, int height)
 {
     marginsUnknown = false;
     ScreenStrip strips[4];
-    const int count = shownBorder(run.shown, x, y, width, height, strips);
+    const int count = shownBorder(runSetup.shown, x, y, width, height, strips);
     XRectangle filled[4];
     for (int i = 0; i < count; i++)
         filled[i] = {static_cast<short>(strips[i].x), static_cast<short>(strips[i].y),
@@ -189,7 +189,7 @@ static void fillMargins(int x, int y, int width, int height)
     XFillRectangles(display, window, context, filled, count);
 }
 
-void presentDetach()
+void presentX11Detach()
 {
     if (context)
         XFreeGC(display, context);
@@ -331,7 +331,7 @@ static void* makeBitmap(int width, int height, int bitsPerPixel, const void* ini
     if (width <= 0 || height <= 0)
         return nullptr;
     // The image holds the bitmap's pixels as blocks of the pixel size; its record counts pixels.
-    const int size = run.shown.size;
+    const int size = runSetup.shown.size;
     X11Bitmap* bitmap = sharedMemory ? makeSharedBitmap(width * size, height * size) : nullptr;
     if (!bitmap) {
         sharedMemory = false;
@@ -383,9 +383,9 @@ static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
     XImage* image = bitmap->image;
     const int pixelBytes = plotterBits / 8;
     const size_t rowBytes = static_cast<size_t>(bitmap->changes.width) * pixelBytes;
-    if (run.shown.size > 1) {
+    if (runSetup.shown.size > 1) {
         const size_t imageRowBytes = static_cast<size_t>(image->bytes_per_line);
-        const int size = run.shown.size;
+        const int size = runSetup.shown.size;
         const uint16_t* map = pixelMap.data();
         if (pixelBytes == 4)
             expandBlocks<uint32_t, uint32_t>(frame, rowBytes, image->data, imageRowBytes, size, part,
@@ -406,7 +406,7 @@ static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
 
 // Brings the image's stale spans within rows up to date from the frame; below them the image is
 // left as it is, as a short upload leaves it.
-static void freshen(X11Bitmap* bitmap, const char* frame, int rows)
+static void catchUpStale(X11Bitmap* bitmap, const char* frame, int rows)
 {
     if (!bitmap->anyStale)
         return;
@@ -466,7 +466,7 @@ static void upload(void* handle, const PresentFrame& frame)
             return;
         }
     }
-    freshen(bitmap, source, rows);
+    catchUpStale(bitmap, source, rows);
     // A short upload leaves the rows below it as they were, which may be anything: copy whole rows
     // and put the whole bitmap next.
     const BandRect shortPart = {0, 0, width, rows};
@@ -490,9 +490,9 @@ static void upload(void* handle, const PresentFrame& frame)
 // image.
 static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int width, int height, bool last)
 {
-    const int size = run.shown.size;
+    const int size = runSetup.shown.size;
     const int fromX = left * size, fromY = top * size;
-    const int toX = run.shown.left + (x + left) * size, toY = run.shown.top + (y + top) * size;
+    const int toX = runSetup.shown.left + (x + left) * size, toY = runSetup.shown.top + (y + top) * size;
     const unsigned w = static_cast<unsigned>(width * size), h = static_cast<unsigned>(height * size);
     presentSentBytes += putSentBytes(static_cast<int>(w), static_cast<int>(h), plotterBits / 8);
     if (bitmap->shared) {
@@ -509,7 +509,7 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
 static void fillBlocks(X11Bitmap* bitmap)
 {
     const PointPlan& plan = bitmap->points;
-    const int size = run.shown.size;
+    const int size = runSetup.shown.size;
     int32_t first = 0;
     for (int g = 0; g < plan.groups; g++) {
         XSetForeground(display, context, plan.groupPixel[g]);
@@ -518,7 +518,7 @@ static void fillBlocks(X11Bitmap* bitmap)
             XPoint* out = bitmap->blockPoints;
             for (int32_t i = first; i < plan.groupEnd[g]; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
-                const int left = run.shown.left + at.x * size, top = run.shown.top + at.y * size;
+                const int left = runSetup.shown.left + at.x * size, top = runSetup.shown.top + at.y * size;
                 for (int row = 0; row < size; row++) {
                     for (int column = 0; column < size; column++)
                         *out++ = {static_cast<short>(left + column), static_cast<short>(top + row)};
@@ -528,8 +528,8 @@ static void fillBlocks(X11Bitmap* bitmap)
         } else {
             for (int32_t i = first; i < plan.groupEnd[g]; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
-                bitmap->blocks[i] = {static_cast<short>(run.shown.left + at.x * size),
-                                     static_cast<short>(run.shown.top + at.y * size), static_cast<unsigned short>(size),
+                bitmap->blocks[i] = {static_cast<short>(runSetup.shown.left + at.x * size),
+                                     static_cast<short>(runSetup.shown.top + at.y * size), static_cast<unsigned short>(size),
                                      static_cast<unsigned short>(size)};
             }
             XFillRectangles(display, window, context, bitmap->blocks + first, count);
@@ -549,8 +549,8 @@ static bool drawPoints(X11Bitmap* bitmap, int x, int y)
         const PlanPoint at = plan.at[plan.order[k]];
         bitmap->groupedPoints[k] = {static_cast<short>(at.x + x), static_cast<short>(at.y + y)};
     }
-    presentSentBytes += pointsSentBytes(plan, run.shown.size);
-    if (run.shown.size > 1) {
+    presentSentBytes += pointsSentBytes(plan, runSetup.shown.size);
+    if (runSetup.shown.size > 1) {
         fillBlocks(bitmap);
         return true;
     }
@@ -591,7 +591,7 @@ static void blit(void* handle, int x, int y, int width, int height)
     bitmap->points.count = kPointsBlitted;
     if (drawn)
         return;
-    freshen(bitmap, bitmap->lastFrame, changes.height);
+    catchUpStale(bitmap, bitmap->lastFrame, changes.height);
     for (int i = 0; i < count; i++) {
         const BandRect& part = changes.parts[i];
         putPart(bitmap, x, y, part.left, part.top, part.right - part.left, part.bottom - part.top, i == count - 1);
@@ -602,8 +602,8 @@ static void blit(void* handle, int x, int y, int width, int height)
 // overlay's copy over the corner, then the flush.
 static void flushFrame()
 {
-    if (run.onFlip)
-        run.onFlip(run.shown, monotonicMicroseconds(), pacing.lastWait);
+    if (runSetup.onFlip)
+        runSetup.onFlip(runSetup.shown, monotonicMicroseconds(), pacing.lastWait);
     XFlush(display);
 }
 
@@ -653,7 +653,7 @@ static bool waitUntil(int64_t until)
         const int64_t left = until - monotonicMicroseconds();
         if (left <= 0)
             break;
-        stopped = xconnWait(nullptr, run.wakeFd, left);
+        stopped = xconnWait(nullptr, runSetup.wakeFd, left);
     }
     takeEvents();
     return stopped;
@@ -661,7 +661,7 @@ static bool waitUntil(int64_t until)
 
 static int pace(int quietFrames)
 {
-    return paceFrame(pacing, monotonicMicroseconds, waitUntil, run.delay, quietFrames, run.onFlip != nullptr);
+    return paceFrame(pacing, monotonicMicroseconds, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.

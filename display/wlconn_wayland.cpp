@@ -27,7 +27,7 @@
 wl_display* wlDisplay = nullptr;
 wl_compositor* wlCompositor = nullptr;
 wl_shm* wlShm = nullptr;
-xdg_wm_base* wlShell = nullptr;
+xdg_wm_base* wlWmBase = nullptr;
 zwlr_layer_shell_v1* wlLayerShell = nullptr;
 wp_viewporter* wlViewporter = nullptr;
 zwp_relative_pointer_manager_v1* wlRelativePointers = nullptr;
@@ -150,8 +150,8 @@ static void globalAdded(void*, wl_registry*, uint32_t name, const char* interfac
     } else if (!std::strcmp(interface, wl_shm_interface.name)) {
         wlShm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (!std::strcmp(interface, xdg_wm_base_interface.name)) {
-        wlShell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
-        xdg_wm_base_add_listener(wlShell, &kShellListener, nullptr);
+        wlWmBase = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(wlWmBase, &kShellListener, nullptr);
     } else if (!std::strcmp(interface, zwlr_layer_shell_v1_interface.name)) {
         wlLayerShell =
             static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
@@ -257,8 +257,8 @@ void wlconnClose()
     }
     if (wlLayerShell)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(wlLayerShell));
-    if (wlShell)
-        xdg_wm_base_destroy(wlShell);
+    if (wlWmBase)
+        xdg_wm_base_destroy(wlWmBase);
     if (wlViewporter)
         wp_viewporter_destroy(wlViewporter);
     if (wlRelativePointers)
@@ -274,7 +274,7 @@ void wlconnClose()
     if (registry)
         wl_registry_destroy(registry);
     wlLayerShell = nullptr;
-    wlShell = nullptr;
+    wlWmBase = nullptr;
     wlViewporter = nullptr;
     wlRelativePointers = nullptr;
     wlShm = nullptr;

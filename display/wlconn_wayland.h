@@ -52,7 +52,7 @@ constexpr int64_t kWaylandAnswerTime = 2000000; // microseconds the opening wait
 extern wl_display* wlDisplay;       // the connection, once open
 extern wl_compositor* wlCompositor; // the globals bound; null when the compositor lacks one
 extern wl_shm* wlShm;
-extern xdg_wm_base* wlShell;
+extern xdg_wm_base* wlWmBase;
 extern zwlr_layer_shell_v1* wlLayerShell;
 extern wp_viewporter* wlViewporter;
 extern zwp_relative_pointer_manager_v1* wlRelativePointers;

@@ -82,7 +82,7 @@ static bool runSaver(HINSTANCE instance, int& exitCode)
         return false;
     }
     ShowCursor(FALSE);
-    if (!openFullScreen(saverWindow)) {
+    if (!openFullScreen(win32SaverWindow)) {
         return false;
     }
     coverOtherMonitors(instance);
@@ -92,7 +92,7 @@ static bool runSaver(HINSTANCE instance, int& exitCode)
         closeFullScreen();
         return false;
     }
-    presentAttach(saverWindow, saverWindowDC, renderThreadStopped);
+    presentWin32Attach(win32SaverWindow, saverWindowDC, renderThreadStopped);
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, renderThreadStart, nullptr, 0, &threadId);
     if (!thread) {
@@ -139,7 +139,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showComma
     int exitCode = 0;
     if (mode == RunModeSettings) {
         registerDialogClasses();
-        DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), saverWindow, settingsDialogProc,
+        DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_SETTINGS), win32SaverWindow, settingsDialogProc,
                         reinterpret_cast<LPARAM>(saverWindowDC));
     } else if (mode == RunModeSaver) {
         if (!runSaver(instance, exitCode)) {

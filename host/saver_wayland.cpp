@@ -67,7 +67,7 @@ static int waylandAttach(const ShownScreen&)
 // The last frame kept: it is committed if it still waits for the compositor.
 static void waylandHold()
 {
-    presentSurfaceSettle();
+    presentSurfaceCommitWaiting();
     waylandPump(saverWakeFd(), false);
 }
 

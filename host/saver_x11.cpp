@@ -128,14 +128,14 @@ static DisplayConnected x11Connect(const SaverOptions& options, uint32_t daemonW
         x11CloseConnections();
         return saverRefused(error);
     }
-    bitsPerPixel = presentAttach(renderDisplay, saverWindow, error);
+    bitsPerPixel = presentX11Attach(renderDisplay, x11SaverWindow, error);
     if (!bitsPerPixel) {
         windowClose();
         x11CloseConnections();
         return saverRefused(error);
     }
     if (options.showFrameRate)
-        fpsAttach(renderDisplay, saverWindow);
+        fpsAttach(renderDisplay, x11SaverWindow);
     const double xftDpi = xconnDotsPerInch(saverDisplay);
     displayPixelSize = pixelSizeOfDpi(xftDpi > 0.0 ? xftDpi : windowDotsPerInch());
     return DisplayConnectedOk;
@@ -144,7 +144,7 @@ static DisplayConnected x11Connect(const SaverOptions& options, uint32_t daemonW
 static int x11Close()
 {
     fpsDetach();
-    presentDetach();
+    presentX11Detach();
     windowClose();
     x11CloseConnections();
     return displayFailed ? 1 : 0;

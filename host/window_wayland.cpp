@@ -498,7 +498,7 @@ static void makeSurface(SaverSurface& entry, wl_output* output, bool isPicture)
         zwlr_layer_surface_v1_set_exclusive_zone(entry.layer, -1);
         zwlr_layer_surface_v1_set_keyboard_interactivity(entry.layer, isPicture ? 1 : 0);
     } else {
-        entry.shellSurface = xdg_wm_base_get_xdg_surface(wlShell, entry.surface);
+        entry.shellSurface = xdg_wm_base_get_xdg_surface(wlWmBase, entry.surface);
         xdg_surface_add_listener(entry.shellSurface, &kShellSurfaceListener, &entry);
         entry.toplevel = xdg_surface_get_toplevel(entry.shellSurface);
         xdg_toplevel_add_listener(entry.toplevel, &kToplevelListener, &entry);
@@ -541,7 +541,7 @@ bool surfacesOpen(const SaverOptions& options, std::string& error)
         error = "the Wayland compositor offers no layer shell (zwlr_layer_shell_v1) for --layer";
         return false;
     }
-    if (!useLayer && !wlShell) {
+    if (!useLayer && !wlWmBase) {
         error = "the Wayland compositor offers no xdg_wm_base";
         return false;
     }

@@ -9,7 +9,7 @@
 #include "resources/product.h"
 
 // The saver window and what it shares with the render thread.
-HWND saverWindow = nullptr;           // once created
+HWND win32SaverWindow = nullptr;           // once created
 HDC saverWindowDC = nullptr;          // its device context, never released
 HANDLE renderThreadStopped = nullptr; // set by the render thread's close request; made before it starts
 
@@ -128,7 +128,7 @@ bool createSaverWindow(HINSTANCE instance, int showCommand)
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     saverWindowDC = GetDC(window);
-    saverWindow = window;
+    win32SaverWindow = window;
     return true;
 }
 
@@ -140,13 +140,13 @@ static LRESULT CALLBACK coverWindowProc(HWND window, UINT message, WPARAM wParam
     switch (message) {
     case WM_KEYDOWN:
         noteKeyDown();
-        watchStop(saverWindow);
+        watchStop(win32SaverWindow);
         return 0;
     case WM_MOUSEMOVE: {
         POINT position = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        MapWindowPoints(window, saverWindow, &position, 1);
+        MapWindowPoints(window, win32SaverWindow, &position, 1);
         notePointerMotion(static_cast<uint32_t>(MAKELONG(position.x, position.y)));
-        watchStop(saverWindow);
+        watchStop(win32SaverWindow);
         return 0;
     }
     default:

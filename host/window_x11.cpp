@@ -16,7 +16,7 @@
 
 // The window and what the run learnt from its events.
 Display* saverDisplay = nullptr;     // the connection
-Window saverWindow = 0;              // where the frames go
+Window x11SaverWindow = 0;              // where the frames go
 static bool saverOwnsWindow = false; // made by the saver
 bool windowSizeChanged = false;      // set by a size change, cleared by the host when it starts again
 bool windowInputEnded = false;       // set once input, a close or the window's end ended the run
@@ -44,7 +44,7 @@ bool windowSize(int& width, int& height)
 {
     XWindowAttributes attributes;
     xconnTrapErrors(saverDisplay);
-    const Status found = XGetWindowAttributes(saverDisplay, saverWindow, &attributes);
+    const Status found = XGetWindowAttributes(saverDisplay, x11SaverWindow, &attributes);
     if (xconnUntrapErrors(saverDisplay) != 0 || !found)
         return false;
     width = knownWidth = attributes.width;
@@ -55,7 +55,7 @@ bool windowSize(int& width, int& height)
 // A foreign window: the saver only watches its size and exposures, and reads no input.
 static bool useWindow(Window window, std::string& error)
 {
-    saverWindow = window;
+    x11SaverWindow = window;
     xconnTrapErrors(saverDisplay);
     XSelectInput(saverDisplay, window, StructureNotifyMask | ExposureMask);
     if (xconnUntrapErrors(saverDisplay) != 0) {
@@ -92,7 +92,7 @@ static void waitMapped()
         XNextEvent(saverDisplay, &event);
         if (event.type != MapNotify)
             windowHandleEvent(event);
-    } while (event.type != MapNotify || event.xmap.window != saverWindow);
+    } while (event.type != MapNotify || event.xmap.window != x11SaverWindow);
 }
 
 static bool overlaps(const ScreenBox& a, const ScreenBox& b)
@@ -239,20 +239,20 @@ static void makeOwnWindow(const SaverOptions& options)
                                                    TALUVEX_COVER_CLASS, TALUVEX_COVER_CLASS);
         XMapRaised(saverDisplay, coverWindows[coverCount++]);
     }
-    saverWindow = makeBlackWindow(monitors[0], eventMask, fullScreen, TALUVEX_WINDOW_TITLE, TALUVEX_WINDOW_CLASS);
+    x11SaverWindow = makeBlackWindow(monitors[0], eventMask, fullScreen, TALUVEX_WINDOW_TITLE, TALUVEX_WINDOW_CLASS);
     saverOwnsWindow = true;
     deleteWindow = XInternAtom(saverDisplay, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(saverDisplay, saverWindow, &deleteWindow, 1);
-    XMapRaised(saverDisplay, saverWindow);
+    XSetWMProtocols(saverDisplay, x11SaverWindow, &deleteWindow, 1);
+    XMapRaised(saverDisplay, x11SaverWindow);
     waitMapped();
     if (!fullScreen)
         return;
-    XSetInputFocus(saverDisplay, saverWindow, RevertToParent, CurrentTime);
+    XSetInputFocus(saverDisplay, x11SaverWindow, RevertToParent, CurrentTime);
     // Where the pointer stands at the start is the first position the motion rule compares with.
     Window root, child;
     int rootX, rootY, x, y;
     unsigned buttons;
-    if (XQueryPointer(saverDisplay, saverWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons))
+    if (XQueryPointer(saverDisplay, x11SaverWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons))
         notePointer(rootX, rootY);
 }
 
@@ -273,7 +273,7 @@ bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string&
 
 bool windowGoneError(const XErrorEvent& event)
 {
-    return event.resourceid == saverWindow && (event.error_code == BadWindow || event.error_code == BadDrawable);
+    return event.resourceid == x11SaverWindow && (event.error_code == BadWindow || event.error_code == BadDrawable);
 }
 
 void windowHandleEvent(XEvent& event)
@@ -303,15 +303,15 @@ void windowHandleEvent(XEvent& event)
         return;
     case DestroyNotify:
         // A window destroyed under the saver ends the run as a close does.
-        if (event.xdestroywindow.window == saverWindow)
+        if (event.xdestroywindow.window == x11SaverWindow)
             windowDestroyed = windowInputEnded = true;
         return;
     case Expose:
-        if (event.xexpose.window == saverWindow)
+        if (event.xexpose.window == x11SaverWindow)
             presentExposed();
         return;
     case ConfigureNotify:
-        if (event.xconfigure.window == saverWindow
+        if (event.xconfigure.window == x11SaverWindow
             && (event.xconfigure.width != knownWidth || event.xconfigure.height != knownHeight))
             windowSizeChanged = true;
         return;
@@ -325,7 +325,7 @@ void windowClose()
     while (coverCount > 0)
         XDestroyWindow(saverDisplay, coverWindows[--coverCount]);
     if (saverOwnsWindow && !windowDestroyed)
-        XDestroyWindow(saverDisplay, saverWindow);
+        XDestroyWindow(saverDisplay, x11SaverWindow);
     if (hiddenPointer)
         XFreeCursor(saverDisplay, hiddenPointer);
     saverOwnsWindow = false;

@@ -11,7 +11,7 @@
 #include "host/options.h"
 
 extern Display* saverDisplay;  // the host's connection, once open
-extern Window saverWindow;     // the window the frames go to
+extern Window x11SaverWindow;     // the window the frames go to
 extern bool windowSizeChanged; // the window's size changed; the loop must be set up again
 extern bool windowInputEnded;  // an input rule, a close or the window's end ended the run
 

@@ -77,7 +77,7 @@ static Window openBenchWindow(benchmark::State& state, const ScreenRow& row)
         XNextEvent(benchDisplay, &event);
     while (event.type != MapNotify || event.xmap.window != window);
     std::string error;
-    const int bits = presentAttach(benchDisplay, window, error);
+    const int bits = presentX11Attach(benchDisplay, window, error);
     if (bits != (row.depth32 ? 32 : 16)) {
         state.SkipWithError(error.empty() ? "the window's visual does not fit the row's depth" : error.c_str());
         XDestroyWindow(benchDisplay, window);
@@ -88,7 +88,7 @@ static Window openBenchWindow(benchmark::State& state, const ScreenRow& row)
 
 static void closeBenchWindow(Window window)
 {
-    presentDetach();
+    presentX11Detach();
     XDestroyWindow(benchDisplay, window);
     XSync(benchDisplay, False);
 }

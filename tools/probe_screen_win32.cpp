@@ -39,7 +39,7 @@ HWND openProbeScreen(const char* windowClass, int width, int height, int bitsPer
     }
     presentUse(win32Present);
     videoUse(win32Video);
-    presentAttach(window, windowContext, nullptr);
+    presentWin32Attach(window, windowContext, nullptr);
     return window;
 }
 

@@ -131,7 +131,7 @@ int main()
     bool passed = true;
     HDC screen = GetDC(nullptr);
     presentUse(win32Present);
-    presentAttach(nullptr, screen, nullptr);
+    presentWin32Attach(nullptr, screen, nullptr);
     for (const auto& entry : cases) {
         passed = checkCase(screen, entry[0], entry[1], entry[2], false) && passed;
     }
@@ -140,7 +140,7 @@ int main()
         std::printf("FAIL: no 5-5-5 context\n");
         return 1;
     }
-    presentAttach(nullptr, device555, nullptr);
+    presentWin32Attach(nullptr, device555, nullptr);
     for (const auto& entry : cases) {
         if (entry[2] == 16) {
             passed = checkCase(device555, entry[0], entry[1], 16, true) && passed;
