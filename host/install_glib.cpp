@@ -213,9 +213,9 @@ static int refuse(const std::string& why)
     return 1;
 }
 
-// The entry's part first, so that a folder it cannot write stops the command before the list is
-// edited; a list that cannot be written takes the entry's part back. When another program writes
-// either file meanwhile, both are planned again from what it wrote.
+// Adding, the entry's part goes first, so that a folder it cannot write stops the command before the
+// list is edited; taking out, the list's goes first. When the second part cannot be made, the first is
+// taken back. When another program writes either file meanwhile, both are planned again from what it wrote.
 int installCommand(bool adding, FILE* out)
 {
     const bool wayland = waylandSession(g_getenv("XDG_SESSION_TYPE"), g_getenv("WAYLAND_DISPLAY"));
@@ -227,29 +227,27 @@ int installCommand(bool adding, FILE* out)
             return refuse(why);
         const std::string folder = joined(configFolder(), kAutostartFolder);
         const bool folderThere = g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR);
-        if (entry.change && !entry.remove && !folderThere && g_mkdir_with_parents(folder.c_str(), 0755) != 0)
+        if (entry.change && adding && !folderThere && g_mkdir_with_parents(folder.c_str(), 0755) != 0)
             return refuse("cannot make the folder " + folder + ": " + g_strerror(errno));
+        const FileChange& first = adding ? entry : list;
+        const FileChange& second = adding ? list : entry;
         bool changed = false;
-        if (!apply(entry, changed, why)) {
-            if (!folderThere)
-                rmdir(folder.c_str());
-            if (changed)
-                continue;
-            return refuse(why);
-        }
-        if (!apply(list, changed, why)) {
+        bool done = apply(first, changed, why);
+        if (done && !apply(second, changed, why)) {
             std::string undone;
-            if (!undo(entry, undone)) {
+            if (!undo(first, undone)) {
                 std::fprintf(stderr, TALUVEX_PROGRAM ": %s; and %s could not be put back: %s\n", why.c_str(),
-                             entry.path.c_str(), undone.c_str());
+                             first.path.c_str(), undone.c_str());
                 return 1;
             }
-            if (!folderThere)
-                rmdir(folder.c_str());
-            if (changed)
-                continue;
-            return refuse(why);
+            done = false;
         }
+        if (!done && adding && !folderThere)
+            rmdir(folder.c_str());
+        if (!done && changed)
+            continue;
+        if (!done)
+            return refuse(why);
         std::fputs((entry.said + list.said).c_str(), out);
         return 0;
     }

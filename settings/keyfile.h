@@ -50,7 +50,7 @@ bool lockKeyFile(
 bool saveKeyFile(
     const char* path, const SaverSettings& settings, std::string& error, const int32_t* pixelSize = nullptr,
     const int64_t* idleSeconds =
-        nullptr); // writes all eleven values (and the pixel size and idle time when given) atomically through any link, keeping the file's owner and mode; refuses a file it cannot load or a text it could not read back
+        nullptr); // writes all eleven values (and the pixel size and idle time when given) atomically through any link, keeping the file's owner and mode; refuses a file it cannot load, a read-only one or a text it could not read back
 // The idle time the file stores (blanks around it allowed), kIdleSecondsDefault where there is no file
 // or it stores none; false, with why, when the file cannot be loaded or the time is not in
 // 1..TALUVEX_MOST_IDLE_SECONDS.
