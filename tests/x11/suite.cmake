@@ -4,9 +4,14 @@ target_link_libraries(keyfile_test PRIVATE taluvex_keyfile)
 target_link_libraries(xscreensaver_xml_test PRIVATE PkgConfig::GLIB)
 target_compile_definitions(xscreensaver_xml_test PRIVATE TALUVEX_XML_PATH="${PROJECT_SOURCE_DIR}/resources/taluvex.xml")
 
+# The frame-rate overlay read back from a picture of the screen, for the X and the Wayland helpers.
+add_library(taluvex_overlay_read OBJECT ${PROJECT_SOURCE_DIR}/tests/overlay/overlay_read.cpp)
+taluvex_target(taluvex_overlay_read)
+target_link_libraries(taluvex_overlay_read PUBLIC taluvex_core)
+
 add_executable(xprobe ${CMAKE_CURRENT_LIST_DIR}/xprobe.cpp)
 taluvex_target(xprobe)
-target_link_libraries(xprobe PRIVATE taluvex_core X11::X11 X11::Xfixes)
+target_link_libraries(xprobe PRIVATE taluvex_overlay_read taluvex_core X11::X11 X11::Xfixes)
 
 add_library(nocompletion MODULE ${CMAKE_CURRENT_LIST_DIR}/nocompletion.cpp)
 taluvex_target(nocompletion)
