@@ -10,6 +10,7 @@
 #                                     # user; exports WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS
 #   as_session_user COMMAND...        # COMMAND as that user on mutter's bus (which takes no other user);
 #                                     # exec_as_session_user becomes it
+#   user_program PROGRAM              # a copy that user may run, wherever the build is; prints its path
 #   cast_start                        # PipeWire and a screen cast of mutter's monitor (sets CAST_NODE)
 #   cast_is FILE                      # true when a frame of the cast equals FILE pixel for pixel
 #   grab OUTPUT FILE                  # the output as a PNG (sway)
@@ -41,9 +42,21 @@ wayland_init() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
-# Becomes COMMAND as the compositor's user with only what a compositor needs in its environment;
-# run in the background, its process id is the command's, so the clean-up ends the command itself.
+# A copy of PROGRAM in the scratch folder, for the compositor's user to run: the clone may sit in a
+# folder other users cannot enter (mode 700, or a home of 750). Prints the copy's path.
+user_program() {
+    local copy="$LIB_TMP/bin/${1##*/}"
+    mkdir -p "$LIB_TMP/bin"
+    [ -x "$copy" ] || cp "$1" "$copy" || fail "cannot copy $1 for $COMPOSITOR_USER"
+    chmod 755 "$LIB_TMP/bin" "$copy"
+    printf '%s\n' "$copy"
+}
+
+# Becomes COMMAND as the compositor's user with only what a compositor needs in its environment, in
+# its home (the folder the test runs in may be closed to it); run in the background, its process id
+# is the command's, so the clean-up ends the command itself.
 exec_as_compositor_user() {
+    cd "$LIB_TMP/home" || fail "cannot enter $LIB_TMP/home"
     if [ "$(id -u)" -eq 0 ]; then
         exec setpriv --reuid="$COMPOSITOR_USER" --regid="$COMPOSITOR_USER" --clear-groups \
             env -i HOME="$LIB_TMP/home" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" PATH=/usr/bin:/bin "$@"
@@ -132,7 +145,7 @@ cast_start() {
     wait_until 20 socket_ready pipewire-0 || fail "PipeWire made no socket: $(tail -n 20 "$LIB_TMP/pipewire.log")"
     exec_as_session_user wireplumber >"$LIB_TMP/wireplumber.log" 2>&1 &
     lib_track $!
-    exec_as_session_user "$LIB_BUILD/tests/mutterctl" cast >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
+    exec_as_session_user "$(user_program "$LIB_BUILD/tests/mutterctl")" cast >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
     lib_track $!
     wait_until 20 test -s "$LIB_TMP/cast" || fail "no screen cast from mutter: $(cat "$LIB_TMP/cast.log")"
     CAST_NODE=$(head -n 1 "$LIB_TMP/cast")

@@ -21,7 +21,7 @@ weston)
     ;;
 gone)
     mutter_start 640x480
-    exec_as_session_user "$TALUVEX" --idle 1 --quality 20 >"$LIB_TMP/saver.log" 2>&1 &
+    exec_as_session_user "$(user_program "$TALUVEX")" --idle 1 --quality 20 >"$LIB_TMP/saver.log" 2>&1 &
     SAVER_PID=$!
     lib_track "$SAVER_PID"
     saver_child() {
