@@ -8,9 +8,11 @@
 #   weston_start WxH                  # weston with one output of that size; exports WAYLAND_DISPLAY
 #   mutter_start WxH                  # headless mutter on a session bus of its own, as the compositor's
 #                                     # user; exports WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS
+#                                     # (an empty WxH: no monitor of its own)
 #   as_session_user COMMAND...        # COMMAND as that user on mutter's bus (which takes no other user);
 #                                     # exec_as_session_user becomes it
 #   user_program PROGRAM              # a copy that user may run, wherever the build is; prints its path
+#   pipewire_start                    # PipeWire and its session manager for mutter's session
 #   cast_start                        # PipeWire and a screen cast of mutter's monitor (sets CAST_NODE)
 #   cast_is FILE                      # true when a frame of the cast equals FILE pixel for pixel
 #   grab OUTPUT FILE                  # the output as a PNG (sway)
@@ -113,7 +115,7 @@ weston_start() {
 mutter_start() {
     exec_as_compositor_user dbus-run-session -- sh -c 'printf "%s\n" "$DBUS_SESSION_BUS_ADDRESS" >"$XDG_RUNTIME_DIR/bus"
         printf "%s\n" $$ >"$XDG_RUNTIME_DIR/mutter.pid"
-        exec mutter --headless --wayland --no-x11 --wayland-display=wayland-mutter --virtual-monitor "$0"' "$1" \
+        exec mutter --headless --wayland --no-x11 --wayland-display=wayland-mutter ${0:+--virtual-monitor "$0"}' "$1" \
         >"$LIB_TMP/mutter.log" 2>&1 &
     wait_until 20 test -s "$XDG_RUNTIME_DIR/mutter.pid" || fail "mutter did not start: $(tail -n 20 "$LIB_TMP/mutter.log")"
     lib_track "$(cat "$XDG_RUNTIME_DIR/mutter.pid")"
@@ -136,15 +138,19 @@ as_session_user() {
     (exec_as_session_user "$@")
 }
 
-# Starts PipeWire with its session manager for mutter's session, then a screen cast of mutter's
-# primary monitor; waits for the cast's PipeWire node.
-CAST_NODE=""
-cast_start() {
+# Starts PipeWire with its session manager for mutter's session; waits for its socket.
+pipewire_start() {
     exec_as_session_user pipewire >"$LIB_TMP/pipewire.log" 2>&1 &
     lib_track $!
     wait_until 20 socket_ready pipewire-0 || fail "PipeWire made no socket: $(tail -n 20 "$LIB_TMP/pipewire.log")"
     exec_as_session_user wireplumber >"$LIB_TMP/wireplumber.log" 2>&1 &
     lib_track $!
+}
+
+# PipeWire, then a screen cast of mutter's primary monitor; waits for the cast's PipeWire node.
+CAST_NODE=""
+cast_start() {
+    pipewire_start
     exec_as_session_user "$(user_program "$LIB_BUILD/tests/mutterctl")" cast >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
     lib_track $!
     wait_until 20 test -s "$LIB_TMP/cast" || fail "no screen cast from mutter: $(cat "$LIB_TMP/cast.log")"

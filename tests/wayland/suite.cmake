@@ -35,6 +35,8 @@ add_test(NAME wayland.resize COMMAND ${TALUVEX_WAYLAND_DIR}/resize.sh ${CMAKE_BI
 set_tests_properties(wayland.resize PROPERTIES TIMEOUT 120)
 add_test(NAME wayland.watch.sway COMMAND ${TALUVEX_WAYLAND_DIR}/watch.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.watch.sway PROPERTIES TIMEOUT 120)
+add_test(NAME wayland.outputs.mutter COMMAND ${TALUVEX_WAYLAND_DIR}/outputs.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(wayland.outputs.mutter PROPERTIES TIMEOUT 120)
 add_test(NAME wayland.watch.mutter COMMAND ${TALUVEX_WAYLAND_DIR}/gnome.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(wayland.watch.mutter PROPERTIES TIMEOUT 120)
 foreach(case none weston gone)
