@@ -28,6 +28,8 @@
 #   xfsz        under a file-size limit --install and --save fail with one "cannot write" line and
 #               status 1, the file as it was
 #   idle        the key file's idle time with blanks around it is taken; a bad one refuses --install
+#   owner       a file of another user's that this user may write but not give back to its owner:
+#               refused, saying once that nothing was written (as root, run as nobody)
 # Usage: install.sh BUILD_DIR CASE
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -57,10 +59,11 @@ expect_listed() {
 
 # Runs a request that must be refused at once: status 1, nothing on stdout, one line on stderr
 # naming WHY and saying once that nothing was written.
+RUNAS=() # a command that runs the saver as another user, for expect_refused
 expect_refused() {
     local why=$1
     shift
-    env -u WAYLAND_DISPLAY HOME="$home" XDG_SESSION_TYPE="$SESSION" timeout 20 "$TALUVEX" "$@" \
+    "${RUNAS[@]}" env -u WAYLAND_DISPLAY HOME="$home" XDG_SESSION_TYPE="$SESSION" timeout 20 "$TALUVEX" "$@" \
         >"$LIB_TMP/out" 2>"$LIB_TMP/err"
     STATUS=$?
     OUT=$(cat "$LIB_TMP/out") ERR=$(cat "$LIB_TMP/err")
@@ -381,6 +384,20 @@ idle)
     SESSION=x11
     run --install
     [ "$STATUS" = 0 ] && [[ $OUT == *"entry 2 "*"already"* ]] || fail "an entry run by env: $STATUS $OUT $ERR"
+    ;;
+owner)
+    [ "$(id -u)" = 0 ] || { echo "-- skipped: needs root to make a file of another user's"; exit 77; }
+    # The saver from a copy nobody may run, wherever the build is.
+    chmod 755 "$LIB_TMP" "$home"
+    cp "$TALUVEX" "$LIB_TMP/taluvex" && chmod 755 "$LIB_TMP/taluvex"
+    TALUVEX="$LIB_TMP/taluvex"
+    chown nobody "$home"
+    user_file theirs >"$file"
+    chmod 666 "$file"
+    snap_files
+    RUNAS=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    expect_refused "cannot keep the owner of $file" --install
+    expect_unchanged "--install on a file of another user's"
     ;;
 *) fail "no case $2" ;;
 esac
