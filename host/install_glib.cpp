@@ -76,6 +76,7 @@ static bool planAutostart(bool adding, FileChange& change, std::string& why)
         why = path + ": " + reason;
         return false;
     }
+    // No entry there is as good as one of ours: --install may write it.
     const AutostartKind kind = read == TextLoaded ? autostartKind(change.seen.text) : AutostartOurs;
     const char* whose = kind == AutostartEdited ? "it has been changed since " TALUVEX_PROGRAM " --install wrote it"
                                                 : TALUVEX_NAME " did not write it";
