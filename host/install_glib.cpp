@@ -245,8 +245,11 @@ int installCommand(bool adding, FILE* out)
         }
         if (!done && adding && !folderThere)
             rmdir(folder.c_str());
-        if (!done && changed)
+        if (!done && changed) {
+            // Another program writes: it is given a moment longer each time to finish.
+            g_usleep(static_cast<gulong>(kEditPauseMicroseconds * (tries + 1)));
             continue;
+        }
         if (!done)
             return refuse(why);
         std::fputs((entry.said + list.said).c_str(), out);

@@ -16,6 +16,7 @@ constexpr const char* kIdleSecondsName =
     "IdleSeconds";                           // the idle watcher's time, stored beside the settings by --idle N --save
 constexpr int64_t kIdleSecondsDefault = 600; // the time --install starts the watcher with where the file stores none
 constexpr int kEditTries = 5;                // tries of an edit whose file another program writes meanwhile
+constexpr int64_t kEditPauseMicroseconds = 50000; // before the next try, times the tries made
 #define TALUVEX_MOST_IDLE_SECONDS 86400      // the longest idle time, a day; a macro, so that messages can spell it out
 
 // What a read for an edit saw of a file, so that the edit replaces it only while it is still that file.

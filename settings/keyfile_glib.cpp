@@ -357,10 +357,57 @@ static std::string changedSinceRead(const std::string& path)
     return "another program wrote " + path + " while it was being edited";
 }
 
+// A read lease on the file at path while it is put aside: none is granted while another program has
+// the file open for writing (writing is set), and another program that opens it for writing
+// meanwhile waits for the lease to go and breaks it. The lease's descriptor, or -1 where none is to
+// be had (another user's file, a file system without leases). Its signal, SIGIO, is ignored while
+// leases are taken (see leaseSignalHeld).
+static int leaseFile(const char* path, bool& writing)
+{
+    writing = false;
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (descriptor >= 0 && fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0)
+        return descriptor;
+    writing = errno == EAGAIN;
+    if (descriptor >= 0)
+        close(descriptor);
+    return -1;
+}
+
+// Whether another program has opened the leased file for writing since the lease was taken.
+static bool leaseBroken(int lease)
+{
+    return lease >= 0 && fcntl(lease, F_GETLEASE) != F_RDLCK;
+}
+
+// Lets the lease go, and with it the program that waits to open the file; errno is kept.
+static void unlease(int lease)
+{
+    const int kept = errno;
+    if (lease >= 0) {
+        fcntl(lease, F_SETLEASE, F_UNLCK);
+        close(lease);
+    }
+    errno = kept;
+}
+
+// While a lease may be taken, its break signal is ignored; setting it ignored again at the end drops
+// one that came while every signal waited, before the program's own action comes back.
+static void leaseSignalHeld(bool held, struct sigaction& saved)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGIO, &ignore, held ? &saved : nullptr);
+    if (!held)
+        sigaction(SIGIO, &saved, nullptr);
+}
+
 // Puts the new file at temporary in the place of target, which must still hold the file seen (or
-// nothing, when none was seen). The two are swapped in one step and the file taken out checked; one
-// that another program wrote meanwhile goes back, and a file it put there since stays too. Where the
-// file system cannot swap, the file is checked just before the rename.
+// nothing, when none was seen). The two are swapped in one step under a lease on the file seen and
+// the file taken out checked; one that another program wrote or opened for writing meanwhile goes
+// back, and a file it put there since stays too. Where the file system cannot swap, the file is
+// checked just before the rename.
 static bool putInPlace(const std::string& temporary, const std::string& target, const FileSeen& seen,
                        const struct stat& made, bool& changed)
 {
@@ -373,20 +420,29 @@ static bool putInPlace(const std::string& temporary, const std::string& target, 
         changed = errno == EEXIST || lstat(to, &there) == 0;
         return !changed && (errno == EINVAL || errno == ENOSYS) && rename(from, to) == 0;
     }
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        changed = !stillSeen(to, seen);
-        return !changed && rename(from, to) == 0;
+    bool writing = false;
+    const int lease = leaseFile(to, writing);
+    if (writing) {
+        changed = true;
+        return false;
     }
-    if (stillSeen(from, seen))
-        return true;
-    changed = true;
-    renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
-    struct stat back;
-    if (lstat(from, &back) == 0 && (back.st_dev != made.st_dev || back.st_ino != made.st_ino))
+    bool put = false;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            changed = !stillSeen(to, seen) || leaseBroken(lease);
+            put = !changed && rename(from, to) == 0;
+        }
+    } else if (stillSeen(from, seen) && !leaseBroken(lease)) {
+        put = true;
+    } else {
+        changed = true;
         renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
-    return false;
+        struct stat back;
+        if (lstat(from, &back) == 0 && (back.st_dev != made.st_dev || back.st_ino != made.st_ino))
+            renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+    }
+    unlease(lease);
+    return put;
 }
 
 // Replaces the file at target by text at once: a new file beside it, made exclusively, written and
@@ -416,6 +472,8 @@ static bool replaceFile(const std::string& target, const gchar* text, gsize leng
         sigprocmask(SIG_SETMASK, &saved, nullptr);
         return false;
     }
+    struct sigaction leaseSignal;
+    leaseSignalHeld(true, leaseSignal);
     struct stat made;
     bool written = fstat(descriptor, &made) == 0;
     if (written && keep && (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid)
@@ -423,6 +481,7 @@ static bool replaceFile(const std::string& target, const gchar* text, gsize leng
         error = "cannot keep the owner of " + target + ": " + g_strerror(errno);
         close(descriptor);
         unlink(temporary.c_str());
+        leaseSignalHeld(false, leaseSignal);
         sigprocmask(SIG_SETMASK, &saved, nullptr);
         return false;
     }
@@ -447,6 +506,7 @@ static bool replaceFile(const std::string& target, const gchar* text, gsize leng
     }
     // What is left at the scratch name: the file replaced, or the new one not put in place.
     unlink(temporary.c_str());
+    leaseSignalHeld(false, leaseSignal);
     sigprocmask(SIG_SETMASK, &saved, nullptr);
     return replaced;
 }
@@ -501,6 +561,8 @@ bool saveKeyFile(const char* path, const SaverSettings& settings, std::string& e
                     + ", more than is read; nothing written";
         saved = small && saveTarget(path, target, error) && replaceFile(target, text, length, seen, changed, error);
         g_free(text);
+        if (changed)
+            g_usleep(static_cast<gulong>(kEditPauseMicroseconds * (tries + 1)));
     }
     unlockSave();
     return saved;
@@ -519,26 +581,33 @@ bool removeTextFile(const char* path, const FileSeen& seen, bool& changed, std::
     const std::string file = path;
     if (readOnly(file, error))
         return false;
-    // The file goes aside over a scratch file of its own, is checked there, and is removed or put back.
+    // The file goes aside over a scratch file of its own, under a lease, is checked there, and is
+    // removed or put back.
     std::string aside = file + ".XXXXXX";
     sigset_t every, saved;
     sigfillset(&every);
     sigprocmask(SIG_BLOCK, &every, &saved);
-    const int descriptor = g_mkstemp_full(&aside[0], O_WRONLY | O_CLOEXEC, 0600);
+    struct sigaction leaseSignal;
+    leaseSignalHeld(true, leaseSignal);
+    bool writing = false;
+    const int lease = leaseFile(path, writing);
+    const int descriptor = writing ? -1 : g_mkstemp_full(&aside[0], O_WRONLY | O_CLOEXEC, 0600);
     bool removed = descriptor >= 0 && close(descriptor) == 0 && rename(path, aside.c_str()) == 0;
-    if (!removed && errno == ENOENT) {
+    if (writing || (!removed && errno == ENOENT)) {
         changed = true;
         error = changedSinceRead(file);
     } else if (!removed) {
         error = "cannot remove " + file + ": " + g_strerror(errno);
-    } else if (!stillSeen(aside.c_str(), seen)) {
+    } else if (!stillSeen(aside.c_str(), seen) || leaseBroken(lease)) {
         removed = false;
         changed = true;
         error = changedSinceRead(file);
         renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path, RENAME_NOREPLACE);
     }
+    unlease(lease);
     if (descriptor >= 0)
         unlink(aside.c_str());
+    leaseSignalHeld(false, leaseSignal);
     sigprocmask(SIG_SETMASK, &saved, nullptr);
     return removed;
 }

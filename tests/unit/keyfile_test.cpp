@@ -401,7 +401,8 @@ enum OtherWrite {
     InPlaceSameSize, // the same number of bytes over the old ones, within the clock's tick
     Replaced,        // a new file renamed over it
     Removed,
-    Made, // one made where there was none
+    Made,     // one made where there was none
+    HeldOpen, // nothing written yet, but the file open for writing, as a writer that has truncated it does
 };
 
 // The replace and the remove go ahead only on the file read; whatever another program wrote
@@ -411,8 +412,8 @@ TEST_F(KeyFile, AnEditKeepsAnotherProgramsWrite)
     const struct {
         OtherWrite other;
         bool there; // a file was there for the read
-    } cases[] = {{NoWrite, true},  {NoWrite, false}, {InPlaceSameSize, true},
-                 {Replaced, true}, {Removed, true},  {Made, false}};
+    } cases[] = {{NoWrite, true}, {NoWrite, false}, {InPlaceSameSize, true}, {Replaced, true},
+                 {Removed, true}, {Made, false},    {HeldOpen, true}};
     for (const auto& c : cases) {
         for (const bool removing : {false, true}) {
             if (removing && !c.there)
@@ -436,12 +437,15 @@ TEST_F(KeyFile, AnEditKeepsAnotherProgramsWrite)
             } else if (c.other == Made) {
                 write("yours\n");
             }
+            FILE* held = c.other == HeldOpen ? std::fopen(path.c_str(), "r+") : nullptr;
             const std::string before = std::filesystem::exists(path) ? text() : "(none)";
             bool changed = false;
             const bool done = removing ? removeTextFile(path.c_str(), seen, changed, error)
                                        : replaceTextFile(path.c_str(), "ours\n", seen, changed, error);
             EXPECT_EQ(done, c.other == NoWrite) << error;
             EXPECT_EQ(changed, c.other != NoWrite);
+            if (held)
+                std::fclose(held);
             const std::string after = std::filesystem::exists(path) ? text() : "(none)";
             if (c.other != NoWrite) {
                 EXPECT_EQ(after, before);

@@ -17,8 +17,9 @@
 #               path: refused at once, one line, status 1, for both requests
 #   limit       a file of exactly the size read is edited and given back; one byte more is refused, and
 #               so is an --install that would grow a file past it
-#   race        another program writes the file (in place, or a new file renamed over it) while the
-#               edit is being made: its write is never lost
+#   race        another program writes the file (in place, in place with a pause between emptying the
+#               file and writing it, or a new file renamed over it) while the edit is being made: its
+#               write is never lost, and the edit is made on it or refused saying why
 #   steps       the entry's folder cannot be made, or the list is read-only: status 1, neither the
 #               list nor the entry changed, nothing left behind
 #   layouts     with the system's own list: an empty file, one without a list and one without a
@@ -275,18 +276,19 @@ race)
         rm -f "$LIB_TMP/done"
         (
             until compgen -G "$file.??????" >/dev/null || [ -e "$LIB_TMP/done" ]; do :; done
-            if ((round % 4 < 2)); then
-                cat "$LIB_TMP/theirs" >"$file"
-            else
-                cp "$LIB_TMP/theirs" "$file.new" && mv "$file.new" "$file"
-            fi
+            case $((round % 6 / 2)) in
+            0) cat "$LIB_TMP/theirs" >"$file" ;;
+            1) exec 3>"$file" && sleep 0.1 && cat "$LIB_TMP/theirs" >&3 && exec 3>&- ;;
+            2) cp "$LIB_TMP/theirs" "$file.new" && mv "$file.new" "$file" ;;
+            esac
         ) &
         writer=$!
         lib_track "$writer"
         run $request
         touch "$LIB_TMP/done"
         wait "$writer"
-        [ "$STATUS" = 0 ] || fail "round $round: $request: status $STATUS, $ERR"
+        [ "$STATUS" = 0 ] || { [ "$STATUS" = 1 ] && [[ $ERR == *"another program wrote $file"* ]]; } \
+            || fail "round $round: $request: status $STATUS, $ERR"
         grep -qx "# racer $round" "$file" || { lost=$((lost + 1)); note "round $round: $request lost the other program's write"; }
         [ -z "$(compgen -G "$file.??????")" ] || fail "round $round: left beside it: $(compgen -G "$file.??????")"
     done
