@@ -24,9 +24,11 @@ for monitor in 1 2 3; do
         >"$LIB_TMP/reader-$monitor.log" 2>&1 &
     readers+=($!)
     lib_track $!
-    # The monitor is there once its reader has a frame of it.
-    wait_until 20 eval "compgen -G '$LIB_TMP/home/monitor-$monitor-*.png' >/dev/null" \
-        || fail "monitor $monitor shows nothing: $(cat "$LIB_TMP/reader-$monitor.log")"
+    # The monitor is there once its reader has sized it, as mutter says, before the next one comes.
+    monitors_added() {
+        [ "$(grep -c 'Added virtual monitor' "$LIB_TMP/mutter.log")" -ge "$1" ]
+    }
+    wait_until 20 monitors_added "$monitor" || fail "monitor $monitor was not added: $(cat "$LIB_TMP/reader-$monitor.log")"
 done
 # A monitor's cast sends a frame when something on it changes; each frame's file is numbered.
 newest_frame() {
@@ -34,7 +36,11 @@ newest_frame() {
 }
 frame_number() {
     local name=${1##*-}
-    echo $((10#${name%.png}))
+    if [ -z "$1" ]; then
+        echo -1
+    else
+        echo $((10#${name%.png}))
+    fi
 }
 # The frame numbers of the monitors now, for frames_since.
 marked=()
@@ -45,10 +51,12 @@ mark_frames() {
     done
 }
 # True when MONITOR's last frame is lit, and the monitor has sent 10 frames or more since the
-# mark (the picture, drawn on it all along); or, for black, its last frame is black however old.
+# mark (the picture, drawn on it all along); or, for black, its last frame is black however old (a
+# monitor whose cast has sent no frame yet has shown nothing but black).
 shows() {
     local frame maximum
     frame=$(newest_frame "$1")
+    [ -n "$frame" ] || [ "$2" = lit ] || return 0
     [ -n "$frame" ] && { [ "$2" = black ] || (($(frame_number "$frame") - marked[$1] >= 10)); } || return 1
     maximum=$(convert "$frame" -format '%[fx:maxima]' info: 2>/dev/null) || return 1
     if [ "$2" = lit ]; then
