@@ -425,7 +425,10 @@ AutostartKind autostartKind(const std::string& entry)
         const char* digits = entry.c_str() + exec + std::strlen(kExec);
         char* end = nullptr;
         const long long seconds = std::strtoll(digits, &end, 10);
-        if (end != digits && seconds > 0 && entry == autostartEntry(seconds))
+        // Before the mark, --install wrote the same entry without it.
+        const std::string written = end != digits && seconds > 0 ? autostartEntry(seconds) : "";
+        const std::string unmarked = written.substr(0, written.size() - std::strlen(kAutostartMark) - 1);
+        if (!written.empty() && (entry == written || entry == unmarked))
             return AutostartOurs;
     }
     return entry.find("\n" + std::string(kAutostartMark) + "\n") != std::string::npos ? AutostartEdited

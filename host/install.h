@@ -31,7 +31,7 @@ enum ProgramsEdit {
 
 // What an autostart entry found at the path is.
 enum AutostartKind {
-    AutostartOurs,     // just as --install writes it, for some idle time
+    AutostartOurs,     // just as --install writes it (or wrote it before the mark), for some idle time
     AutostartEdited,   // it bears the mark of --install but has been changed since
     AutostartStranger, // it does not bear the mark: the user's own, or another program's
 };

@@ -258,9 +258,11 @@ TEST(Install, TheAutostartEntryIsToldByItsMark)
     edited.replace(edited.find("--idle 300"), 10, "--idle 300 --quality 100");
     EXPECT_EQ(autostartKind(edited), AutostartEdited);
     EXPECT_EQ(autostartKind(ours + "# mine\n"), AutostartEdited);
+    // The entry as --install wrote it before it had the mark is its own too, but not once changed.
     std::string unmarked = ours;
     unmarked.erase(unmarked.find(kAutostartMark), std::strlen(kAutostartMark) + 1);
-    EXPECT_EQ(autostartKind(unmarked), AutostartStranger);
+    EXPECT_EQ(autostartKind(unmarked), AutostartOurs);
+    EXPECT_EQ(autostartKind(unmarked + "# mine\n"), AutostartStranger);
     EXPECT_EQ(autostartKind("[Desktop Entry]\nType=Application\nName=Mine\nExec=taluvex --idle 60\n"),
               AutostartStranger);
     EXPECT_EQ(autostartKind(""), AutostartStranger);

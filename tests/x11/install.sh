@@ -7,7 +7,7 @@
 #               --install writes nothing; --uninstall gives the file back byte for byte
 #   autostart   on a Wayland session, also the autostart entry that runs the idle watcher, with the
 #               key file's idle time where it stores one; the second --install writes nothing;
-#               --uninstall takes it out; on X there is none
+#               --uninstall takes it out, also one an earlier --install wrote; on X there is none
 #   unparsable  a file naming the list twice is left alone: one line naming it, status 1, the same
 #               inode and bytes, for both requests
 #   stranger    an autostart entry the saver did not write (the user's own, one of ours edited since, a
@@ -171,6 +171,10 @@ autostart)
         run --uninstall
         [ "$STATUS" = 0 ] && [ ! -e "$entry" ] && [ ! -e "$file" ] || fail "--uninstall: status $STATUS, $OUT $ERR, $(ls -A "$home" "$XDG_CONFIG_HOME/autostart")"
     done
+    # The entry as --install wrote it before it bore the mark is the saver's: --uninstall takes it out.
+    printf '[Desktop Entry]\nType=Application\nName=Taluvex\nComment=Shows the Taluvex screen saver after 300 seconds without input\nExec=taluvex --idle 300\nTryExec=taluvex\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n' >"$entry"
+    run --uninstall
+    [ "$STATUS" = 0 ] && [ ! -e "$entry" ] || fail "--uninstall left an entry of an earlier --install: $STATUS, $OUT $ERR"
     ;;
 stranger)
     entry="$XDG_CONFIG_HOME/autostart/taluvex.desktop"
