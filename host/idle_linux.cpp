@@ -138,13 +138,19 @@ static void sourceLost(const char* what);
 static const IdleWatcher kWatcher = {sourceNoticed, sourceLost, waitForAnswer};
 
 // The time --idle auto watches for: the one stored, else the one that fits the desktop's blank.
+static int64_t storedSeconds()
+{
+    int64_t stored = 0;
+    std::string unread;
+    return keyFileIdleSeconds(keyFilePath().c_str(), stored, unread) ? stored : 0;
+}
+
 static int64_t fittingSeconds()
 {
     DesktopBlank blank;
     const bool known = desktopBlank(blank);
     std::string why, warning;
-    return idleTimeChosen(keyFileIdleSeconds(keyFilePath().c_str()), "as stored", known ? &blank : nullptr, why,
-                          warning);
+    return idleTimeChosen(storedSeconds(), "as stored", known ? &blank : nullptr, why, warning);
 }
 
 // The desktop's blank time changed: the source watches for the time that fits it from now on.
@@ -237,6 +243,10 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
         return 1;
     }
     // A time of the command line's own is kept; auto's follows the desktop's while nothing is stored.
+    std::string unread;
+    int64_t stored = 0;
+    if (options.idleSeconds == kIdleFitsDesktop && !keyFileIdleSeconds(keyFilePath().c_str(), stored, unread))
+        std::fprintf(stderr, TALUVEX_PROGRAM ": %s; the time that fits the desktop instead\n", unread.c_str());
     watchedSeconds = options.idleSeconds > 0 ? options.idleSeconds : fittingSeconds();
     const uint32_t milliseconds = static_cast<uint32_t>(watchedSeconds * 1000);
     for (const IdleSource* candidate : kIdleSources) {
@@ -256,7 +266,7 @@ int runIdleWatcher(const SaverOptions& options, int argc, const char* const* arg
         idleWaylandClose();
         return 1;
     }
-    if (options.idleSeconds == kIdleFitsDesktop && keyFileIdleSeconds(keyFilePath().c_str()) == 0)
+    if (options.idleSeconds == kIdleFitsDesktop && storedSeconds() == 0)
         desktopBlankWatch(blankChanged);
     // A stop that came before the loop runs has nothing to quit.
     if (!stopping)

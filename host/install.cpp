@@ -2,8 +2,12 @@
 // entries and the program each runs, the line the saver's entry takes, and the lines taken out again.
 #include "host/install.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+
+#include "host/options.h"
 
 // One line of the file: where it begins and ends, its newline not included.
 struct TextLine {
@@ -18,6 +22,10 @@ struct ProgramsList {
 };
 
 static const char kEntryLine[] = "\t\t\t\t%s\t\t\t\t    \\n"; // how xscreensaver lays out an entry on its line
+static const char kEntrySeparator[] = "\\n"; // before the entry on its line, when the entry above it had none
+// The line above the system's list that --install puts in a file without a list.
+static const char kListMark[] =
+    "# The system's programs list, added by " TALUVEX_PROGRAM " --install; --uninstall takes it out again.";
 static const char kFileHeader[] =
     "# XScreenSaver Preferences File\n"
     "# Written by " TALUVEX_PROGRAM " --install: the system's programs list with " TALUVEX_NAME " added. The other\n"
@@ -160,12 +168,35 @@ static bool entryCommand(const std::string& entry, std::string& command, std::st
     return true;
 }
 
-// Whether a command runs the saver: its program, on the PATH or by its path, is ours.
+static std::string baseName(const std::string& program)
+{
+    const size_t slash = program.rfind('/');
+    return program.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Whether a command runs the saver: its program, on the PATH or by its path, is ours, also after
+// variables set for it by the shell or by env (with env's options).
 static bool runsSaver(const std::string& command)
 {
-    const std::string program = command.substr(0, command.find_first_of(" \t"));
-    const size_t slash = program.rfind('/');
-    return program.substr(slash == std::string::npos ? 0 : slash + 1) == TALUVEX_PROGRAM;
+    bool afterEnv = false;
+    for (size_t at = 0; at < command.size();) {
+        const size_t end = std::min(command.find_first_of(" \t", at), command.size());
+        const std::string word = command.substr(at, end - at);
+        at = command.find_first_not_of(" \t", end);
+        at = at == std::string::npos ? command.size() : at;
+        if (word.empty())
+            continue;
+        const size_t equals = word.find('=');
+        const bool assignment = equals != std::string::npos && equals > 0 && word.find('/') > equals;
+        if (assignment || (afterEnv && word[0] == '-'))
+            continue;
+        if (!afterEnv && baseName(word) == "env") {
+            afterEnv = true;
+            continue;
+        }
+        return baseName(word) == TALUVEX_PROGRAM;
+    }
+    return false;
 }
 
 // The whole value of the list, its lines joined.
@@ -184,6 +215,12 @@ static bool readList(const std::string& text, ProgramsList& list, bool& found, s
     commands.clear();
     if (!findList(text, list, found, error))
         return false;
+    for (size_t i = 0; found && i < list.lines.size(); i++) {
+        if (text.find('\r', list.lines[i].begin) < list.lines[i].end) {
+            error = "its programs list has lines ending in CR LF, which xscreensaver does not read as one list";
+            return false;
+        }
+    }
     for (const std::string& entry : entriesOf(found ? listValue(text, list) : "")) {
         std::string command;
         if (!entryCommand(entry, command, error))
@@ -200,7 +237,8 @@ bool programsCommands(const std::string& text, std::vector<std::string>& command
     return readList(text, list, found, commands, error);
 }
 
-bool programsFileOfSystem(const std::string& system, std::string& file, std::string& error)
+// The system's list as a user's file writes it: the name, then the system's value as it is, no newline.
+static bool systemList(const std::string& system, std::string& lines, std::string& error)
 {
     ProgramsList list;
     bool found = false;
@@ -210,10 +248,33 @@ bool programsFileOfSystem(const std::string& system, std::string& file, std::str
         error = "the system's defaults hold no programs list";
         return false;
     }
-    file = kFileHeader;
-    file += "programs:";
-    file += system.substr(list.value, list.lines.back().end - list.value);
-    file += "\n";
+    lines = "programs:" + system.substr(list.value, list.lines.back().end - list.value);
+    return true;
+}
+
+bool programsFileOfSystem(const std::string& system, std::string& file, std::string& error)
+{
+    std::string lines;
+    if (!systemList(system, lines, error))
+        return false;
+    file = kFileHeader + lines + "\n";
+    return true;
+}
+
+// The file with the system's list after its last line, below the mark; a file without a newline at
+// its end gets one before the mark and none after the list, so that taking the two out gives it back.
+static bool withSystemList(const std::string& file, const std::string& system, std::string& result, std::string& error)
+{
+    std::string lines;
+    if (!systemList(system, lines, error))
+        return false;
+    const std::vector<TextLine> fileLines = splitLines(file);
+    if (!fileLines.empty() && fileLines.back().continues) {
+        error = "its last line ends in a backslash, which would join the programs list to it";
+        return false;
+    }
+    const bool open = !file.empty() && file.back() != '\n';
+    result = file + (open ? "\n" : "") + kListMark + "\n" + lines + (open ? "" : "\n");
     return true;
 }
 
@@ -227,13 +288,9 @@ ProgramsEdit programsAdd(const std::string& file, const std::string& system, std
         return ProgramsRefused;
     if (!found) {
         // The daemon reads the system's list while the file names none: that list goes in first.
-        std::string fresh;
-        if (!programsFileOfSystem(system, fresh, error))
+        std::string withList;
+        if (!withSystemList(file, system, withList, error))
             return ProgramsRefused;
-        std::string withList = file;
-        if (!withList.empty() && withList.back() != '\n')
-            withList += '\n';
-        withList += fresh.substr(std::strlen(kFileHeader));
         return programsAdd(withList, "", result, place, error) == ProgramsRefused ? ProgramsRefused : ProgramsChanged;
     }
     for (size_t i = 0; i < commands.size(); i++) {
@@ -243,8 +300,9 @@ ProgramsEdit programsAdd(const std::string& file, const std::string& system, std
             return ProgramsUnchanged;
         }
     }
-    // The last line goes on to the new one: after a \n it needs only the backslash, after an entry
-    // without one both.
+    // The entry's line goes after the list's last one, which it continues. After a \n that line needs
+    // only the backslash; after an entry without one the entry's line starts with it. A list that runs
+    // into the end of the file goes on running into it. What followed the last line follows the entry.
     const TextLine& last = list.lines.back();
     const std::string value = listValue(file, list);
     size_t end = value.size();
@@ -254,18 +312,43 @@ ProgramsEdit programsAdd(const std::string& file, const std::string& system, std
     char entry[128];
     std::snprintf(entry, sizeof entry, kEntryLine, kProgramsEntry);
     result = file.substr(0, last.end);
-    if (!last.continues)
-        result += ended ? "\\" : "\\n\\";
-    result += "\n";
+    result += last.continues ? "\n" : "\\\n";
+    result += ended ? "" : kEntrySeparator;
     result += entry;
-    result += "\n";
-    if (last.end < file.size())
-        result += file.substr(last.end + 1);
+    result += last.continues ? "\\" : "";
+    result += file.substr(last.end);
+    if (result.size() > static_cast<size_t>(kProgramsFileMaxBytes)) {
+        error = "the entry would make it larger than " + std::to_string(kProgramsFileMaxBytes)
+                + " bytes, more than is read";
+        return ProgramsRefused;
+    }
     place = static_cast<int>(commands.size()) + 1;
     return ProgramsChanged;
 }
 
-ProgramsEdit programsRemove(const std::string& file, std::string& result, std::string& error)
+// The system's list below the mark that --install put in a file without a list, taken out with the
+// mark while the list is the system's as it is, and the newline before the mark when none followed the list.
+static std::string withoutSystemList(const std::string& file, const std::string& system)
+{
+    ProgramsList list;
+    bool found = false;
+    std::string lines, error;
+    if (!findList(file, list, found, error) || !found || !systemList(system, lines, error))
+        return file;
+    const size_t begin = list.lines.front().begin, end = list.lines.back().end;
+    const size_t markLength = std::strlen(kListMark);
+    if (begin < markLength + 1
+        || file.compare(begin - markLength - 1, markLength + 1, kListMark + std::string("\n")) != 0)
+        return file;
+    const size_t mark = begin - markLength - 1;
+    if ((mark > 0 && file[mark - 1] != '\n') || file.compare(begin, end - begin, lines) != 0)
+        return file;
+    if (end < file.size())
+        return file.substr(0, mark) + file.substr(end + 1);
+    return file.substr(0, mark > 0 ? mark - 1 : 0);
+}
+
+ProgramsEdit programsRemove(const std::string& file, const std::string& system, std::string& result, std::string& error)
 {
     std::vector<std::string> commands;
     ProgramsList list;
@@ -294,44 +377,73 @@ ProgramsEdit programsRemove(const std::string& file, std::string& result, std::s
         result = file;
         return ProgramsUnchanged;
     }
-    // The lines kept, the last of them no longer continued when the list's last line went.
+    // Each line of the saver goes with the newline before it. A kept line loses the backslash that
+    // continued it onto the list's last line when that went and did not continue itself, and gains the
+    // \n that a line taken out from above another entry began with.
+    const size_t keptLast = static_cast<size_t>(std::find(ours.rbegin(), ours.rend(), false).base() - ours.begin()) - 1;
+    const bool uncontinue = ours.back() && !list.lines.back().continues;
     result = file.substr(0, list.lines.front().begin);
-    size_t keptLast = 0;
     for (size_t i = 0; i < list.lines.size(); i++) {
-        if (!ours[i])
-            keptLast = i;
-    }
-    for (size_t i = 0; i <= keptLast; i++) {
         if (ours[i])
             continue;
         const TextLine& line = list.lines[i];
-        const bool uncontinue = i == keptLast && line.continues && !list.lines.back().continues;
-        result += file.substr(line.begin, line.end - line.begin - (uncontinue ? 1 : 0));
-        result += "\n";
+        std::string kept = file.substr(line.begin, line.end - line.begin);
+        const bool separatorWent = i + 1 < list.lines.size() && ours[i + 1] && i + 1 < keptLast
+                                   && file.compare(list.lines[i + 1].begin, 2, kEntrySeparator) == 0;
+        if (separatorWent && line.continues)
+            kept.insert(kept.size() - 1, kEntrySeparator);
+        if (i == keptLast && uncontinue && line.continues)
+            kept.pop_back();
+        result += (i > 0 ? "\n" : "") + kept;
     }
-    const size_t after = list.lines.back().end;
-    if (after < file.size())
-        result += file.substr(after + 1);
-    else if (!result.empty())
-        result.pop_back();
+    result += file.substr(list.lines.back().end);
+    result = withoutSystemList(result, system);
     return ProgramsChanged;
 }
 
-std::string autostartEntry(int64_t idleSeconds)
+// The entry's text around the idle word and the comment on it; without the mark, as --install
+// wrote it before it marked its entries.
+static std::string entryText(const std::string& comment, const std::string& idle)
 {
-    const std::string seconds = std::to_string(idleSeconds);
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" TALUVEX_NAME "\n"
-           "Comment=Shows the " TALUVEX_NAME " screen saver after "
-           + seconds
-           + " seconds without input\n"
+           "Comment=Shows the " TALUVEX_NAME " screen saver "
+           + comment
+           + "\n"
              "Exec=" TALUVEX_PROGRAM " --idle "
-           + seconds
+           + idle
            + "\n"
              "TryExec=" TALUVEX_PROGRAM "\n"
              "NoDisplay=true\n"
              "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string autostartEntry()
+{
+    return entryText("once the session has been idle for the time that fits the desktop", kIdleFitting) + kAutostartMark
+           + "\n";
+}
+
+// An earlier --install wrote the watcher's time into the entry, marked or not.
+AutostartKind autostartKind(const std::string& entry)
+{
+    if (entry == autostartEntry())
+        return AutostartOurs;
+    static const char kExec[] = "\nExec=" TALUVEX_PROGRAM " --idle ";
+    const size_t exec = entry.find(kExec);
+    if (exec != std::string::npos) {
+        const char* digits = entry.c_str() + exec + std::strlen(kExec);
+        char* end = nullptr;
+        const long long seconds = std::strtoll(digits, &end, 10);
+        const std::string number = std::to_string(seconds);
+        const std::string earlier =
+            end != digits && seconds > 0 ? entryText("after " + number + " seconds without input", number) : "";
+        if (!earlier.empty() && (entry == earlier || entry == earlier + kAutostartMark + "\n"))
+            return AutostartOurs;
+    }
+    return entry.find("\n" + std::string(kAutostartMark) + "\n") != std::string::npos ? AutostartEdited
+                                                                                      : AutostartStranger;
 }
 
 bool waylandSession(const char* sessionType, const char* waylandDisplay)

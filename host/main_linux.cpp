@@ -47,6 +47,9 @@ static int fail(int status, const char* what, const std::string& detail)
 
 int main(int argc, char** argv)
 {
+    // A write beyond the file-size limit fails with EFBIG and is reported like any other, the file
+    // it would have replaced kept as it was, instead of the signal ending the program.
+    signal(SIGXFSZ, SIG_IGN);
     SaverOptions options;
     std::string error;
     if (!parseSaverOptions(argc, argv, options, error))

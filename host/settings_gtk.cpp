@@ -565,7 +565,10 @@ int runSettingsGtk(const SaverOptions& options, const SaverSettings& settings, i
     editedPixelSize = pixelSize;
     previewOptions = options;
     keyPath = keyFilePath();
-    loadedIdle = editedIdle = keyFileIdleSeconds(keyPath.c_str());
+    // A stored time the file does not hold well is shown as none, and saved only if changed here.
+    std::string unread;
+    int64_t stored = 0;
+    loadedIdle = editedIdle = keyFileIdleSeconds(keyPath.c_str(), stored, unread) ? stored : 0;
     g_set_prgname(kSettingsAppId);
     if (options.platform != PlatformAutomatic)
         gdk_set_allowed_backends(platformName(options.platform));

@@ -19,6 +19,7 @@ let viewBeforeSaver = "stopped"; // what the in-place view was doing when the sa
 let stillBeforeSaver = null;     // and its picture, if it stood still
 let focusBeforeSaver = null;     // and the control that had the keyboard
 let saverResized = false;        // the saver's run is being ended only to start again at a new size
+let saverStart = null;           // while the saver takes the screen: { ended } once an input ends it
 const simulation = readSimulation(new URLSearchParams(location.search));
 
 // start=T&fps=F&frames=N: the simulated clock and the frame budget; anything not a whole number in
@@ -169,13 +170,20 @@ function runSaver() {
         // The keys that end the saver go to the stage, not to the control that started it.
         focusBeforeSaver = document.activeElement;
         stage.focus({ preventScroll: true });
+        const start = { ended: false };
+        saverStart = start;
         try {
             await stage.requestFullscreen({ navigationUI: "hide" });
         } catch (refused) {
             // The window is covered all the same.
         }
         await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-        await startRun("saver");
+        saverStart = null;
+        // An input that ends the saver (the page hidden, the full screen left) came before its run.
+        if (start.ended)
+            await comeBack();
+        else
+            await startRun("saver");
     });
 }
 
@@ -192,25 +200,35 @@ function saverInput(handler) {
     };
 }
 
+// An input that ends the saver whatever the rules: to the engine while the saver runs; while it is
+// still taking the screen, it keeps its run from starting. Says whether it was the saver's.
+function endingInput(kind) {
+    if (mode === "saver" && running)
+        engineSide.input(kind);
+    else if (saverStart)
+        saverStart.ended = true;
+    return (mode === "saver" && running) || saverStart !== null;
+}
+
 function watchSaverInput() {
-    document.addEventListener("keydown", saverInput((event) => {
-        event.preventDefault();
-        engineSide.input("key");
-    }), true);
+    document.addEventListener("keydown", (event) => {
+        if (endingInput("key"))
+            event.preventDefault();
+    }, true);
     document.addEventListener("pointermove", saverInput((event) => {
         const ratio = window.devicePixelRatio || 1;
         engineSide.input("pointer", Math.round(event.clientX * ratio), Math.round(event.clientY * ratio));
     }), true);
-    window.addEventListener("blur", saverInput(() => engineSide.input("focus")));
-    document.addEventListener("visibilitychange", saverInput(() => {
+    window.addEventListener("blur", () => endingInput("focus"));
+    document.addEventListener("visibilitychange", () => {
         if (document.visibilityState === "hidden")
-            engineSide.input("focus");
-    }));
+            endingInput("focus");
+    });
     // The browser's own way out of full screen (its Escape) is a key the page may never see.
-    document.addEventListener("fullscreenchange", saverInput(() => {
+    document.addEventListener("fullscreenchange", () => {
         if (!document.fullscreenElement)
-            engineSide.input("key");
-    }));
+            endingInput("key");
+    });
 }
 
 function text(address) {

@@ -5,7 +5,7 @@
 # settings dialog from the folder the dialog reads, the saver run by the real daemon from
 # /usr/bin/taluvex as a program on the PATH, put in a user's list by `taluvex --install` and run from
 # its place there, and after `apt-get remove --purge` nothing of it left.
-# Needs root (status 77, skipped, otherwise).
+# Needs root, and no taluvex package installed already (status 77, skipped, otherwise).
 # Usage: deb.sh BUILD_DIR
 set -u
 source "$(dirname "$0")/../x11/lib.sh"
@@ -19,8 +19,11 @@ apt=(apt-get -y -q -o DPkg::Lock::Timeout=120)
 status_of() {
     dpkg-query -W -f='${Status}' taluvex 2>/dev/null
 }
-[ -z "$(status_of)" ] || [ "$(status_of)" = "unknown ok not-installed" ] \
-    || fail "a taluvex package is already here ($(status_of)); the test would replace it"
+# A package of the machine's own is not the test's to replace or purge: the test is skipped.
+if [ -n "$(status_of)" ] && [ "$(status_of)" != "unknown ok not-installed" ]; then
+    echo "-- skipped: a taluvex package is installed here ($(status_of)), which the test would replace"
+    exit 77
+fi
 
 version=$(sed -n 's/^#define TALUVEX_VERSION "\([0-9.]*\)".*/\1/p' "$LIB_SOURCE/resources/product.h")
 cpack --config "$LIB_BUILD/CPackConfig.cmake" -B "$LIB_TMP/package" >"$LIB_TMP/cpack.log" 2>&1 \

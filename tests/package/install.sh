@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Where `cmake --install` puts taluvex.xml, and what it says about it:
 #   default    a fresh configure picks the folder of xscreensaver's own settings descriptions
-#   staged     the default folder below DESTDIR, nothing said, the system's folder untouched
+#   staged     the default folder below DESTDIR, nothing said, the system's folder untouched (its
+#              taluvex.xml, where the package put one there, as it was)
 #   elsewhere  a folder below the prefix gets the file and a line naming it and the folder the
 #              settings dialog reads
 #   unwritable a folder this user may not write stops the install, saying so, before anything is
@@ -31,11 +32,15 @@ default)
 staged)
     grep -qx "TALUVEX_XSCREENSAVER_CONFIG_DIR:STRING=$folder" "$build/CMakeCache.txt" \
         || fail "the build puts taluvex.xml elsewhere than $folder; this case needs the default"
-    [ ! -e "$folder/taluvex.xml" ] || fail "$folder/taluvex.xml is here already"
+    # What the system's folder holds of ours: nothing, or the installed package's file.
+    system_file() {
+        stat -c '%i %s %Y %Z' "$folder/taluvex.xml" 2>/dev/null && md5sum <"$folder/taluvex.xml"
+    }
+    before=$(system_file)
     DESTDIR="$tmp/stage" cmake --install "$build" --component xscreensaver --prefix /usr >"$tmp/install.log" 2>&1 \
         || fail "install: $(cat "$tmp/install.log")"
     [ -f "$tmp/stage$folder/taluvex.xml" ] || fail "no taluvex.xml in the staged $folder: $(find "$tmp/stage")"
-    [ ! -e "$folder/taluvex.xml" ] || fail "the staged install wrote $folder/taluvex.xml"
+    [ "$(system_file)" = "$before" ] || fail "the staged install changed $folder/taluvex.xml"
     ! grep -q "$said" "$tmp/install.log" || fail "a staged install for $folder is warned about: $(cat "$tmp/install.log")"
     ;;
 elsewhere)

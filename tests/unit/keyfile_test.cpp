@@ -326,38 +326,169 @@ const RefusedCase kRefused[] = {
     {"a file the user cannot read", Unreadable, "[Taluvex]\nZoom=30\n", "Permission denied"},
 };
 
-// The idle watcher's time: a stored time in range, else none; a save with it reads back, and a
-// save of none takes it out, keeping the rest.
+// The idle watcher's time: a stored time in range (blanks around it allowed), none (0) where none is
+// stored, and a refusal that names the file and the value otherwise; a save with it reads back, and
+// a save of none takes it out, keeping the rest.
 TEST_F(KeyFile, IdleSeconds)
 {
-    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 0);
+    int64_t seconds = 0;
+    std::string why;
+    EXPECT_TRUE(keyFileIdleSeconds(path.c_str(), seconds, why));
+    EXPECT_EQ(seconds, 0);
     const struct {
         const char* stored;
-        int64_t read;
-    } cases[] = {{"300", 300}, {"1", 1},  {"86400", 86400}, {"0", 0},
-                 {"86401", 0},  {"-5", 0}, {"5m", 0},         {"", 0}};
+        int64_t read; // 0: refused
+    } cases[] = {{"300", 300}, {"1", 1},  {"86400", 86400}, {"  42  ", 42}, {"42\t", 42}, {"0", 0},
+                 {"86401", 0}, {"-5", 0}, {"5m", 0},        {"", 0},        {"4 2", 0},   {"99999999999999999999", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         write(std::string("[Taluvex]\nIdleSeconds=") + c.stored + "\n");
-        EXPECT_EQ(keyFileIdleSeconds(path.c_str()), c.read);
+        why.clear();
+        EXPECT_EQ(keyFileIdleSeconds(path.c_str(), seconds, why), c.read != 0);
+        if (c.read) {
+            EXPECT_EQ(seconds, c.read);
+        } else {
+            EXPECT_NE(why.find(path + ": IdleSeconds: '"), std::string::npos) << why;
+            EXPECT_NE(why.find("1..86400"), std::string::npos) << why;
+        }
     }
+    write("[Taluvex]\nQuality=3\n");
+    EXPECT_TRUE(keyFileIdleSeconds(path.c_str(), seconds, why));
+    EXPECT_EQ(seconds, 0);
     write("[Taluvex\n");
-    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 0);
+    EXPECT_FALSE(keyFileIdleSeconds(path.c_str(), seconds, why));
+    EXPECT_EQ(why.rfind(path + ": ", 0), 0u) << why;
     std::filesystem::remove(path);
     const SaverSettings defaults;
-    const int64_t seconds = 420;
+    const int64_t stored = 420;
     std::string error;
-    ASSERT_TRUE(saveKeyFile(path.c_str(), defaults, error, nullptr, &seconds)) << error;
-    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 420);
+    ASSERT_TRUE(saveKeyFile(path.c_str(), defaults, error, nullptr, &stored)) << error;
+    EXPECT_TRUE(keyFileIdleSeconds(path.c_str(), seconds, why));
+    EXPECT_EQ(seconds, 420);
     ASSERT_TRUE(saveKeyFile(path.c_str(), defaults, error)) << error;
-    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 420);
+    EXPECT_TRUE(keyFileIdleSeconds(path.c_str(), seconds, why));
+    EXPECT_EQ(seconds, 420);
     const int64_t none = 0;
     ASSERT_TRUE(saveKeyFile(path.c_str(), defaults, error, nullptr, &none)) << error;
-    EXPECT_EQ(keyFileIdleSeconds(path.c_str()), 0);
+    EXPECT_TRUE(keyFileIdleSeconds(path.c_str(), seconds, why));
+    EXPECT_EQ(seconds, 0);
     SaverSettings read;
     read.zoom.value = 1;
     loadKeyFile(path.c_str(), read, stderr);
     EXPECT_EQ(read.zoom.value, defaults.zoom.value);
+}
+
+// A read for an edit takes only a regular file within its bound, at once: at the bound it is read,
+// one byte over it, a FIFO or a device is refused without waiting.
+TEST_F(KeyFile, AReadForAnEditIsBounded)
+{
+    FileSeen seen;
+    std::string why;
+    EXPECT_EQ(readTextFile(path.c_str(), 64, seen, why), TextMissing);
+    EXPECT_FALSE(seen.there);
+    write(std::string(64, 'x'));
+    ASSERT_EQ(readTextFile(path.c_str(), 64, seen, why), TextLoaded) << why;
+    EXPECT_TRUE(seen.there);
+    EXPECT_EQ(seen.text, std::string(64, 'x'));
+    write(std::string(65, 'x'));
+    EXPECT_EQ(readTextFile(path.c_str(), 64, seen, why), TextRefused);
+    EXPECT_NE(why.find("larger than 64 bytes"), std::string::npos) << why;
+    EXPECT_FALSE(seen.there);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/zero", path);
+    EXPECT_EQ(readTextFile(path.c_str(), 64, seen, why), TextRefused);
+    EXPECT_EQ(why, "not a regular file");
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(readTextFile(path.c_str(), 64, seen, why), TextRefused);
+    EXPECT_EQ(why, "not a regular file");
+}
+
+// How another program writes the file between the read and the replace.
+enum OtherWrite {
+    NoWrite,
+    InPlaceSameSize, // the same number of bytes over the old ones, within the clock's tick
+    Replaced,        // a new file renamed over it
+    Removed,
+    Made,     // one made where there was none
+    HeldOpen, // nothing written yet, but the file open for writing, as a writer that has truncated it does
+};
+
+// The replace and the remove go ahead only on the file read; whatever another program wrote
+// meanwhile stays, byte for byte, and changed says so.
+TEST_F(KeyFile, AnEditKeepsAnotherProgramsWrite)
+{
+    const struct {
+        OtherWrite other;
+        bool there; // a file was there for the read
+    } cases[] = {{NoWrite, true}, {NoWrite, false}, {InPlaceSameSize, true}, {Replaced, true},
+                 {Removed, true}, {Made, false},    {HeldOpen, true}};
+    for (const auto& c : cases) {
+        for (const bool removing : {false, true}) {
+            if (removing && !c.there)
+                continue;
+            SCOPED_TRACE(std::to_string(c.other) + (removing ? " removing" : " replacing"));
+            std::filesystem::remove(path);
+            if (c.there)
+                write("mine\n");
+            FileSeen seen;
+            std::string why, error;
+            ASSERT_NE(readTextFile(path.c_str(), 64, seen, why), TextRefused) << why;
+            if (c.other == InPlaceSameSize) {
+                FILE* file = std::fopen(path.c_str(), "r+");
+                std::fputs("your\n", file);
+                std::fclose(file);
+            } else if (c.other == Replaced) {
+                std::ofstream(folder + "/new") << "yours\n";
+                std::filesystem::rename(folder + "/new", path);
+            } else if (c.other == Removed) {
+                std::filesystem::remove(path);
+            } else if (c.other == Made) {
+                write("yours\n");
+            }
+            FILE* held = c.other == HeldOpen ? std::fopen(path.c_str(), "r+") : nullptr;
+            const std::string before = std::filesystem::exists(path) ? text() : "(none)";
+            bool changed = false;
+            const bool done = removing ? removeTextFile(path.c_str(), seen, changed, error)
+                                       : replaceTextFile(path.c_str(), "ours\n", seen, changed, error);
+            EXPECT_EQ(done, c.other == NoWrite) << error;
+            EXPECT_EQ(changed, c.other != NoWrite);
+            if (held)
+                std::fclose(held);
+            const std::string after = std::filesystem::exists(path) ? text() : "(none)";
+            if (c.other != NoWrite) {
+                EXPECT_EQ(after, before);
+                EXPECT_NE(error.find("another program wrote " + path), std::string::npos) << error;
+            } else {
+                EXPECT_EQ(after, removing ? "(none)" : "ours\n");
+            }
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                names.push_back(entry.path().filename());
+            EXPECT_LE(names.size(), 1u) << "left beside it: " << (names.empty() ? "" : names.back());
+        }
+    }
+}
+
+// A read-only file is left as it is, with a reason, by a replace, a remove and a save; the superuser too.
+TEST_F(KeyFile, AReadOnlyFileIsLeftAlone)
+{
+    write("[Taluvex]\nZoom=30\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    FileSeen seen;
+    std::string why, error;
+    ASSERT_EQ(readTextFile(path.c_str(), 1024, seen, why), TextLoaded) << why;
+    bool changed = true;
+    EXPECT_FALSE(replaceTextFile(path.c_str(), "ours\n", seen, changed, error));
+    EXPECT_FALSE(changed);
+    EXPECT_NE(error.find(path + " is read-only (mode 444)"), std::string::npos) << error;
+    EXPECT_FALSE(removeTextFile(path.c_str(), seen, changed, error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    const SaverSettings defaults;
+    EXPECT_FALSE(saveKeyFile(path.c_str(), defaults, error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(text(), "[Taluvex]\nZoom=30\n");
+    EXPECT_EQ(std::filesystem::directory_iterator(folder)->path(), path);
 }
 
 // A file that is there but cannot be loaded is left exactly as it was, and the save says why, naming it;
@@ -473,10 +604,11 @@ TEST_F(KeyFile, SaveFollowsSymbolicLinks)
 }
 
 // The saved file keeps the permissions it had, whatever the umask; a new one gets 0666 less the umask.
+// (A read-only one is not saved over.)
 TEST_F(KeyFile, SaveKeepsTheFileMode)
 {
     const mode_t umaskBefore = umask(022);
-    for (mode_t mode : {0444, 0600, 0664, 0640}) {
+    for (mode_t mode : {0604, 0600, 0664, 0640}) {
         SCOPED_TRACE(mode);
         write("[Taluvex]\nZoom=30\n");
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
@@ -676,13 +808,29 @@ TEST_F(KeyFile, SaveMakesNoFoldersAlongALink)
     EXPECT_FALSE(std::filesystem::exists(folder + "/gone"));
 }
 
-// The path follows XDG_CONFIG_HOME, else HOME's .config.
+// The path follows XDG_CONFIG_HOME when it is an absolute path, else HOME's .config.
 TEST(KeyFilePath, FollowsTheConfigurationFolder)
 {
-    const std::string path = keyFilePath();
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string base = config && *config ? config : std::string(std::getenv("HOME")) + "/.config";
-    EXPECT_EQ(path, base + "/taluvex/taluvex.conf");
+    const std::string kept = config ? config : "";
+    const std::string home = std::string(std::getenv("HOME")) + "/.config";
+    const struct {
+        const char* set; // nullptr: unset
+        std::string folder;
+    } cases[] = {{"/tmp/config", "/tmp/config"}, {"config", home}, {"./config", home}, {"", home}, {nullptr, home}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set ? c.set : "(unset)");
+        if (c.set)
+            setenv("XDG_CONFIG_HOME", c.set, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(configFolder(), c.folder);
+        EXPECT_EQ(keyFilePath(), c.folder + "/taluvex/taluvex.conf");
+    }
+    if (config)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -11,9 +11,12 @@ source "$(dirname "$0")/lib.sh"
 wayland_init "$1" gnome
 mutter_start 1280x720
 cast_start
+# What runs as the session's user runs from copies of its own.
+saver=$(user_program "$TALUVEX") mutterctl=$(user_program "$LIB_BUILD/tests/mutterctl")
+fakesession=$(user_program "$LIB_BUILD/tests/fakesession")
 log=$LIB_TMP/saver.log
 key() {
-    as_session_user "$LIB_BUILD/tests/mutterctl" key || fail "mutter took no key"
+    as_session_user "$mutterctl" key || fail "mutter took no key"
 }
 saver_child() {
     pgrep -P "$SAVER_PID" >/dev/null
@@ -24,7 +27,7 @@ saver_gone() {
 figure_settings
 render_screen 1280x720 1 30 0 "$LIB_TMP/expected.png"
 key
-exec_as_session_user "$TALUVEX" --idle 2 --frames 30 --clock-rate $FPS --start-time $START "${SAVER_SETTINGS[@]}" \
+exec_as_session_user "$saver" --idle 2 --frames 30 --clock-rate $FPS --start-time $START "${SAVER_SETTINGS[@]}" \
     >"$log" 2>&1 &
 SAVER_PID=$!
 lib_track "$SAVER_PID"
@@ -39,7 +42,7 @@ for round in 1 2; do
 done
 # A player's hold on idling (GNOME's session manager, here a stand-in) keeps the saver off; when
 # the hold goes, the session having been idle all along, the saver starts at once.
-exec_as_session_user "$LIB_BUILD/tests/fakesession" >"$LIB_TMP/session.log" 2>&1 &
+exec_as_session_user "$fakesession" >"$LIB_TMP/session.log" 2>&1 &
 session=$!
 lib_track "$session"
 held() {
@@ -51,10 +54,10 @@ key
 wait_until 4 saver_child && fail "the saver is shown while the session is held from idling"
 kill -USR1 "$session"
 wait_until 5 saver_child || fail "no saver once the hold went"
-saver=$(pgrep -P "$SAVER_PID")
+shown=$(pgrep -P "$SAVER_PID")
 kill -TERM "$SAVER_PID"
 expect_exit 10 0
-wait_until 5 eval '! process_alive "$saver"' || fail "the saver outlived its watcher"
+wait_until 5 eval '! process_alive "$shown"' || fail "the saver outlived its watcher"
 [ ! -s "$log" ] || fail "the watcher or the saver said something: $(cat "$log")"
 cp "$LIB_TMP/home/cast.png" "$LIB_ARTEFACTS/cast.png"
 note "shown after idle exactly as rendered, ended by a key through the remote desktop, shown again, not while held; SIGTERM left no process"

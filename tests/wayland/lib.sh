@@ -9,10 +9,13 @@
 #   weston_start WxH                  # weston with one output of that size; exports WAYLAND_DISPLAY
 #   mutter_start WxH                  # headless mutter on a session bus of its own, as the compositor's
 #                                     # user; exports WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS
+#                                     # (an empty WxH: no monitor of its own)
 #   kwin_start WxH                    # headless KWin with one virtual output of that size on a session
 #                                     # bus of its own, as the compositor's user; exports the same
 #   as_session_user COMMAND...        # COMMAND as that user on the compositor's bus (mutter's and KWin's
 #                                     # take no other user); exec_as_session_user becomes it
+#   user_program PROGRAM              # a copy that user may run, wherever the build is; prints its path
+#   pipewire_start                    # PipeWire and its session manager for mutter's session
 #   cast_start                        # PipeWire and a screen cast of mutter's monitor (sets CAST_NODE)
 #   cast_shot                         # a frame of the cast into $LIB_TMP/home/cast.png
 #   cast_is FILE                      # true when a frame of the cast equals FILE pixel for pixel
@@ -53,9 +56,35 @@ wayland_init() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
-# Becomes COMMAND as the compositor's user with only what a compositor needs in its environment;
-# run in the background, its process id is the command's, so the clean-up ends the command itself.
+# A copy of PROGRAM in the scratch folder, for the compositor's user to run: the clone may sit in a
+# folder other users cannot enter (mode 700, or a home of 750). Prints the copy's path.
+# The copy is put in place whole, so that two made at once never run a half-written one.
+user_program() {
+    local copy="$LIB_TMP/bin/${1##*/}"
+    mkdir -p "$LIB_TMP/bin"
+    chmod 755 "$LIB_TMP/bin"
+    if [ ! -x "$copy" ]; then
+        cp "$1" "$copy.$BASHPID" && chmod 755 "$copy.$BASHPID" && mv -f "$copy.$BASHPID" "$copy" \
+            || fail "cannot copy $1 for $COMPOSITOR_USER"
+    fi
+    printf '%s\n' "$copy"
+}
+
+# Becomes COMMAND as the compositor's user with only what a compositor needs in its environment, in
+# its home (the folder the test runs in may be closed to it), the build's programs among its words
+# run from copies; run in the background, its process id is the command's, so the clean-up ends the
+# command itself.
 exec_as_compositor_user() {
+    cd "$LIB_TMP/home" || fail "cannot enter $LIB_TMP/home"
+    # The build's programs run from copies that user may enter.
+    local argument arguments=()
+    for argument in "$@"; do
+        if [[ $argument == "$LIB_BUILD"/* ]] && [ -f "$argument" ] && [ -x "$argument" ]; then
+            argument=$(user_program "$argument")
+        fi
+        arguments+=("$argument")
+    done
+    set -- "${arguments[@]}"
     if [ "$(id -u)" -eq 0 ]; then
         exec setpriv --reuid="$COMPOSITOR_USER" --regid="$COMPOSITOR_USER" --clear-groups \
             env -i HOME="$LIB_TMP/home" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" PATH=/usr/bin:/bin "$@"
@@ -115,7 +144,7 @@ mutter_start() {
     COMPOSITOR=mutter
     exec_as_compositor_user dbus-run-session -- sh -c 'printf "%s\n" "$DBUS_SESSION_BUS_ADDRESS" >"$XDG_RUNTIME_DIR/bus"
         printf "%s\n" $$ >"$XDG_RUNTIME_DIR/mutter.pid"
-        exec mutter --headless --wayland --no-x11 --wayland-display=wayland-mutter --virtual-monitor "$0"' "$1" \
+        exec mutter --headless --wayland --no-x11 --wayland-display=wayland-mutter ${0:+--virtual-monitor "$0"}' "$1" \
         >"$LIB_TMP/mutter.log" 2>&1 &
     wait_until "$COMING_UP" test -s "$XDG_RUNTIME_DIR/mutter.pid" || fail "mutter did not start: $(tail -n 20 "$LIB_TMP/mutter.log")"
     lib_track "$(cat "$XDG_RUNTIME_DIR/mutter.pid")"
@@ -165,16 +194,20 @@ as_session_user() {
     (exec_as_session_user "$@")
 }
 
-# Starts PipeWire with its session manager for mutter's session, then a screen cast of mutter's
-# primary monitor; waits for the cast's PipeWire node.
-CAST_NODE=""
-cast_start() {
+# Starts PipeWire with its session manager for mutter's session; waits for its socket.
+pipewire_start() {
     exec_as_session_user pipewire >"$LIB_TMP/pipewire.log" 2>&1 &
     lib_track $!
     wait_until "$COMING_UP" socket_ready pipewire-0 || fail "PipeWire made no socket: $(tail -n 20 "$LIB_TMP/pipewire.log")"
     exec_as_session_user wireplumber >"$LIB_TMP/wireplumber.log" 2>&1 &
     lib_track $!
-    exec_as_session_user "$LIB_BUILD/tests/mutterctl" cast >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
+}
+
+# PipeWire, then a screen cast of mutter's primary monitor; waits for the cast's PipeWire node.
+CAST_NODE=""
+cast_start() {
+    pipewire_start
+    exec_as_session_user "$(user_program "$LIB_BUILD/tests/mutterctl")" cast >"$LIB_TMP/cast" 2>"$LIB_TMP/cast.log" &
     lib_track $!
     wait_until "$COMING_UP" test -s "$LIB_TMP/cast" || fail "no screen cast from mutter: $(cat "$LIB_TMP/cast.log")"
     CAST_NODE=$(head -n 1 "$LIB_TMP/cast")

@@ -4,6 +4,8 @@
 //                           0x61, 'a'); status 0 once sent
 //   mutterctl cast          a screen cast of the primary monitor: its PipeWire node on a line of
 //                           its own once the stream is there, kept until SIGTERM
+//   mutterctl virtual       a screen cast of a virtual monitor of its own, which its stream's reader
+//                           sizes: the node as for cast; SIGTERM takes the monitor away again
 //   mutterctl input         a remote desktop whose keyboard, pointer and touch screen are made by a
 //                           first event of each (a Shift key, a move to 0,0, a touch there), kept
 //                           until its input ends: "ready" on a line once they exist, then one
@@ -183,7 +185,9 @@ static gboolean quit(gpointer loop)
     return G_SOURCE_REMOVE;
 }
 
-static int cast()
+// A screen cast session of the primary monitor, or of a virtual monitor of its own, its stream's node
+// printed once it is there; runs until SIGTERM, and the session, monitor and all, ends with it.
+static int cast(bool virtualMonitor)
 {
     const char* const name = "org.gnome.Mutter.ScreenCast";
     const char* const interface = "org.gnome.Mutter.ScreenCast.Session";
@@ -195,7 +199,9 @@ static int cast()
     g_variant_get(made, "(&o)", &session);
     // The empty connector is the primary monitor.
     g_variant_builder_init(&none, G_VARIANT_TYPE("a{sv}"));
-    GVariant* recorded = call(name, session, interface, "RecordMonitor", g_variant_new("(sa{sv})", "", &none));
+    GVariant* recorded = virtualMonitor
+                             ? call(name, session, interface, "RecordVirtual", g_variant_new("(a{sv})", &none))
+                             : call(name, session, interface, "RecordMonitor", g_variant_new("(sa{sv})", "", &none));
     const char* stream = nullptr;
     g_variant_get(recorded, "(&o)", &stream);
     g_dbus_connection_signal_subscribe(bus, nullptr, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded",
@@ -220,12 +226,12 @@ int main(int argc, char** argv)
     int status = 2;
     if (argc >= 2 && !std::strcmp(argv[1], "key"))
         status = key(argc > 2 ? static_cast<guint32>(std::strtoul(argv[2], nullptr, 0)) : 0x61);
-    else if (argc == 2 && !std::strcmp(argv[1], "cast"))
-        status = cast();
+    else if (argc == 2 && (!std::strcmp(argv[1], "cast") || !std::strcmp(argv[1], "virtual")))
+        status = cast(!std::strcmp(argv[1], "virtual"));
     else if (argc == 2 && !std::strcmp(argv[1], "input"))
         status = input();
     else
-        std::fprintf(stderr, "usage: mutterctl key [KEYSYM] | cast | input\n");
+        std::fprintf(stderr, "usage: mutterctl key [KEYSYM] | cast | virtual | input\n");
     g_object_unref(bus);
     return status;
 }

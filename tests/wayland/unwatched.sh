@@ -21,14 +21,15 @@ weston)
     ;;
 gone)
     mutter_start 640x480
-    exec_as_session_user "$TALUVEX" --idle 1 --quality 20 >"$LIB_TMP/saver.log" 2>&1 &
+    exec_as_session_user "$(user_program "$TALUVEX")" --idle 1 --quality 20 >"$LIB_TMP/saver.log" 2>&1 &
     SAVER_PID=$!
     lib_track "$SAVER_PID"
+    # The saver shown, its process id taken as it is found (a busy session may end and show it again).
+    saver=""
     saver_child() {
-        pgrep -P "$SAVER_PID" >/dev/null
+        saver=$(pgrep -P "$SAVER_PID") && [ -n "$saver" ]
     }
     wait_until 20 saver_child || fail "no saver after idle: $(cat "$LIB_TMP/saver.log")"
-    saver=$(pgrep -P "$SAVER_PID")
     kill -TERM "$(cat "$XDG_RUNTIME_DIR/mutter.pid")"
     expect_exit 10 1
     wait_until 5 eval '! process_alive "$saver"' || fail "the saver outlived its watcher"

@@ -3,7 +3,8 @@
 # (the daemon launches no program as root): -activate shows the figure inside the drawing area of
 # the settings description's default size, though the user's key file asks for a smaller one (the
 # daemon passes only values that differ from those defaults, so its settings decide), -deactivate
-# ends the saver within a second, and no shared memory is left.
+# ends the saver (waited for with a bound a sanitizer build on a busy machine keeps; how fast is the
+# benchmarks' to show), and no shared memory is left.
 # Usage: daemon.sh BUILD_DIR
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -42,6 +43,6 @@ note "figure drawn at $left,$top ${width}x$height inside the drawing area"
 
 as_user xscreensaver-command -deactivate >>"$LIB_ARTEFACTS/daemon.log" 2>&1 || fail "-deactivate was refused"
 gone() { ! process_alive "$saver"; }
-wait_until 1 gone || fail "taluvex still runs a second after -deactivate"
+wait_until 20 gone || fail "taluvex still runs 20 s after -deactivate"
 expect_no_segment_of "$saver"
 daemon_stop

@@ -49,10 +49,10 @@ if [ "$2" = unsaved ]; then
     note "refused: $(cat "$LIB_TMP/save.log")"
 fi
 if [ "$2" = saved-link ]; then
-    # A dotfiles link: the file elsewhere, read-only, with a comment and another group of its own.
+    # A dotfiles link: the file elsewhere, of a mode of its own, with a comment and another group of its own.
     mkdir -p "$LIB_TMP/dotfiles"
     printf '# mine\n[Other]\nkey=value\n' >"$LIB_TMP/dotfiles/real.conf"
-    chmod 0444 "$LIB_TMP/dotfiles/real.conf"
+    chmod 0640 "$LIB_TMP/dotfiles/real.conf"
     ln -s "$LIB_TMP/dotfiles/real.conf" "$file"
 fi
 if [ -n "$saved" ]; then
@@ -68,7 +68,7 @@ fi
 if [ "$2" = saved-link ]; then
     [ -L "$file" ] || fail "--save turned the link into a file"
     [ "$(readlink "$file")" = "$LIB_TMP/dotfiles/real.conf" ] || fail "the link now points elsewhere"
-    [ "$(stat -c %a "$LIB_TMP/dotfiles/real.conf")" = 444 ] || fail "the file's mode is now $(stat -c %a "$LIB_TMP/dotfiles/real.conf")"
+    [ "$(stat -c %a "$LIB_TMP/dotfiles/real.conf")" = 640 ] || fail "the file's mode is now $(stat -c %a "$LIB_TMP/dotfiles/real.conf")"
     grep -q '^# mine$' "$LIB_TMP/dotfiles/real.conf" && grep -q '^key=value$' "$LIB_TMP/dotfiles/real.conf" \
         || fail "the save lost what the file held: $(cat "$LIB_TMP/dotfiles/real.conf")"
     [ "$(ls "$LIB_TMP/dotfiles")" = real.conf ] || fail "the save left files beside it: $(ls "$LIB_TMP/dotfiles")"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/fps.h"
+#include "tests/overlay/overlay_read.h"
 
 static int makeWindow(Display* display, const char* size, const char* background)
 {
@@ -172,26 +173,8 @@ static int match(Display* display, int argc, char** argv, int first, int scale)
     return found ? 0 : 1;
 }
 
-// Whether the dot at x, y of the overlay's box shows lit (every colour bit set) or black on the
-// image, every pixel of its scale x scale square alike; false with lit untouched when neither.
-static bool readDot(XImage* image, int top, int scale, unsigned long white, int x, int y, bool& lit)
-{
-    const unsigned long first = XGetPixel(image, x * scale, top + y * scale) & white;
-    if (first != 0 && first != white)
-        return false;
-    for (int dy = 0; dy < scale; dy++) {
-        for (int dx = 0; dx < scale; dx++) {
-            if ((XGetPixel(image, x * scale + dx, top + y * scale + dy) & white) != first)
-                return false;
-        }
-    }
-    lit = first == white;
-    return true;
-}
-
-// overlay ID: reads each cell of the box in the window's bottom-left corner as the character whose
-// dots it shows, then checks every pixel of the box against the lines read, padding and spacing
-// included; prints the lines without their trailing blanks.
+// overlay ID: reads the box in the window's bottom-left corner, every pixel of it checked against
+// the lines read; prints the lines without their trailing blanks.
 static int overlay(Display* display, const char* id, int pixelSize)
 {
     const Window window = std::strtoul(id, nullptr, 0);
@@ -207,46 +190,21 @@ static int overlay(Display* display, const char* id, int pixelSize)
     if (!image)
         return 2;
     const unsigned long white = (1ul << attributes.depth) - 1;
-    int status = 0;
-    for (int line = 0; line < kFpsLines && status == 0; line++) {
-        for (int column = 0; column < kFpsColumns && status == 0; column++) {
-            const int left = kFpsPadding + column * kFpsCellWidth, top = kFpsPadding + line * kFpsCellHeight;
-            char found = 0;
-            for (const char* c = kFpsCharacters; *c && !found; c++) {
-                bool fits = true;
-                for (int row = 0; row < kFpsGlyphHeight && fits; row++) {
-                    for (int dot = 0; dot < kFpsGlyphWidth && fits; dot++) {
-                        bool lit = false;
-                        fits = readDot(image, 0, scale, white, left + dot, top + row, lit)
-                               && lit == fpsGlyphDot(*c, dot, row);
-                    }
-                }
-                found = fits ? *c : 0;
-            }
-            if (!found) {
-                std::fprintf(stderr, "xprobe: character %d of line %d is none the overlay draws\n", column, line);
-                status = 1;
-            }
-            fpsText[line][column] = found;
-        }
-        fpsText[line][kFpsColumns] = '\0';
-    }
-    for (int y = 0; y < fpsBoxHeight() && status == 0; y++) {
-        for (int x = 0; x < fpsBoxWidth() && status == 0; x++) {
-            bool lit = false;
-            if (!readDot(image, 0, scale, white, x, y, lit) || lit != fpsBoxDot(x, y)) {
-                std::fprintf(stderr, "xprobe: the overlay's dot %d,%d is not what its lines draw\n", x, y);
-                status = 1;
-            }
-        }
-    }
+    std::string lines[kFpsLines], why;
+    const bool read = overlayRead(
+        [&](int x, int y) {
+            const unsigned long value = XGetPixel(image, x, y) & white;
+            return value == white ? OverlayLit : value == 0 ? OverlayBlack : OverlayNeither;
+        },
+        scale, lines, why);
     XDestroyImage(image);
-    for (int line = 0; line < kFpsLines && status == 0; line++) {
-        std::string text = fpsText[line];
-        text.erase(text.find_last_not_of(' ') + 1);
-        std::printf("%s\n", text.c_str());
+    if (!read) {
+        std::fprintf(stderr, "xprobe: %s\n", why.c_str());
+        return 1;
     }
-    return status;
+    for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
+    return 0;
 }
 
 // close ID: the window manager's close request, as a click on a title bar's close button sends it.

@@ -1,6 +1,7 @@
 // Saver mode: the button takes the screen and hides the pointer; each input that ends the saver on
 // the other builds ends it here, and what they let pass (small moves, clicks, the wheel) does not. A
-// new size of the screen while it runs gives it a canvas of that size, full screen still.
+// new size of the screen while it runs gives it a canvas of that size, full screen still. A page hidden
+// while the saver is still taking the screen does not start its run: it is back in place, full screen left.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -68,6 +69,38 @@ main(async (folder) => {
             assert.equal(after.mode, "saver", `${c.what}: the saver goes on`);
             assert.equal(after.runs, before.runs, `${c.what}: no run has ended`);
         }
+        await tab.close();
+    }
+
+    {
+        console.log("case: the page hidden while the saver takes the screen");
+        const tab = await browser.page({ width: 800, height: 500 });
+        await tab.waitForFunction(() => document.body.dataset.state === "inplace");
+        const runs = await tab.evaluate(() => Number(document.body.dataset.runs || 0));
+        // The page is told it is hidden as soon as the stage becomes the saver's, before the saver's run.
+        await tab.evaluate(() => {
+            const stage = document.getElementById("stage");
+            const watch = new MutationObserver(() => {
+                if (!stage.classList.contains("saver"))
+                    return;
+                watch.disconnect();
+                window.saverWasRunning = document.body.dataset.state === "saver";
+                Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+                document.dispatchEvent(new Event("visibilitychange"));
+                delete document.visibilityState;
+            });
+            watch.observe(stage, { attributes: true, attributeFilter: ["class"] });
+            document.getElementById("saver").click();
+        });
+        await tab.waitForFunction((n) => document.body.dataset.state === "inplace"
+            && Number(document.body.dataset.runs) > n && !document.getElementById("stage").classList.contains("saver"),
+        { timeout: 10000 }, runs).catch(async () => {
+            assert.fail(`hidden while it took the screen, the saver ran: ${JSON.stringify(await state(tab))}`);
+        });
+        assert.equal(await tab.evaluate(() => window.saverWasRunning), false, "the page was hidden before the saver ran");
+        const after = await state(tab);
+        assert.ok(!after.fullScreen, "hidden while it took the screen: the full screen is given back");
+        assert.notEqual(after.cursor, "none", "hidden while it took the screen: the pointer shows");
         await tab.close();
     }
 
