@@ -35,10 +35,15 @@ game: the figure drifts through small random deformations, then morphs into
 another of 26 built-in figures, optionally in a new random colour scheme,
 shaded brightest at the centre.
 .
-Each user runs taluvex --install once to add it to their xscreensaver
-programs list; taluvex --uninstall takes it out again. It also runs on
-any window or full screen on its own, and the headless renderer
-taluvex-render writes any frame or stretch of the animation.")
+It runs on X11 under xscreensaver and natively on Wayland (GNOME, KDE
+Plasma, sway, Hyprland). Each user runs taluvex --install once: on X it
+joins the xscreensaver programs list; on a Wayland session the idle
+watcher, taluvex --idle auto, starts at each log-in and shows the saver
+before the desktop blanks the screen. taluvex --uninstall takes both out
+again. The settings window, taluvex --settings (Taluvex in the
+application menu's Settings), sets the figure with a live preview. It
+also runs on any window or full screen on its own, and the headless
+renderer taluvex-render writes any frame or stretch of the animation.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # Every path is laid out below a staging folder, the settings description's absolute one included.
 set(CPACK_SET_DESTDIR ON)
