@@ -34,12 +34,10 @@ inline int rowOfElement(int32_t index, uint64_t reciprocal)
 
 int bandCount(int rows);                               // bands of kBandRows rows that cover rows rows
 ColumnSpan spanHull(ColumnSpan one, ColumnSpan other); // the smallest span holding both
-ColumnSpan litColumns(const void* rows, size_t rowBytes, int count, int width,
-                      int pixelBytes); // columns of count rows with a byte that is not zero
-ColumnSpan spanToCopy(
-    ColumnSpan lit, ColumnSpan& drawn,
-    ColumnSpan& changed); // a band's columns to copy: lit now or in drawn; drawn becomes lit, changed gains the copy
-int joinBands(
-    const ColumnSpan* spans, int bands, int rows, int width, int partCost,
-    BandRect*
-        parts); // the bands' spans within rows and width as parts, neighbours joined where one part costs less than two; the count
+// Columns of count rows with a byte that is not zero.
+ColumnSpan litColumns(const void* rows, size_t rowBytes, int count, int width, int pixelBytes);
+// A band's columns to copy: lit now or in drawn; drawn becomes lit, changed gains the copy.
+ColumnSpan spanToCopy(ColumnSpan lit, ColumnSpan& drawn, ColumnSpan& changed);
+// The bands' spans within rows and width as parts, neighbours joined where one part costs less than
+// two; the count.
+int joinBands(const ColumnSpan* spans, int bands, int rows, int width, int partCost, BandRect* parts);

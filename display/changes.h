@@ -28,22 +28,21 @@ struct ChangeTracker {
     uint64_t serial;                             // the engine's serial of the frame the bitmap holds, 0 when unknown
 };
 
-bool changesOpen(ChangeTracker& changes, int width, int height,
-                 int history); // nothing known yet: the first upload and blits copy it all; false if refused
+// Nothing known yet: the first upload and blits copy it all; false if refused.
+bool changesOpen(ChangeTracker& changes, int width, int height, int history);
 void changesClose(ChangeTracker& changes); // frees what changesOpen made
-void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes,
-                      int pixelBytes); // lit from the frame's own pixels
-void changesListLit(ChangeTracker& changes, const int32_t* stored,
-                    int32_t count); // lit from the elements stored in the frame, in the time of count and the bands
-int changesToUpload(ChangeTracker& changes,
-                    int partCost); // the parts an upload of the lit frame copies, into parts; drawn and changed follow
+// Lit from the frame's own pixels.
+void changesScanFrame(ChangeTracker& changes, const void* pixels, size_t rowBytes, int pixelBytes);
+// Lit from the elements stored in the frame, in the time of count and the bands.
+void changesListLit(ChangeTracker& changes, const int32_t* stored, int32_t count);
+// The parts an upload of the lit frame copies, into parts; drawn and changed follow.
+int changesToUpload(ChangeTracker& changes, int partCost);
+// ChangesToUpload of the frame, lit as its record tells; none if held.
 int changesToUploadFrame(ChangeTracker& changes, const PresentFrame& frame, size_t rowBytes, int pixelBytes,
-                         int partCost); // changesToUpload of the frame, lit as its record tells; none if held
-void changesUnknown(
-    ChangeTracker& changes,
-    const BandRect& part); // the bitmap within part may hold anything: the next upload copies its bands whole
-void changesTargetUnknown(
-    ChangeTracker& changes); // the blit's target may hold anything: the next blits put the whole bitmap
-int changesToBlit(
-    ChangeTracker& changes, int x, int y, int width, int height,
-    int partCost); // the parts a blit of width x height at (x, y) puts, into parts; the history moves on a blit
+                         int partCost);
+// The bitmap within part may hold anything: the next upload copies its bands whole.
+void changesUnknown(ChangeTracker& changes, const BandRect& part);
+// The blit's target may hold anything: the next blits put the whole bitmap.
+void changesTargetUnknown(ChangeTracker& changes);
+// The parts a blit of width x height at (x, y) puts, into parts; the history moves on a blit.
+int changesToBlit(ChangeTracker& changes, int x, int y, int width, int height, int partCost);

@@ -9,7 +9,7 @@ extern long chainUpsets;               // grows whenever a blit or flip fails or
 
 bool openFullScreen(HWND window); // takes the display in videoMode for window; shows a message and false on failure
 void closeFullScreen();           // releases what is open; safe when nothing is
-HRESULT blitToBackBuffer(
-    IDirectDrawSurface* surface, HDC source, int x, int y, const RECT* parts,
-    int count);    // copies parts of the bitmap in source, in its coordinates, with its origin at x, y, under one lock
+// Copies parts of the bitmap in source, in its coordinates, with its origin at x, y, under one
+// lock.
+HRESULT blitToBackBuffer(IDirectDrawSurface* surface, HDC source, int x, int y, const RECT* parts, int count);
 void flipScreen(); // shows the back buffer, waiting until the flip is accepted

@@ -11,11 +11,11 @@ struct PacedWait {
     int64_t end;      // when the wait ends: the start of the frame after the quiet ones
 };
 
-PacedWait pacedWait(
-    int64_t frameStart, int64_t now, int64_t delay,
-    int quietFrames); // the wait after a frame begun at frameStart and done at now, covering quietFrames frames that take no time
-int quietFramesDue(const PacedWait& wait, int64_t now, int64_t delay,
-                   int quietFrames); // how many of those frames were due by now: all of them once the wait has ended
+// The wait after a frame begun at frameStart and done at now, covering quietFrames frames that take
+// no time.
+PacedWait pacedWait(int64_t frameStart, int64_t now, int64_t delay, int quietFrames);
+// How many of those frames were due by now: all of them once the wait has ended.
+int quietFramesDue(const PacedWait& wait, int64_t now, int64_t delay, int quietFrames);
 
 // What one display's pacing keeps from one frame to the next, in monotonic microseconds.
 struct PaceClock {
@@ -33,8 +33,7 @@ int paceFrame(PaceClock& clock, int64_t (*now)(), bool (*waitUntil)(int64_t unti
               bool everyFrame);
 
 PacedWait
-paceBegin(PaceClock& clock, int64_t now, int64_t delay,
-          int quietFrames); // the wait after the frame done at now, as pacedWait; a run's first frame began at now
-int paceEnd(
-    PaceClock& clock, const PacedWait& wait, int64_t woken, int64_t delay,
-    int quietFrames); // the wait ended at woken: the next frame begins at its end; the quiet frames that came due
+// The wait after the frame done at now, as pacedWait; a run's first frame began at now.
+paceBegin(PaceClock& clock, int64_t now, int64_t delay, int quietFrames);
+// The wait ended at woken: the next frame begins at its end; the quiet frames that came due.
+int paceEnd(PaceClock& clock, const PacedWait& wait, int64_t woken, int64_t delay, int quietFrames);

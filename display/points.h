@@ -30,19 +30,18 @@ struct PointPlan {
     int32_t groupEnd[kMostGroups];    // where each group ends in order
 };
 
-bool pointsOpen(
-    PointPlan& plan,
-    int64_t pixels); // room for the changes of a bitmap of pixels elements, nothing listed; false if refused
+// Room for the changes of a bitmap of pixels elements, nothing listed; false if refused.
+bool pointsOpen(PointPlan& plan, int64_t pixels);
 void pointsClose(PointPlan& plan); // frees what pointsOpen made
+// Adds the elements (only those now black unless lit) with their pixels.
 void pointsList(PointPlan& plan, const void* frame, int pixelBytes, const uint16_t* pixelMap, int width,
-                const int32_t* elements, int32_t count,
-                bool lit); // adds the elements (only those now black unless lit) with their pixels
-bool pointsCheaper(int32_t points,
-                   int64_t putPixels); // whether drawing points costs the server less than putting putPixels pixels
-bool pointsGroup(
-    PointPlan& plan); // groups the listed points by value into order; false when they hold more values than kMostGroups
+                const int32_t* elements, int32_t count, bool lit);
+// Whether drawing points costs the server less than putting putPixels pixels.
+bool pointsCheaper(int32_t points, int64_t putPixels);
+// Groups the listed points by value into order; false when they hold more values than kMostGroups.
+bool pointsGroup(PointPlan& plan);
 bool blocksAsPoints(int size); // whether a block of size x size pixels is drawn as its points rather than filled
-int64_t pointsSentBytes(const PointPlan& plan,
-                        int size); // what drawing the grouped points as blocks of size sends, requests included
-int64_t putSentBytes(int width, int height,
-                     int pixelBytes); // what one put of width x height pixels sends, its request included
+// What drawing the grouped points as blocks of size sends, requests included.
+int64_t pointsSentBytes(const PointPlan& plan, int size);
+// What one put of width x height pixels sends, its request included.
+int64_t putSentBytes(int width, int height, int pixelBytes);

@@ -57,14 +57,14 @@ struct PresentBackend {
 };
 
 void presentUse(const PresentBackend& backend); // the display the seam's calls go to from here on
-PresentFrame presentPlainFrame(const void* pixels, int width, int height, int bitsPerPixel,
-                               int32_t byteCount); // a frame of no record: whoever takes it takes it whole
+// A frame of no record: whoever takes it takes it whole.
+PresentFrame presentPlainFrame(const void* pixels, int width, int height, int bitsPerPixel, int32_t byteCount);
 FrameChange
-presentChangeSince(const PresentFrame& frame,
-                   uint64_t heldSerial);      // what frame tells a display holding the frame of heldSerial (0: none)
+// What frame tells a display holding the frame of heldSerial (0: none).
+presentChangeSince(const PresentFrame& frame, uint64_t heldSerial);
 void presentSetUp(const PresentSetup& setup); // what the next run's frames are shown with; call before each run
-void* presentMakeBitmap(int width, int height, int bitsPerPixel,
-                        const void* initialBits);            // device-compatible bitmap, or null
+// Device-compatible bitmap, or null.
+void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits);
 void presentUpload(void* bitmap, const PresentFrame& frame); // copies a frame into the bitmap, as much as changed
 void presentBlit(void* bitmap, int x, int y, int width, int height); // copies the bitmap onto the back buffer at x, y
 void presentFlip();                   // shows the back buffer, waiting until the display accepts

@@ -70,17 +70,17 @@ static size_t bufferBytes = 0;                // the size of each one's pool
 static int bufferWidth = 0, bufferHeight = 0; // the buffers' size in device pixels
 
 // The screen: the frames' pixels as the blits left them, and what changed since the last commit.
-static wl_surface* surface = nullptr;                              // where the frames go
+static wl_surface* surface = nullptr;                                   // where the frames go
 static PresentSetup runSetup = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
-static uint32_t* screen = nullptr;                                 // frameWidth x frameHeight pixels
-static int screenBands = 0;                                        // bands of rows of the screen
-static ScreenChange* sinceCommit = nullptr;                        // what the blits changed since the last commit
-static BandRect* damageParts = nullptr;                            // the parts of a commit's damage, one a band at most
-static bool wholeDamage = true;                                    // the next commit damages the whole buffer
-static bool framePending = false;                                  // a flip's picture waits for its commit
-static bool callbackPending = false;                               // the last commit's frame callback has not come back
+static uint32_t* screen = nullptr;                                      // frameWidth x frameHeight pixels
+static int screenBands = 0;                                             // bands of rows of the screen
+static ScreenChange* sinceCommit = nullptr;                             // what the blits changed since the last commit
+static BandRect* damageParts = nullptr;      // the parts of a commit's damage, one a band at most
+static bool wholeDamage = true;              // the next commit damages the whole buffer
+static bool framePending = false;            // a flip's picture waits for its commit
+static bool callbackPending = false;         // the last commit's frame callback has not come back
 static wl_callback* frameCallback = nullptr; // that callback, destroyed when it comes back or at the end
-static wl_event_queue* replyQueue = nullptr;    // where the buffers' releases and the frame callbacks come
+static wl_event_queue* replyQueue = nullptr; // where the buffers' releases and the frame callbacks come
 static bool connectionFailed = false;        // reading the connection failed: the host ends the run
 static PaceClock pacing = {-1, 0, 0};        // when the current frame began and how long the last wait took
 
@@ -419,7 +419,9 @@ static void blit(void* handle, int x, int y, int width, int height)
             shownPixel = pixel;
             growSpan(sinceCommit->spans[row / kBandRows], column, changed);
             if (listing) {
-                offsets[i] = changed ? (runSetup.shown.top + row * size) * bufferWidth + runSetup.shown.left + column * size : -1;
+                offsets[i] = changed
+                                 ? (runSetup.shown.top + row * size) * bufferWidth + runSetup.shown.left + column * size
+                                 : -1;
                 pixels[i] = pixel | kOpaque;
             }
         }
@@ -553,8 +555,9 @@ static void commit()
     } else {
         for (int i = 0; i < count; i++) {
             const BandRect& part = damageParts[i];
-            wl_surface_damage_buffer(surface, runSetup.shown.left + part.left * size, runSetup.shown.top + part.top * size,
-                                     (part.right - part.left) * size, (part.bottom - part.top) * size);
+            wl_surface_damage_buffer(surface, runSetup.shown.left + part.left * size,
+                                     runSetup.shown.top + part.top * size, (part.right - part.left) * size,
+                                     (part.bottom - part.top) * size);
         }
     }
     commits++;

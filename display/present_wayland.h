@@ -12,13 +12,13 @@
 
 extern const PresentBackend waylandPresent; // the Wayland display's table
 
-bool presentSurfaceAttach(
-    wl_surface* surface);    // the surface the next run's frames go to; false when its event queue could not be made
+// The surface the next run's frames go to; false when its event queue could not be made.
+bool presentSurfaceAttach(wl_surface* surface);
 void presentSurfaceDetach(); // releases the buffers and the queue; call after the render loop
 // Whether the run set up has buffers to show its frames in; without them (a screen too large for
 // shared memory) the host must show something else.
 bool presentSurfaceShows();
-void presentSurfaceOverlay(
-    const uint32_t* pixels, int width,
-    int height); // from the flip hook: drawn over the bottom-left corner of each commit from here on; the pixels stay the caller's
+// From the flip hook: drawn over the bottom-left corner of each commit from here on; the pixels
+// stay the caller's.
+void presentSurfaceOverlay(const uint32_t* pixels, int width, int height);
 void presentSurfaceCommitWaiting(); // on the host's thread once the loop has returned, after each pump: commits the last frame if it still waits

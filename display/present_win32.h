@@ -7,6 +7,6 @@
 
 extern const PresentBackend win32Present; // the Windows display's table
 
-void presentWin32Attach(HWND window, HDC windowContext,
-                   HANDLE stopped);     // the window to close at the end, the DC bitmaps match, the event set on close
+// The window to close at the end, the DC bitmaps match, the event set on close.
+void presentWin32Attach(HWND window, HDC windowContext, HANDLE stopped);
 HDC presentBitmapContext(void* bitmap); // the memory context holding the GDI bitmap of presentMakeBitmap, or null

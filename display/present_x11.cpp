@@ -48,10 +48,10 @@ constexpr int64_t kCompletionWait = 100000; // microseconds a completion may tak
 
 // The run's set-up: the screen shown with its pixel size, the pacing and the overlay.
 static PresentSetup runSetup = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
-static bool marginsUnknown = true;                                 // the window around the next blit may show anything
-static std::atomic<bool> exposed{false};                           // the host saw the window lose what it showed
-static PaceClock pacing = {-1, 0, 0}; // when the current frame began and how long the last wait took
-int64_t presentSentBytes = 0;         // what the frames handed the server so far
+static bool marginsUnknown = true;       // the window around the next blit may show anything
+static std::atomic<bool> exposed{false}; // the host saw the window lose what it showed
+static PaceClock pacing = {-1, 0, 0};    // when the current frame began and how long the last wait took
+int64_t presentSentBytes = 0;            // what the frames handed the server so far
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -529,8 +529,8 @@ static void fillBlocks(X11Bitmap* bitmap)
             for (int32_t i = first; i < plan.groupEnd[g]; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
                 bitmap->blocks[i] = {static_cast<short>(runSetup.shown.left + at.x * size),
-                                     static_cast<short>(runSetup.shown.top + at.y * size), static_cast<unsigned short>(size),
-                                     static_cast<unsigned short>(size)};
+                                     static_cast<short>(runSetup.shown.top + at.y * size),
+                                     static_cast<unsigned short>(size), static_cast<unsigned short>(size)};
             }
             XFillRectangles(display, window, context, bitmap->blocks + first, count);
         }

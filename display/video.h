@@ -28,14 +28,14 @@ struct VideoMode {
 #define TALUVEX_VIDEO_MODE_NAME(width, height, bits) #width " x " #height " x " #bits,
 #define TALUVEX_VIDEO_MODE_ONE(width, height, bits) +1
 
-constexpr int kVideoModeCount =
-    1 TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_ONE); // entries of the mode list; 0 is the desktop's own
-extern const VideoMode
-    kVideoModes[kVideoModeCount]; // the fixed modes; entry 0 stays zero, the desktop is asked instead
-extern VideoMode videoMode;       // the mode in force; all zero until selectVideoMode or setUpRun
+// Entries of the mode list; 0 is the desktop's own.
+constexpr int kVideoModeCount = 1 TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_ONE);
+// The fixed modes; entry 0 stays zero, the desktop is asked instead.
+extern const VideoMode kVideoModes[kVideoModeCount];
+extern VideoMode videoMode; // the mode in force; all zero until selectVideoMode or setUpRun
 
-bool selectVideoMode(void* screenContext,
-                     int16_t res); // sets videoMode from the res setting's value; true when the display lists it
+// Sets videoMode from the res setting's value; true when the display lists it.
+bool selectVideoMode(void* screenContext, int16_t res);
 
 // One display's side of the mode seam, a table in its video_<platform>.cpp; the headless one
 // (video_null.cpp) is in force until a program picks another.

@@ -4,5 +4,6 @@
 #include "display/video.h"
 
 extern const VideoBackend webVideo; // the page's mode table
-extern VideoMode
-    webCanvasMode; // the screen the frames are drawn for: the canvas's device pixels over the pixel size, 32 bits a pixel
+// The screen the frames are drawn for: the canvas's device pixels over the pixel size, 32 bits a
+// pixel.
+extern VideoMode webCanvasMode;

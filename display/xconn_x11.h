@@ -8,16 +8,15 @@
 #include <cstdint>
 
 Display*
-xconnOpen(const char*
-              name); // a connection to the display named (DISPLAY's when null) for one thread to use; null when refused
-void xconnReportErrors(
-    XErrorHandler untrapped); // installs the process's X error handler: errors outside a trap go to untrapped
-void xconnTrapErrors(
-    Display* display); // from here, this thread's errors on the connection are recorded instead of reported
+// A connection to the display named (DISPLAY's when null) for one thread to use; null when refused.
+xconnOpen(const char* name);
+// Installs the process's X error handler: errors outside a trap go to untrapped.
+void xconnReportErrors(XErrorHandler untrapped);
+// From here, this thread's errors on the connection are recorded instead of reported.
+void xconnTrapErrors(Display* display);
 int xconnUntrapErrors(Display* display); // syncs, ends the trap; the first error code recorded or 0
-double xconnDotsPerInch(
-    Display* display); // Xft.dpi of the resource database the server holds (xrdb's), 0 when it has none or no number
-bool xconnWait(
-    Display* display, int wakeFd,
-    int64_t
-        timeout); // waits until the connection (if not null) or wakeFd (if >= 0) is readable or timeout microseconds pass (< 0: no limit); true when wakeFd is
+// Xft.dpi of the resource database the server holds (xrdb's), 0 when it has none or no number.
+double xconnDotsPerInch(Display* display);
+// Waits until the connection (if not null) or wakeFd (if >= 0) is readable or timeout microseconds
+// pass (< 0: no limit); true when wakeFd is.
+bool xconnWait(Display* display, int wakeFd, int64_t timeout);

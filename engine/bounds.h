@@ -20,7 +20,7 @@ bool reserveKeptPoints(int32_t pointCount);  // room to keep pointCount points; 
 void releaseKeptPoints();                    // frees it; nothing is kept afterwards
 int32_t plotPointCount();                    // the points per pass, 200 * quality (0 when quality <= 0)
 void measureBounds(const IfsFigure& figure); // bounds pass into plotBounds
-void measureBoundsClearing32(const IfsFigure& figure,
-                             FrameBuffer32& buffer); // clearFrame32, then measureBounds, the clear done inside the pass
-void measureBoundsClearing16(const IfsFigure& figure,
-                             FrameBuffer16& buffer); // clearFrame16, then measureBounds, the clear done inside the pass
+// ClearFrame32, then measureBounds, the clear done inside the pass.
+void measureBoundsClearing32(const IfsFigure& figure, FrameBuffer32& buffer);
+// ClearFrame16, then measureBounds, the clear done inside the pass.
+void measureBoundsClearing16(const IfsFigure& figure, FrameBuffer16& buffer);

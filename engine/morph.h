@@ -3,6 +3,6 @@
 
 #include "engine/figures.h"
 
-void blendFigures(IfsFigure& out, const IfsFigure& start, const IfsFigure& target,
-                  float t);                                  // out = (1 - t) start + t target
+// Out = (1 - t) start + t target.
+void blendFigures(IfsFigure& out, const IfsFigure& start, const IfsFigure& target, float t);
 void deformFigure(IfsFigure& target, const IfsFigure& base); // target = base with 3..12 small random changes

@@ -13,10 +13,9 @@ bool plotReserve(int32_t pointCount); // keeps room to replay and clear pointCou
 void plotRelease();                   // frees what plotReserve kept
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer); // plot pass into 32-bit pixels
 void plotFigure16(const IfsFigure& figure, FrameBuffer16& buffer); // plot pass into 16-bit pixels
-void drawFigure(
-    const IfsFigure& figure, PlotFrame frame,
-    bool
-        clearing); // a fresh frame at its depth: the bounds pass (clearing frame of the last plot's stores as it goes when clearing), then the plot pass
+// A fresh frame at its depth: the bounds pass (clearing frame of the last plot's stores as it goes
+// when clearing), then the plot pass.
+void drawFigure(const IfsFigure& figure, PlotFrame frame, bool clearing);
 void plotFigure(const IfsFigure& figure, PlotFrame frame); // the plot pass alone at the frame's depth
 void clearFrame(PlotFrame frame);                          // clearFrame32 or clearFrame16, at the frame's depth
 void clearFrame32(FrameBuffer32& buffer);                  // zeroes the frame again after it was shown

@@ -29,7 +29,7 @@ struct RunSetup {
     int64_t frameLimit;     // frames before the loop stops by itself; 0 for none
 };
 
-PresentFrame frameRecord(const void* pixels, int width, int height, int bitsPerPixel,
-                         int32_t byteCount); // the frame with what the engine's record tells of it
+// The frame with what the engine's record tells of it.
+PresentFrame frameRecord(const void* pixels, int width, int height, int bitsPerPixel, int32_t byteCount);
 void setUpRun(const RunSetup& run); // videoMode, the clock and the frame budget for the next run, keepRunning set
 uint32_t renderThreadMain(void* parameter); // runs the animation until keepRunning is clear; returns 0

@@ -15,6 +15,6 @@ struct ChunkScale {
 constexpr int32_t kNoPosition = INT32_MIN;
 
 ChunkScale chunkScale(); // the scale of plotBounds onto drawArea
-void scaleChunk(
-    const ChunkScale& scale, const float* x, const float* y, int32_t count, int32_t* columns,
-    int32_t* rows); // trunc(((x - minX) / sizeX) * W) and trunc(H - ((y - minY) / sizeY) * H) of count points
+// Trunc(((x - minX) / sizeX) * W) and trunc(H - ((y - minY) / sizeY) * H) of count points.
+void scaleChunk(const ChunkScale& scale, const float* x, const float* y, int32_t count, int32_t* columns,
+                int32_t* rows);

@@ -39,17 +39,15 @@ bool reserveStoreLists(int32_t pointCount); // room to list pointCount stores; f
 void releaseStoreLists();                   // frees it; nothing is listed afterwards
 StoreMode chooseStoreMode(int32_t points);  // the mode for a pass of points into the drawing area
 template <typename Pixel>
+// Stores one chunk's points in the area; the new count listed.
 int32_t storeChunk(StoreMode mode, bool lighting, const StoreArea<Pixel>& area, const int32_t* columns,
-                   const int32_t* rows, int32_t chunk,
-                   int32_t stored); // stores one chunk's points in the area; the new count listed
+                   const int32_t* rows, int32_t chunk, int32_t stored);
 template <typename Pixel>
-void finishStores(
-    StoreMode mode, Pixel* pixels,
-    int32_t stored); // completes a pass of stored listed points: sorted stores go out, the list is pixels'
+// Completes a pass of stored listed points: sorted stores go out, the list is pixels'.
+void finishStores(StoreMode mode, Pixel* pixels, int32_t stored);
 template <typename Pixel>
 void clearStored(Pixel* pixels); // zeroes the elements the last plot stored when they are known, else the whole frame
-bool clearingStored(
-    const void* pixels, const int32_t*& listed,
-    int32_t& count); // the list of pixels' stored elements, which the caller zeroes now; false when it is not known
+// The list of pixels' stored elements, which the caller zeroes now; false when it is not known.
+bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count);
 StoreRecord
 storeRecord(const void* pixels); // the record of pixels: its serial and what changed since the one before, where known

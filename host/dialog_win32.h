@@ -5,5 +5,5 @@
 
 void registerDialogClasses(); // makes sure the common control classes of the dialog exist
 INT_PTR CALLBACK
-settingsDialogProc(HWND dialog, UINT message, WPARAM wParam,
-                   LPARAM lParam); // the dialog's procedure; its init parameter is the saver window's HDC
+// The dialog's procedure; its init parameter is the saver window's HDC.
+settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

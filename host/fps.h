@@ -17,15 +17,14 @@ extern const char kFpsCharacters[];     // every character the font draws, the b
 extern char fpsText[kFpsLines][kFpsColumns + 1]; // the lines shown, blank-padded to kFpsColumns
 
 void fpsStart(); // forgets every reading: the lines read "FPS: -" and "Load: -" until a period has passed
-bool fpsNoteFlip(
-    int64_t now, int64_t frames,
-    int64_t
-        waited); // a flip at now (monotonic microseconds) with frames the render loop's count and waited the microseconds it waited since the last flip; true when the lines changed
-int fpsScale(
-    int frameHeight,
-    int pixelSize); // device pixels to a dot's side: 1, or 2 from 480 rows of the frames, each dot a block of the pixel size
+// A flip at now (monotonic microseconds) with frames the render loop's count and waited the
+// microseconds it waited since the last flip; true when the lines changed.
+bool fpsNoteFlip(int64_t now, int64_t frames, int64_t waited);
+// Device pixels to a dot's side: 1, or 2 from 480 rows of the frames, each dot a block of the pixel
+// size.
+int fpsScale(int frameHeight, int pixelSize);
 int fpsBoxWidth(); // the box's size in dots, padding included
 int fpsBoxHeight();
-bool fpsGlyphDot(char character, int column,
-                 int row);    // the font: whether the character has a dot there (column 0..4, row 0..6)
+// The font: whether the character has a dot there (column 0..4, row 0..6).
+bool fpsGlyphDot(char character, int column, int row);
 bool fpsBoxDot(int x, int y); // whether the dot at x, y of the box (in dots) is lit for fpsText

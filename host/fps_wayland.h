@@ -5,5 +5,5 @@
 
 #include "settings/pixelsize.h"
 
-void fpsDrawOnSurface(const ShownScreen& shown, int64_t now,
-                      int64_t waited); // the display's hook at every flip: the box the next commits draw
+// The display's hook at every flip: the box the next commits draw.
+void fpsDrawOnSurface(const ShownScreen& shown, int64_t now, int64_t waited);

@@ -7,8 +7,8 @@
 
 #include "settings/pixelsize.h"
 
-bool fpsAttach(Display* display,
-               Window window); // the overlay is to be drawn on the window; false when the window is gone
-void fpsDrawOverlay(const ShownScreen& shown, int64_t now,
-                    int64_t waited); // the display's hook at every flip: the box over the frame's corner
-void fpsDetach();                    // frees its X resources
+// The overlay is to be drawn on the window; false when the window is gone.
+bool fpsAttach(Display* display, Window window);
+// The display's hook at every flip: the box over the frame's corner.
+void fpsDrawOverlay(const ShownScreen& shown, int64_t now, int64_t waited);
+void fpsDetach(); // frees its X resources

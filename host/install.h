@@ -14,10 +14,10 @@
 
 #include "resources/product.h"
 
-constexpr const char* kProgramsFileName = ".xscreensaver";        // the user's file, in the home folder
-constexpr const char* kProgramsEntry = TALUVEX_PROGRAM " --root"; // the command of the entry added
-constexpr int kProgramsFileMaxBytes = 1 << 20;                     // a larger file is left alone
-constexpr const char* kAutostartFolder = "autostart";              // below the user's configuration folder
+constexpr const char* kProgramsFileName = ".xscreensaver";             // the user's file, in the home folder
+constexpr const char* kProgramsEntry = TALUVEX_PROGRAM " --root";      // the command of the entry added
+constexpr int kProgramsFileMaxBytes = 1 << 20;                         // a larger file is left alone
+constexpr const char* kAutostartFolder = "autostart";                  // below the user's configuration folder
 constexpr const char* kAutostartFileName = TALUVEX_PROGRAM ".desktop"; // the entry in it
 // The line that marks an autostart entry as one --install wrote, which --uninstall may take out.
 constexpr const char* kAutostartMark = "X-" TALUVEX_NAME "-Written-By=" TALUVEX_PROGRAM " --install";
@@ -36,8 +36,10 @@ enum AutostartKind {
     AutostartStranger, // it does not bear the mark: the user's own, or another program's
 };
 
-bool programsCommands(const std::string& text, std::vector<std::string>& commands, std::string& error); // the commands of the list in text, in order (no list: none); false when it cannot be read
-bool programsFileOfSystem(const std::string& system, std::string& file, std::string& error);           // the file a user without one starts from: a header and the list of the system's defaults
+// The commands of the list in text, in order (no list: none); false when it cannot be read.
+bool programsCommands(const std::string& text, std::vector<std::string>& commands, std::string& error);
+// The file a user without one starts from: a header and the list of the system's defaults.
+bool programsFileOfSystem(const std::string& system, std::string& file, std::string& error);
 // The saver's entry after the list's last one (a file without a list gets the system's first, after a
 // line saying so); place is its number in the list, from 1. A result larger than kProgramsFileMaxBytes is refused.
 ProgramsEdit programsAdd(const std::string& file, const std::string& system, std::string& result, int& place,
@@ -50,5 +52,8 @@ ProgramsEdit programsRemove(const std::string& file, const std::string& system, 
 // desktop (--idle auto).
 std::string autostartEntry();
 AutostartKind autostartKind(const std::string& entry); // whether the entry is one --install wrote, and as it wrote it
-bool waylandSession(const char* sessionType, const char* waylandDisplay); // the session is Wayland's: $XDG_SESSION_TYPE is wayland, or $WAYLAND_DISPLAY names a compositor
-int installCommand(bool adding, FILE* out);                                                   // --install (adding) or --uninstall on the user's file, saying what it did; the exit status (platform)
+// The session is Wayland's: $XDG_SESSION_TYPE is wayland, or $WAYLAND_DISPLAY names a compositor.
+bool waylandSession(const char* sessionType, const char* waylandDisplay);
+// --install (adding) or --uninstall on the user's file, saying what it did; the exit status
+// (platform).
+int installCommand(bool adding, FILE* out);

@@ -9,7 +9,7 @@
 
 #include "settings/settings.h"
 
-constexpr const char* kIdleOption = "idle"; // the option of the idle watcher, without its dashes
+constexpr const char* kIdleOption = "idle";  // the option of the idle watcher, without its dashes
 constexpr const char* kIdleFitting = "auto"; // its value for the time stored, else the one that fits the desktop
 constexpr int64_t kIdleFitsDesktop = -1;     // idleSeconds for that value
 // The size of the settings window's preview without --geometry; macros, so that the usage can spell it out.
@@ -60,23 +60,21 @@ struct SaverOptions {
     int32_t settingValue[kSettingCount] = {}; // their values
 };
 
-bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
-                       std::string& error); // false with a one-line reason
-std::vector<std::string> argumentsWithoutIdle(
-    int argc,
-    const char* const*
-        argv); // the arguments after the program's name, --idle and its value left out: the saver's command line under the watcher
-bool parseOptionNumber(const char* text, int base, int64_t minimum, int64_t maximum,
-                       int64_t& value); // a whole number in base within the range, no blank or plus sign
+// False with a one-line reason.
+bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error);
+// The arguments after the program's name, --idle and its value left out: the saver's command line
+// under the watcher.
+std::vector<std::string> argumentsWithoutIdle(int argc, const char* const* argv);
+// A whole number in base within the range, no blank or plus sign.
+bool parseOptionNumber(const char* text, int base, int64_t minimum, int64_t maximum, int64_t& value);
 bool parseOptionSize(const char* text, int& width, int& height); // WxH with each side 2..TALUVEX_LARGEST_SIDE
 bool parseWindowId(const char* text, uint32_t& id);              // a decimal or 0x hexadecimal window id, not 0
-void applySettingOptions(const SaverOptions& options,
-                         SaverSettings& settings); // the command line's values over settings
-bool readsKeyFile(
-    const SaverOptions& options,
-    bool daemonNamesWindow); // false on a window given to it (the daemon's, --window-id): options and defaults decide
-SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow,
-                             const char* waylandDisplay); // the display system: --platform's, else as the enum says
-const char* platformName(SaverPlatform platform);         // the name --platform takes for it
-std::string saverUsage();                                 // the --help text, the settings' options from their table
-std::string saverVersion();                               // the --version line: program name and version
+// The command line's values over settings.
+void applySettingOptions(const SaverOptions& options, SaverSettings& settings);
+// False on a window given to it (the daemon's, --window-id): options and defaults decide.
+bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow);
+// The display system: --platform's, else as the enum says.
+SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow, const char* waylandDisplay);
+const char* platformName(SaverPlatform platform); // the name --platform takes for it
+std::string saverUsage();                         // the --help text, the settings' options from their table
+std::string saverVersion();                       // the --version line: program name and version

@@ -9,7 +9,7 @@
 #include "resources/product.h"
 
 // The saver window and what it shares with the render thread.
-HWND win32SaverWindow = nullptr;           // once created
+HWND win32SaverWindow = nullptr;      // once created
 HDC saverWindowDC = nullptr;          // its device context, never released
 HANDLE renderThreadStopped = nullptr; // set by the render thread's close request; made before it starts
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-extern HWND win32SaverWindow;           // the saver window once created
+extern HWND win32SaverWindow;      // the saver window once created
 extern HDC saverWindowDC;          // its device context, kept for the life of the process
 extern HANDLE renderThreadStopped; // manual-reset event the render thread sets as it stops; null without one
 

@@ -16,7 +16,7 @@
 
 // The window and what the run learnt from its events.
 Display* saverDisplay = nullptr;     // the connection
-Window x11SaverWindow = 0;              // where the frames go
+Window x11SaverWindow = 0;           // where the frames go
 static bool saverOwnsWindow = false; // made by the saver
 bool windowSizeChanged = false;      // set by a size change, cleared by the host when it starts again
 bool windowInputEnded = false;       // set once input, a close or the window's end ended the run

@@ -11,13 +11,12 @@
 #include "host/options.h"
 
 extern Display* saverDisplay;  // the host's connection, once open
-extern Window x11SaverWindow;     // the window the frames go to
+extern Window x11SaverWindow;  // the window the frames go to
 extern bool windowSizeChanged; // the window's size changed; the loop must be set up again
 extern bool windowInputEnded;  // an input rule, a close or the window's end ended the run
 
-bool windowOpen(
-    const SaverOptions& options, uint32_t daemonWindow,
-    std::string& error); // opens the window of the placement; daemonWindow is $XSCREENSAVER_WINDOW's id or 0
+// Opens the window of the placement; daemonWindow is $XSCREENSAVER_WINDOW's id or 0.
+bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error);
 bool windowSize(int& width, int& height);       // the window's current size; false when it is gone
 void windowHandleEvent(XEvent& event);          // applies one event: input rules, close, exposure, size change
 bool windowGoneError(const XErrorEvent& event); // true when the error only says the window was destroyed

@@ -38,15 +38,13 @@ std::string keyFilePath();  // taluvex/taluvex.conf in configFolder()
 // Reads the file at path for an edit: only a regular file of at most maxBytes, opened without waiting,
 // so that a FIFO, a device or a huge file is refused at once.
 TextRead readTextFile(const char* path, int64_t maxBytes, FileSeen& seen, std::string& why);
-int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings,
-                int32_t* pixelSize =
-                    nullptr); // applies the file's values, the pixel size too when asked; returns the warnings written
-bool keyFileLoadable(const char* path,
-                     std::string& error); // false, with the file and why, when it is there but cannot be loaded
-bool lockKeyFile(
-    const char* path,
-    std::string&
-        error); // takes the save lock of the file's folder (up to 10 s of waiting for another save) until saveKeyFile ends; call before the read a save builds on
+// Applies the file's values, the pixel size too when asked; returns the warnings written.
+int loadKeyFile(const char* path, SaverSettings& settings, FILE* warnings, int32_t* pixelSize = nullptr);
+// False, with the file and why, when it is there but cannot be loaded.
+bool keyFileLoadable(const char* path, std::string& error);
+// Takes the save lock of the file's folder (up to 10 s of waiting for another save) until
+// saveKeyFile ends; call before the read a save builds on.
+bool lockKeyFile(const char* path, std::string& error);
 // Writes all eleven values (and the pixel size and idle time when given, an idle time of 0 taking
 // the stored one out) atomically through any link, keeping the file's owner and mode; refuses a
 // file it cannot load, a read-only one or a text it could not read back.

@@ -29,19 +29,17 @@ struct ScreenStrip {
 };
 
 bool pixelSizeStorable(int32_t number); // 0 (automatic) or a size 1..8
-int pixelSizeOfScale(
-    double scale);              // the scale rounded, halves up, held to 1..8; 1 for none (0, negative, not a number)
+// The scale rounded, halves up, held to 1..8; 1 for none (0, negative, not a number).
+int pixelSizeOfScale(double scale);
 int pixelSizeOfDpi(double dpi); // the size of dpi / 96; 1 for none
-double dotsPerInchOfSize(
-    int width, int height, int widthMm,
-    int heightMm); // a monitor's pixels over inches along its diagonal; 0 when its size in millimetres is not known
-int pixelSizeInEffect(int32_t stored,
-                      int automatic); // a storable size as it is, automatic (or anything else) the display's
+// A monitor's pixels over inches along its diagonal; 0 when its size in millimetres is not known.
+double dotsPerInchOfSize(int width, int height, int widthMm, int heightMm);
+// A storable size as it is, automatic (or anything else) the display's.
+int pixelSizeInEffect(int32_t stored, int automatic);
 ShownScreen
-shownScreen(int width, int height,
-            int size); // the size held to 1..8 and to frames of 2 pixels a side at least, where the screen has them
-int shownMargins(
-    const ShownScreen& shown,
-    ScreenStrip strips[4]); // the strips around the blocks that are not empty, into strips; returns how many
-int shownBorder(const ShownScreen& shown, int x, int y, int width, int height,
-                ScreenStrip strips[4]); // the same around the blocks of frame pixels x..x+width-1, y..y+height-1 alone
+// The size held to 1..8 and to frames of 2 pixels a side at least, where the screen has them.
+shownScreen(int width, int height, int size);
+// The strips around the blocks that are not empty, into strips; returns how many.
+int shownMargins(const ShownScreen& shown, ScreenStrip strips[4]);
+// The same around the blocks of frame pixels x..x+width-1, y..y+height-1 alone.
+int shownBorder(const ShownScreen& shown, int x, int y, int width, int height, ScreenStrip strips[4]);

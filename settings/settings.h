@@ -53,5 +53,5 @@ const SettingField& settingWrittenAt(int position);        // the setting writte
 const SettingField* findSetting(const char* name);         // the setting stored under name (exact case), or null
 const SettingField* findSettingOption(const char* option); // the setting of a long option (no dashes), or null
 int32_t settingNumber(const SaverSettings& settings, const SettingField& field); // the number a setting is stored as
-void setSettingNumber(SaverSettings& settings, const SettingField& field,
-                      int32_t number); // low 16 bits signed; a switch is 1 for nonzero
+// Low 16 bits signed; a switch is 1 for nonzero.
+void setSettingNumber(SaverSettings& settings, const SettingField& field, int32_t number);

@@ -9,8 +9,8 @@ constexpr int kSettingReadCapacity = 5; // bytes read per value; longer data is 
 extern const char* const kSettingsKey;  // the key read first and the only one written
 extern const char* const kFallbackKey;  // read only when the main key cannot be opened
 
-int32_t parseSettingText(const uint8_t* data,
-                         uint32_t length); // leading decimal number of the data; fields keep its low 16 bits
+// Leading decimal number of the data; fields keep its low 16 bits.
+int32_t parseSettingText(const uint8_t* data, uint32_t length);
 int formatSettingText(int32_t number, char* text, int capacity); // decimal text; returns its length
 void loadSettings();                                             // fills saverSettings from the store
 void saveSettings(const SaverSettings& settings);                // writes all eleven values to the main key

@@ -15,16 +15,15 @@
 
 double floorSeconds(); // seconds of one floor pass, the best batch, timed once per run
 void runFloorPass();   // one pass of the floor chain
-void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point start,
-                 double units); // x_floor and ns_point of units passes or frames since start
+// X_floor and ns_point of units passes or frames since start.
+void reportFloor(benchmark::State& state, std::chrono::steady_clock::time_point start, double units);
 
-RunSetup benchAnimation(
-    int width, int height, bool depth32, int zoom,
-    int64_t
-        frames); // the settings of an animation at quality 300 with long lives and moves, and its run on that screen
+// The settings of an animation at quality 300 with long lives and moves, and its run on that
+// screen.
+RunSetup benchAnimation(int width, int height, bool depth32, int zoom, int64_t frames);
 void endBenchAnimation(); // the settings and the run's clock and budget back to their defaults
-PlotFrame openBenchFrame(int width, int height,
-                         bool depth32); // sets drawArea, makes a black buffer and reserves the room for kept points
+// Sets drawArea, makes a black buffer and reserves the room for kept points.
+PlotFrame openBenchFrame(int width, int height, bool depth32);
 void closeBenchFrame(PlotFrame& frame); // frees the buffer and the kept points
 
 // What the paced runs of the real render loop cost in all, in seconds: the wall time, this thread's
@@ -34,7 +33,7 @@ struct LoopCost {
 };
 
 double threadSeconds(); // this thread's processor time so far
-LoopCost measurePacedRuns(
-    benchmark::State& state, const VideoMode& screen, int64_t frames, double (*serverSeconds)(),
-    void (
-        *settle)()); // each iteration's run of frames after a warm start left out, settle waiting for the server; frame_us, saver_us, server_us and share_pct a frame
+// Each iteration's run of frames after a warm start left out, settle waiting for the server;
+// frame_us, saver_us, server_us and share_pct a frame.
+LoopCost measurePacedRuns(benchmark::State& state, const VideoMode& screen, int64_t frames, double (*serverSeconds)(),
+                          void (*settle)());

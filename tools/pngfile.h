@@ -11,5 +11,5 @@ enum WriteResult {
     WriteFailed,   // the file could not be written
 };
 
-WriteResult writePngFile(FILE* file, int width, int height,
-                         const uint8_t* rgb); // rgb: 3 bytes a pixel, rows top first; says nothing itself
+// Rgb: 3 bytes a pixel, rows top first; says nothing itself.
+WriteResult writePngFile(FILE* file, int width, int height, const uint8_t* rgb);

@@ -4,6 +4,6 @@
 
 #include <windows.h>
 
-HWND openProbeScreen(const char* windowClass, int width, int height,
-                     int bitsPerPixel); // the window, full screen, backend attached; null after an "error:" line
-void pumpMessages();                    // runs the messages waiting for the calling thread, as the saver's loop would
+// The window, full screen, backend attached; null after an "error:" line.
+HWND openProbeScreen(const char* windowClass, int width, int height, int bitsPerPixel);
+void pumpMessages(); // runs the messages waiting for the calling thread, as the saver's loop would

@@ -225,7 +225,7 @@ static int renderFrame(int argc, char** argv)
             if (!parseDepth(value, depth))
                 return fail("--depth takes 32 or 16, not '%s'", value);
         } else if (option == FrameLighting) {
-            if (std::strcmp(value, "on") && std::strcmp(value, "off"))
+            if (std::strcmp(value, "on") != 0 && std::strcmp(value, "off") != 0)
                 return fail("--lighting takes on or off, not '%s'", value);
             saverSettings.on3D = !std::strcmp(value, "on");
         } else if (option == FrameSet) {
@@ -310,7 +310,7 @@ static void animationUpload(const PresentFrame& uploaded)
     }
     const int64_t frame = framesUploaded++;
     if (showProgress && (frame % 10 == 0 || frame + 1 == animationFrames))
-        std::fprintf(stderr, "\rtaluvex-render: frame %lld of %lld", static_cast<long long>(frame + 1),
+        std::fprintf(stderr, "\rtaluvex-render: frame %lld of %lld", static_cast<long long>(frame) + 1,
                      static_cast<long long>(animationFrames));
     if (animationFailed || (!framesWanted.empty() && !framesWanted[static_cast<size_t>(frame)]))
         return;
@@ -470,7 +470,7 @@ static int renderAnimation(int argc, char** argv)
             if (!applySetting(value))
                 return fail("--set takes Name=Value with a setting's name and a whole number, not '%s'", value);
         } else if (option == AnimateFormat) {
-            if (std::strcmp(value, "png") && std::strcmp(value, "raw") && std::strcmp(value, "y4m"))
+            if (std::strcmp(value, "png") != 0 && std::strcmp(value, "raw") != 0 && std::strcmp(value, "y4m") != 0)
                 return fail("--format takes png, raw or y4m, not '%s'", value);
             format = value;
         } else if (option == AnimatePixelSize) {

@@ -4,9 +4,9 @@
 
 #include "settings/pixelsize.h"
 
-bool screenFrameReserve(const ShownScreen& shown,
-                        int bitsPerPixel); // a black screen of shown's size and depth; false without memory
-const void* screenFrameCompose(
-    const void* area, int areaWidth, int areaHeight, int left,
-    int top); // the screen with the area's pixels, as blocks, at left, top of the frames' screen; the rest stays black
+// A black screen of shown's size and depth; false without memory.
+bool screenFrameReserve(const ShownScreen& shown, int bitsPerPixel);
+// The screen with the area's pixels, as blocks, at left, top of the frames' screen; the rest stays
+// black.
+const void* screenFrameCompose(const void* area, int areaWidth, int areaHeight, int left, int top);
 void screenFrameRelease(); // frees the screen

@@ -12,10 +12,9 @@ enum StreamFormat {
 };
 
 const char* rawStreamPixelFormat(int bitsPerPixel); // ffmpeg's name for the raw stream's pixels at that depth
-WriteResult videoStreamBegin(
-    StreamFormat format, int width, int height, int bitsPerPixel,
-    int64_t
-        fps); // makes standard output ready for bytes, reserves the frame and writes the header; WriteNoMemory or WriteFailed when either fails
-bool videoStreamFrame(
-    const void* pixels); // writes one frame of the begun size and depth; false when it cannot be written
-bool videoStreamEnd();   // flushes the stream and frees the frame; false when the last bytes cannot be written
+// Makes standard output ready for bytes, reserves the frame and writes the header; WriteNoMemory or
+// WriteFailed when either fails.
+WriteResult videoStreamBegin(StreamFormat format, int width, int height, int bitsPerPixel, int64_t fps);
+// Writes one frame of the begun size and depth; false when it cannot be written.
+bool videoStreamFrame(const void* pixels);
+bool videoStreamEnd(); // flushes the stream and frees the frame; false when the last bytes cannot be written

@@ -34,8 +34,9 @@ extern int nullStoreWriteCount;                            // writes since the r
 extern int nullStoreOpenHandles;                           // keys opened or created and not closed yet
 
 void nullStoreReset(); // empties the store, the log and the handle count
+// Plants a value, making its key if needed.
 void nullStorePut(const char* path, const char* name, const void* bytes, uint32_t length,
-                  uint32_t type = kNullStoreTypeString); // plants a value, making its key if needed
-void nullStoreDeny(const char* path);                    // makes the key exist but refuse opening and creation
+                  uint32_t type = kNullStoreTypeString);
+void nullStoreDeny(const char* path); // makes the key exist but refuse opening and creation
 const NullStoreValue* nullStoreFind(const char* path, const char* name); // the stored value, or null
 bool nullStoreHasKey(const char* path);                                  // whether the key exists

@@ -385,7 +385,8 @@ TEST(SaverOptions, TheSaverUnderTheWatcherGetsAllButIdle)
         {{"--idle=600", "--quality", "300"}, {"--quality", "300"}},
         {{"-quality", "300", "-idle", "5", "--fps"}, {"-quality", "300", "--fps"}},
         {{"--display", "--idle", "--idle", "5"}, {"--display", "--idle"}},
-        {{"--layer", "--on-color=1", "--idle", "5", "--pixel-size", "2"}, {"--layer", "--on-color=1", "--pixel-size", "2"}},
+        {{"--layer", "--on-color=1", "--idle", "5", "--pixel-size", "2"},
+         {"--layer", "--on-color=1", "--pixel-size", "2"}},
         {{"--idle", "auto", "--fps"}, {"--fps"}},
         {{"--idle=auto"}, {}},
     };
