@@ -5,6 +5,12 @@
 
 #include "engine/render.h"
 
+static void clearKeepRunning();
+
+// What input has done to the saver, and what that does.
+bool inputEnded = false;
+void (*inputStops)() = clearKeepRunning;
+
 // The motion rule's memory of the previous notification.
 uint8_t mouseMoveCount = 0; // notifications so far, held at 2
 int16_t lastMouseX = 0;     // client position carried by the previous notification
@@ -68,18 +74,59 @@ void forgetPointer()
     lastMouseY = 0;
 }
 
+static void clearKeepRunning()
+{
+    keepRunning.store(false, std::memory_order_relaxed);
+}
+
+// The end the facts bring, once.
+static void end()
+{
+    if (inputEnded)
+        return;
+    inputEnded = true;
+    inputStops();
+}
+
+void inputReset()
+{
+    inputEnded = false;
+    forgetPointer();
+}
+
+void inputKeyPressed()
+{
+    end();
+}
+
+void inputFocusLost()
+{
+    end();
+}
+
+void inputClosed()
+{
+    end();
+}
+
+void inputTouched()
+{
+    end();
+}
+
+void inputPointerAt(int16_t x, int16_t y)
+{
+    if (notePointerAt(x, y))
+        end();
+}
+
+void inputPointerMovedBy(int dx, int dy)
+{
+    if (pointerMovedBy(dx, dy))
+        end();
+}
+
 void notePointerMotion(uint32_t position)
 {
-    if (notePointerAt(static_cast<int16_t>(position & 0xFFFFu), static_cast<int16_t>(position >> 16)))
-        keepRunning.store(false, std::memory_order_relaxed);
-}
-
-void noteKeyDown()
-{
-    keepRunning.store(false, std::memory_order_relaxed);
-}
-
-void noteFocusLost()
-{
-    keepRunning.store(false, std::memory_order_relaxed);
+    inputPointerAt(static_cast<int16_t>(position & 0xFFFFu), static_cast<int16_t>(position >> 16));
 }

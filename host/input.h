@@ -26,8 +26,20 @@ void notePointerPlace(int16_t x, int16_t y);
 // far from the previous one does.
 bool pointerMovedBy(int dx, int dy);
 void forgetPointer(); // the rule's memory as before the first notification
-// Applies one motion notification (x low word, y high word), clearing keepRunning when it ends the
-// saver.
+
+// What every window tells of its input, whatever the system: the facts, and whether they ended the
+// saver. The first that ends it calls inputStops.
+extern bool inputEnded; // input, a close or the window's end ended the saver since inputReset
+// What ending the saver does besides: clears keepRunning (the default), or the host's own stop.
+extern void (*inputStops)();
+void inputReset();      // before a run's window: nothing has ended it, the pointer rule's memory forgotten
+void inputKeyPressed(); // a key pressed (or repeating) ends the saver
+void inputFocusLost();  // the keyboard's focus leaving the saver ends it
+void inputClosed();     // a close from the system, or the window's end, ends it
+void inputTouched();    // a touch on the saver ends it
+// A position of the pointer, judged by the rule.
+void inputPointerAt(int16_t x, int16_t y);
+// A move the system measured itself, judged by the rule.
+void inputPointerMovedBy(int dx, int dy);
+// One motion notification (x low word, y high word), as Windows packs it, judged by the rule.
 void notePointerMotion(uint32_t position);
-void noteKeyDown();   // a key press ends the saver
-void noteFocusLost(); // losing the focus ends the saver

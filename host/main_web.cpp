@@ -240,7 +240,7 @@ EMSCRIPTEN_KEEPALIVE void webRun(int width, int height, double scale, double sta
     presentSetUp({shown, 0, -1, nullptr});
     webCanvasMode = {static_cast<int16_t>(shown.frameWidth), static_cast<int16_t>(shown.frameHeight), 32};
     setUpRun({webCanvasMode, static_cast<int64_t>(start), rate > 0 ? rate : 0, frames > 0 ? frames : 0});
-    forgetPointer();
+    inputReset();
     renderThreadMain(nullptr);
 }
 
@@ -263,18 +263,17 @@ EMSCRIPTEN_KEEPALIVE void webStop()
 // The saver's input, in the canvas's device pixels.
 EMSCRIPTEN_KEEPALIVE void webPointerMotion(int x, int y)
 {
-    if (notePointerAt(static_cast<int16_t>(x), static_cast<int16_t>(y)))
-        webStop();
+    inputPointerAt(static_cast<int16_t>(x), static_cast<int16_t>(y));
 }
 
 EMSCRIPTEN_KEEPALIVE void webKeyDown()
 {
-    noteKeyDown();
+    inputKeyPressed();
 }
 
 EMSCRIPTEN_KEEPALIVE void webFocusLost()
 {
-    noteFocusLost();
+    inputFocusLost();
 }
 
 } // extern "C"

@@ -16,6 +16,7 @@
 
 #include "display/present.h"
 #include "engine/render.h"
+#include "host/input.h"
 #include "resources/product.h"
 
 // The render thread and its two pipes (read end, write end), both ends non-blocking.
@@ -145,8 +146,10 @@ static bool renderUntilDone(const SaverDisplay& display)
     return true;
 }
 
+// Input ends the run as a signal does, its pacing cut short.
 int saverRun(const SaverDisplay& display, int32_t pixelSize, const SaverOptions& options)
 {
+    inputStops = saverStop;
     int status = 0;
     int64_t shown = 0;
     while (!over(display)) {

@@ -16,6 +16,7 @@
 #include "display/wlconn_wayland.h"
 #include "host/fps.h"
 #include "host/fps_wayland.h"
+#include "host/input.h"
 #include "host/window_wayland.h"
 #include "resources/product.h"
 #include "settings/pixelsize.h"
@@ -78,7 +79,7 @@ static bool waylandResized()
 
 static bool waylandEnded()
 {
-    return surfaceInputEnded || connectionLost;
+    return inputEnded || connectionLost;
 }
 
 // A compositor that is not there is absent, so that the saver may go to X; one that does not answer

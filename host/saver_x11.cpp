@@ -15,6 +15,7 @@
 #include "display/xconn_x11.h"
 #include "engine/render.h"
 #include "host/fps_x11.h"
+#include "host/input.h"
 #include "host/saver_linux.h"
 #include "host/window_x11.h"
 #include "resources/product.h"
@@ -92,7 +93,7 @@ static bool x11Resized()
 
 static bool x11Ended()
 {
-    return windowInputEnded || windowGone || displayFailed;
+    return inputEnded || windowGone || displayFailed;
 }
 
 static void x11CloseConnections()

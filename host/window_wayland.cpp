@@ -20,7 +20,6 @@
 
 // What the run learnt from the events.
 bool surfaceSizeChanged = false; // set by a new size, cleared by the host when it starts again
-bool surfaceInputEnded = false;  // set once input or a close ended the run
 
 // One surface of the saver, on one output.
 struct SaverSurface {
@@ -115,7 +114,7 @@ static void keyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t k
 {
     SeatDevices& seat = *static_cast<SeatDevices*>(data);
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
-        surfaceInputEnded = true;
+        inputKeyPressed();
         return;
     }
     std::replace(std::begin(seat.held), std::end(seat.held), key + 1, 0u);
@@ -143,12 +142,12 @@ static int16_t pixelOf(wl_fixed_t at)
 // touches), else by the position from the last one. A position then becomes the next reference.
 static void judgePointer(SeatDevices& seat)
 {
-    if (seat.frameMoved && pointerMovedBy(wl_fixed_to_int(seat.frameDx), wl_fixed_to_int(seat.frameDy)))
-        surfaceInputEnded = true;
+    if (seat.frameMoved)
+        inputPointerMovedBy(wl_fixed_to_int(seat.frameDx), wl_fixed_to_int(seat.frameDy));
     if (seat.framePlaced && seat.frameMoved)
         notePointerPlace(pixelOf(seat.frameX), pixelOf(seat.frameY));
-    else if (seat.framePlaced && notePointerAt(pixelOf(seat.frameX), pixelOf(seat.frameY)))
-        surfaceInputEnded = true;
+    else if (seat.framePlaced)
+        inputPointerAt(pixelOf(seat.frameX), pixelOf(seat.frameY));
     seat.framePlaced = seat.frameMoved = false;
     seat.frameDx = seat.frameDy = 0;
 }
@@ -231,7 +230,7 @@ static const wl_pointer_listener kPointerListener = {
 static void touchDown(void*, wl_touch*, uint32_t, uint32_t, wl_surface* surface, int32_t, wl_fixed_t, wl_fixed_t)
 {
     if (ours(surface))
-        surfaceInputEnded = true;
+        inputTouched();
 }
 
 static void touchUp(void*, wl_touch*, uint32_t, uint32_t, int32_t)
@@ -444,7 +443,7 @@ static void toplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t 
 
 static void toplevelClose(void*, xdg_toplevel*)
 {
-    surfaceInputEnded = true;
+    inputClosed();
 }
 
 // The shell is bound at version 1, which sends neither bounds nor capabilities.
@@ -475,7 +474,7 @@ static void layerClosed(void* data, zwlr_layer_surface_v1*)
 {
     SaverSurface& entry = *static_cast<SaverSurface*>(data);
     if (entry.picture)
-        surfaceInputEnded = true;
+        inputClosed();
     else
         destroySurface(entry);
 }
@@ -545,14 +544,13 @@ bool surfacesOpen(const SaverOptions& options, std::string& error)
         error = "the Wayland compositor offers no xdg_wm_base";
         return false;
     }
-    forgetPointer();
+    inputReset();
     wlOnSeat = seatChanged;
     wlOnOutputChange = outputChanged;
     for (int i = 0; i < kMostSeats; i++) {
         if (wlSeats[i].seat)
             seatChanged(i);
     }
-    surfaceInputEnded = false;
     wlOutputsChanged = true;
     surfacesUpdate(false);
     if (!picture)
@@ -568,10 +566,11 @@ void surfacesUpdate(bool running)
     const bool anyFocused =
         std::any_of(std::begin(devices), std::end(devices), [](const SeatDevices& seat) { return seat.focused; });
     if (focusLeft && hadFocus && !anyFocused)
-        surfaceInputEnded = true;
+        inputFocusLost();
+    // A key held since the focus came repeats by now.
     const int64_t repeatAt = heldKeysDeadline();
     if (repeatAt >= 0 && monotonicMicroseconds() >= repeatAt)
-        surfaceInputEnded = true;
+        inputKeyPressed();
     focusLeft = false;
     if (!wlOutputsChanged && !pictureLost)
         return;

@@ -11,7 +11,6 @@
 #include "host/options.h"
 
 extern bool surfaceSizeChanged; // the picture's surface got a new size or scale; the loop must be set up again
-extern bool surfaceInputEnded;  // an input rule or a close from the compositor ended the run
 
 // A surface on every output in the role of options, the devices of every seat taken; false with a reason.
 bool surfacesOpen(const SaverOptions& options, std::string& error);

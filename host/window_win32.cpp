@@ -84,11 +84,11 @@ static LRESULT CALLBACK saverWindowProc(HWND window, UINT message, WPARAM wParam
         ValidateRect(window, nullptr);
         return 0;
     case WM_KILLFOCUS:
-        noteFocusLost();
+        inputFocusLost();
         watchStop(window);
         return 0;
     case WM_KEYDOWN:
-        noteKeyDown();
+        inputKeyPressed();
         watchStop(window);
         return 0;
     case WM_MOUSEMOVE:
@@ -139,7 +139,7 @@ static LRESULT CALLBACK coverWindowProc(HWND window, UINT message, WPARAM wParam
 {
     switch (message) {
     case WM_KEYDOWN:
-        noteKeyDown();
+        inputKeyPressed();
         watchStop(win32SaverWindow);
         return 0;
     case WM_MOUSEMOVE: {

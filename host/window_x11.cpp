@@ -19,7 +19,6 @@ Display* saverDisplay = nullptr;     // the connection
 Window x11SaverWindow = 0;           // where the frames go
 static bool saverOwnsWindow = false; // made by the saver
 bool windowSizeChanged = false;      // set by a size change, cleared by the host when it starts again
-bool windowInputEnded = false;       // set once input, a close or the window's end ended the run
 
 // The saver's own window.
 static Placement placement = PlacementRoot; // how the window was chosen
@@ -70,8 +69,7 @@ static bool useWindow(Window window, std::string& error)
 // The pointer rule of every host, on positions on the screen (which X keeps within 16 bits).
 static void notePointer(int x, int y)
 {
-    if (notePointerAt(static_cast<int16_t>(x), static_cast<int16_t>(y)))
-        windowInputEnded = true;
+    inputPointerAt(static_cast<int16_t>(x), static_cast<int16_t>(y));
 }
 
 static Cursor makeHiddenPointer(Window window)
@@ -258,6 +256,7 @@ static void makeOwnWindow(const SaverOptions& options)
 
 bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error)
 {
+    inputReset();
     placement = options.placement;
     if (placement == PlacementFullScreen && daemonWindow)
         placement = PlacementRoot;
@@ -282,7 +281,7 @@ void windowHandleEvent(XEvent& event)
     // A button pressed with the pointer still is no reason to end, as on every other build; the
     // window does not ask for button events.
     case KeyPress:
-        windowInputEnded = true;
+        inputKeyPressed();
         return;
     case MotionNotify:
         notePointer(event.xmotion.x_root, event.xmotion.y_root);
@@ -295,16 +294,18 @@ void windowHandleEvent(XEvent& event)
         // Focus that moves inside the window or goes with a grab is not lost.
         if (hadFocus && (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
             && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
-            windowInputEnded = true;
+            inputFocusLost();
         return;
     case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
-            windowInputEnded = true;
+            inputClosed();
         return;
     case DestroyNotify:
         // A window destroyed under the saver ends the run as a close does.
-        if (event.xdestroywindow.window == x11SaverWindow)
-            windowDestroyed = windowInputEnded = true;
+        if (event.xdestroywindow.window == x11SaverWindow) {
+            windowDestroyed = true;
+            inputClosed();
+        }
         return;
     case Expose:
         if (event.xexpose.window == x11SaverWindow)

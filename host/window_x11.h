@@ -13,7 +13,6 @@
 extern Display* saverDisplay;  // the host's connection, once open
 extern Window x11SaverWindow;  // the window the frames go to
 extern bool windowSizeChanged; // the window's size changed; the loop must be set up again
-extern bool windowInputEnded;  // an input rule, a close or the window's end ended the run
 
 // Opens the window of the placement; daemonWindow is $XSCREENSAVER_WINDOW's id or 0.
 bool windowOpen(const SaverOptions& options, uint32_t daemonWindow, std::string& error);

@@ -49,13 +49,13 @@ uint32_t packPosition(Point p)
     return static_cast<uint32_t>(static_cast<uint16_t>(p.x)) | static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16;
 }
 
+void (*const kClearKeepRunning)() = inputStops; // the default hook, as the saver starts
+
 class InputRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mouseMoveCount = 0;
-        lastMouseX = 0;
-        lastMouseY = 0;
+        inputReset();
         keepRunning.store(true);
     }
     void TearDown() override { keepRunning.store(true); }
@@ -177,16 +177,50 @@ TEST_F(InputRules, PositionIsKeptAfterTheStop)
     EXPECT_FALSE(keepRunning.load());
 }
 
-TEST_F(InputRules, KeyPressEndsTheSaver)
+// Every fact that ends the saver ends it through the one hook, once, until the next reset.
+int stops = 0;
+void countStop()
 {
-    noteKeyDown();
-    EXPECT_FALSE(keepRunning.load());
+    stops++;
 }
 
-TEST_F(InputRules, FocusLossEndsTheSaver)
+TEST_F(InputRules, EachFactEndsTheSaverOnce)
 {
-    noteFocusLost();
-    EXPECT_FALSE(keepRunning.load());
+    const struct {
+        const char* what;
+        void (*fact)();
+    } facts[] = {
+        {"a key", inputKeyPressed},
+        {"the focus lost", inputFocusLost},
+        {"a close", inputClosed},
+        {"a touch", inputTouched},
+        {"a move of 3 the system measured", [] { inputPointerMovedBy(3, 0); }},
+        {"a move of 3 from the last position",
+         [] {
+             inputPointerAt(10, 10);
+             inputPointerAt(10, 13);
+         }},
+    };
+    for (const auto& f : facts) {
+        SCOPED_TRACE(f.what);
+        inputReset();
+        keepRunning.store(true);
+        f.fact();
+        EXPECT_TRUE(inputEnded);
+        EXPECT_FALSE(keepRunning.load());
+        inputStops = countStop;
+        stops = 0;
+        inputReset();
+        f.fact();
+        f.fact();
+        EXPECT_EQ(stops, 1);
+        inputStops = kClearKeepRunning;
+    }
+    inputReset();
+    inputPointerMovedBy(2, -2);
+    inputPointerAt(10, 10);
+    inputPointerAt(12, 8);
+    EXPECT_FALSE(inputEnded);
 }
 
 } // namespace
