@@ -65,6 +65,17 @@ static void syncAnswered(void* data, wl_callback* callback, uint32_t)
 
 static const wl_callback_listener kSyncListener = {syncAnswered};
 
+// The pause between tries of a connection, which a stop signal cuts short; a pause left behind by a
+// stop ends later on its own.
+constexpr guint kConnectPause = 50; // milliseconds
+static bool paused = false;
+
+static gboolean pauseOver(gpointer)
+{
+    paused = true;
+    return G_SOURCE_REMOVE;
+}
+
 // The globals come in the main loop, which takes a stop signal while the compositor is silent.
 bool idleWaylandOpen(const IdleWatcher& told, const char*& why)
 {
@@ -76,6 +87,20 @@ bool idleWaylandOpen(const IdleWatcher& told, const char*& why)
     if (!g_getenv("WAYLAND_SOCKET") && !(named && named[0] == '/') && !(runtime && *runtime))
         return false;
     display = wl_display_connect(nullptr);
+    // A compositor whose socket is there but that takes no connection yet, as at log-in while it
+    // starts, is tried again for a while.
+    gchar* socket = named && named[0] == '/'
+                        ? g_strdup(named)
+                        : g_build_filename(runtime ? runtime : "", named ? named : "wayland-0", nullptr);
+    const gint64 deadline = g_get_monotonic_time() + kIdleAnswerTime * G_GINT64_CONSTANT(1000);
+    while (!display && g_file_test(socket, G_FILE_TEST_EXISTS) && g_get_monotonic_time() < deadline) {
+        paused = false;
+        g_timeout_add(kConnectPause, pauseOver, nullptr);
+        if (!watcher->waitFor(paused))
+            break;
+        display = wl_display_connect(nullptr);
+    }
+    g_free(socket);
     if (!display)
         return false;
     registry = wl_display_get_registry(display);

@@ -56,11 +56,13 @@ else
     }
 fi
 # Under the sanitizers, the toolkit's caches kept until the end are no leak of the window's; the
-# suppressions are copied where the window's user may read them, whatever the mode of the clone.
+# suppressions are copied where the window's user may read them, whatever the mode of the clone. The
+# leak checker's stop of every thread at the end crashes now and then among GTK's own threads (its
+# tracer takes a SIGSEGV), so under the sanitizers the window is checked for all but leaks.
 cp "$(dirname "$0")/toolkit.supp" "$LIB_TMP/toolkit.supp"
 settings_start() {
     as_window_user XDG_CONFIG_HOME="$XDG_CONFIG_HOME" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
-        LSAN_OPTIONS="suppressions=$LIB_TMP/toolkit.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" "$TALUVEX" --settings \
+        LSAN_OPTIONS="detect_leaks=0:suppressions=$LIB_TMP/toolkit.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" "$TALUVEX" --settings \
         --geometry $preview --frames 30 --clock-rate $FPS --start-time $START --pixel-size "$size" \
         "${SAVER_SETTINGS[@]}" >>"$log" 2>&1 &
     SAVER_PID=$!
