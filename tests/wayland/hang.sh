@@ -13,7 +13,7 @@ stopped)
     compositor=${LIB_PIDS[-1]}
     kill -STOP "$compositor"
     # A stopped process takes no SIGTERM from the clean-up until it goes on.
-    trap 'kill -CONT "$compositor" 2>/dev/null; lib_cleanup' EXIT
+    trap 'kill -CONT "$compositor" 2>/dev/null; wayland_cleanup' EXIT
     ;;
 silent)
     export WAYLAND_DISPLAY=wayland-silent

@@ -40,6 +40,7 @@ COMPOSITOR=""      # the compositor started: sway, weston, mutter or kwin
 # as root), and a runtime folder of its own that the tests' programs share.
 wayland_init() {
     x11_init "$1" "$2"
+    trap wayland_cleanup EXIT
     unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET SWAYSOCK
     chmod 755 "$LIB_TMP"
     if [ "$(id -u)" -eq 0 ]; then
@@ -68,6 +69,37 @@ user_program() {
             || fail "cannot copy $1 for $COMPOSITOR_USER"
     fi
     printf '%s\n' "$copy"
+}
+
+# The processes that run in this test's runtime folder: what runs as the compositor's user, and what
+# the test started with its environment, but for the test's own shell.
+runtime_pids() {
+    grep -lsxzF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" /proc/[0-9]*/environ | while read -r environ; do
+        environ=${environ#/proc/}
+        [ "${environ%/environ}" = "$$" ] || printf '%s\n' "${environ%/environ}"
+    done
+}
+
+runtime_empty() {
+    [ -z "$(runtime_pids)" ]
+}
+
+# The clean-up of x11_init, after which whatever still runs in the test's runtime folder is ended:
+# a compositor's session can outlive the compositor the clean-up ended (its bus, its helpers, and
+# now and then the compositor itself), and would load the machine for the tests after it.
+wayland_cleanup() {
+    local status=$? pid
+    if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+        for pid in $(runtime_pids); do
+            is_own "$pid" && kill "$pid" 2>/dev/null
+        done
+        wait_until 2 runtime_empty
+        for pid in $(runtime_pids); do
+            kill -KILL "$pid" 2>/dev/null
+        done
+    fi
+    (exit "$status")
+    lib_cleanup
 }
 
 # Becomes COMMAND as the compositor's user with only what a compositor needs in its environment, in
