@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 // One full-screen mode.
 struct VideoMode {
@@ -26,10 +27,10 @@ struct VideoMode {
 // clang-format on
 #define TALUVEX_VIDEO_MODE_ENTRY(width, height, bits) {width, height, bits},
 #define TALUVEX_VIDEO_MODE_NAME(width, height, bits) #width " x " #height " x " #bits,
-#define TALUVEX_VIDEO_MODE_ONE(width, height, bits) +1
 
 // Entries of the mode list; 0 is the desktop's own.
-constexpr int kVideoModeCount = 1 TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_ONE);
+constexpr int kVideoModeCount =
+    1 + static_cast<int>(std::initializer_list<VideoMode>{TALUVEX_FIXED_VIDEO_MODES(TALUVEX_VIDEO_MODE_ENTRY)}.size());
 // The fixed modes; entry 0 stays zero, the desktop is asked instead.
 extern const VideoMode kVideoModes[kVideoModeCount];
 extern VideoMode videoMode; // the mode in force; all zero until selectVideoMode or setUpRun

@@ -7,7 +7,8 @@
 #   tests  what the tests drive: Xvfb and X input, xscreensaver, Xorg's dummy driver, man, Chromium,
 #          lintian and desktop-file-validate, the Wayland compositors weston, sway (with grim, wtype
 #          and swayidle), mutter and KWin (with the XML of its fake input), the D-Bus tools, and
-#          PipeWire with GStreamer's source to read mutter's screen
+#          PipeWire with GStreamer's source to read mutter's screen; and what scripts/check.sh runs:
+#          clang-format, clang-tidy, jq (to read the compile commands) and shellcheck
 set -euo pipefail
 
 host=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
@@ -21,7 +22,8 @@ tests=(xvfb xauth xdotool x11-utils x11-apps imagemagick xserver-xorg-core xserv
        x11-xserver-utils libxinerama1:i386 xscreensaver man-db groff-base strace chromium nodejs
        ffmpeg weston sway grim wtype swayidle lintian desktop-file-utils mutter dbus-daemon dbus-bin
        libglib2.0-bin pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
-       gstreamer1.0-plugins-good kwin-wayland plasma-wayland-protocols)
+       gstreamer1.0-plugins-good kwin-wayland plasma-wayland-protocols
+       clang-format clang-tidy jq shellcheck)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(all)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test: the host tests under the sanitizers,
-# the saver's threads under ThreadSanitizer, then the host tests, the renderer's command line, the
-# Wine end-to-end tests and the browser tests.
+# Sets up the machine, builds everything, runs the static checks (scripts/check.sh) and every test:
+# the host tests under the sanitizers, the saver's threads under ThreadSanitizer, then the host
+# tests, the renderer's command line, the Wine end-to-end tests and the browser tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,6 +10,8 @@ bash scripts/setup.sh
 bash scripts/build.sh
 
 jobs=$(nproc)
+echo "== checks: formatting, shellcheck, clang-tidy"
+bash scripts/check.sh
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure
 echo "== the saver's threads under ThreadSanitizer"

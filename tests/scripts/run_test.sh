@@ -52,7 +52,7 @@ display)
         || fail "the renderer failed"
     cmp -s "$demo/frame-000239.png" "$LIB_TMP/expected/frame-000239.png" \
         || fail "the demo's last frame is not the one of the settings given to run.sh"
-    DISPLAY= bash "$run" >"$LIB_TMP/unset.log" 2>&1 || fail "run.sh with DISPLAY empty failed: $(cat "$LIB_TMP/unset.log")"
+    DISPLAY='' bash "$run" >"$LIB_TMP/unset.log" 2>&1 || fail "run.sh with DISPLAY empty failed: $(cat "$LIB_TMP/unset.log")"
     grep -qx "run: no X display (DISPLAY is not set), so the renderer draws a demo animation instead" "$LIB_TMP/unset.log" \
         || fail "an empty DISPLAY is not told: $(cat "$LIB_TMP/unset.log")"
     ;;

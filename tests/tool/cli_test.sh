@@ -154,7 +154,7 @@ for signal in INT TERM HUP PIPE USR1 USR2 ALRM INT TERM; do
   env --default-signal=INT,QUIT "$tool" animate --screen 4096x4096 --frames 50 --start-time 1 --fps 1 --out "$work/stopped" 2>/dev/null &
   pid=$!
   for _ in $(seq 200); do
-    ls "$work/stopped" 2>/dev/null | grep -q partial && break
+    compgen -G "$work/stopped/*partial*" >/dev/null && break
     sleep 0.05
   done
   kill -s "$signal" "$pid"
@@ -239,7 +239,7 @@ check "setting options animate as --set does" 'diff -r -q "$work/options" "$work
 check "--zoom 50 draws half the screen" '[ "$(stat -c %s "$work/options/frame-000000.raw")" -eq $((100 * 75 * 4)) ]'
 
 # The clock's defaults: 60 frames a second, from the time it starts at, which it tells.
-clock=(animate --screen 64x48 --frames 150 --format raw --frame-list 0,149 --set CountStepMorphing=3
+clock=(animate --screen 64x48 --frames 150 --format raw --frame-list '0,149' --set CountStepMorphing=3
        --set LifeTimeOneFig=1)
 "$tool" "${clock[@]}" --start-time 1700000000 --out "$work/rate" 2>"$work/err.txt"
 check "a given start time is not told" '[ ! -s "$work/err.txt" ]'
@@ -247,8 +247,10 @@ check "a given start time is not told" '[ ! -s "$work/err.txt" ]'
 "$tool" "${clock[@]}" --start-time 1700000000 --fps 30 --out "$work/rate30"
 check "the rate is 60 frames a second unless told" 'diff -r -q "$work/rate" "$work/rate60" >/dev/null'
 check "the rate matters to that run" '! diff -r -q "$work/rate" "$work/rate30" >/dev/null'
+# shellcheck disable=SC2034 # read by the check below, which evals its condition
 before=$(date +%s)
 "$tool" "${clock[@]}" --out "$work/now" 2>"$work/err.txt"
+# shellcheck disable=SC2034 # read by the check below, which evals its condition
 after=$(date +%s)
 told=$(sed -n 's/^taluvex-render: starting at --start-time \([0-9]*\) (now)$/\1/p' "$work/err.txt")
 check "a run without a start time tells the time it starts at (said: $(cat "$work/err.txt"))" \

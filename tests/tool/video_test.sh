@@ -106,6 +106,7 @@ screens=(
 )
 for entry in "${screens[@]}"; do
   read -r screen depth zoom area left top <<<"$entry"
+  # shellcheck disable=SC2034 # read by the check below, which evals its condition
   bytes=$((depth / 8))
   pixels=$([ "$depth" -eq 32 ] && echo bgr0 || echo rgb565le)
   run=(animate --screen "$screen" --depth "$depth" --zoom "$zoom" "${moving[@]}" --format raw)

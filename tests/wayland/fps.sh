@@ -33,7 +33,7 @@ still) setting_args Brightness=0 ;;
 esac
 # 400 frames at 100 a second at most: four readings or more while it runs, then its last frame.
 saver_frames "$2" "$3" 400 --fps --delay 10000 --pixel-size "$3"
-width=${2%x*} height=${2#*x} size=$3
+height=${2#*x} size=$3
 dot=$(( (height / size >= 480 ? 2 : 1) * size ))
 # The box read from a grab of the screen into $LIB_TMP/reading; true once it holds a rate and a
 # load in digits that differ from BEFORE (none given: any).

@@ -54,6 +54,7 @@ key
 wait_until 4 saver_child && fail "the saver is shown while the session is held from idling"
 kill -USR1 "$session"
 wait_until 5 saver_child || fail "no saver once the hold went"
+# shellcheck disable=SC2034 # read by the condition wait_until evals below
 shown=$(pgrep -P "$SAVER_PID")
 kill -TERM "$SAVER_PID"
 expect_exit 10 0

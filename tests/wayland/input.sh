@@ -33,7 +33,7 @@ shown_but_pointer() {
     screen_shot && convert "$SCREEN_SHOT" "${pointer_box[@]}" "$LIB_TMP/shown-box.png" \
         && same_image "$LIB_TMP/shown-box.png" "$LIB_TMP/expected-box.png"
 }
-frames=(--frames 30 --clock-rate $FPS --start-time $START "${SAVER_SETTINGS[@]}")
+frames=(--frames 30 --clock-rate "$FPS" --start-time "$START" "${SAVER_SETTINGS[@]}")
 # The saver runs as the session's user, as on a desktop (mutter's bus, which the watcher reads
 # there, takes no other).
 session_saver() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared shell library of the native saver's Wayland tests, over the X tests' library: a headless
 # compositor on a runtime folder of its own (sway, mutter or KWin as an unprivileged user, or weston),
 # waits for its socket and outputs with deadlines, each output read back exactly, and real input from
@@ -301,7 +302,7 @@ input_start() {
 }
 
 input_done() {
-    [ "$(grep -cx done "$LIB_TMP/input.out")" -ge "$INPUT_DONE" ]
+    [ "$(grep -cx 'done' "$LIB_TMP/input.out")" -ge "$INPUT_DONE" ]
 }
 
 # Each COMMAND done by the input devices in order; returns once the compositor has taken the last.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared shell library of the Wine end-to-end tests: a private Xvfb display, the build's own Wine
 # prefix, waits with deadlines, screenshots, real X input, and the clean-up of exactly what was started.
 #
@@ -96,6 +97,7 @@ wait_exit() {
         sleep 0.05
     done
     wait "$pid" 2>/dev/null
+    # shellcheck disable=SC2034 # the child's status, for the scripts that source this
     EXIT_CODE=$?
     return 0
 }
@@ -119,7 +121,8 @@ xvfb_start() {
     LIB_XVFB_PID=$!
     lib_track "$LIB_XVFB_PID"
     wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xvfb did not start: $(cat "$LIB_TMP/xvfb.log")"
-    export DISPLAY=":$(head -n 1 "$fifo")"
+    DISPLAY=":$(head -n 1 "$fifo")"
+    export DISPLAY
     note "Xvfb ${1}x${2}x${3} on $DISPLAY"
 }
 
@@ -175,6 +178,7 @@ faulty_ddraw_copy() {
     local folder="$LIB_TMP/faulty"
     mkdir -p "$folder"
     cp "$1" "$LIB_BUILD/tests/ddraw/ddraw.dll" "$folder/"
+    # shellcheck disable=SC2034 # the copy to run, for the scripts that source this
     FAULTY_PROGRAM="$folder/$(basename "$1")"
     DDRAW_LOG="$LIB_TMP/ddraw.log"
     : > "$DDRAW_LOG"
@@ -243,9 +247,13 @@ send_key() {
 # Moves the pointer to screen position X, Y through the XTEST extension and waits until the server
 # has it there (the position is read afresh at every try).
 pointer_to() {
-    local wanted="$1 $2"
     xdotool mousemove "$1" "$2" || return 1
-    wait_until 5 eval '[ "$(pointer_at)" = "$wanted" ]'
+    wait_until 5 pointer_is "$1" "$2"
+}
+
+# True while the pointer is at screen position X, Y.
+pointer_is() {
+    [ "$(pointer_at)" = "$1 $2" ]
 }
 
 # The pointer's screen position as "X Y".
@@ -292,7 +300,8 @@ xorg_launch() {
     LIB_XVFB_PID=$!
     lib_track "$LIB_XVFB_PID"
     wait_until 20 grep -q '^[0-9][0-9]*$' "$fifo" || fail "Xorg did not start: $(tail -5 "$LIB_TMP/xorg.log")"
-    export DISPLAY=":$(head -n 1 "$fifo")"
+    DISPLAY=":$(head -n 1 "$fifo")"
+    export DISPLAY
 }
 
 # Starts an Xorg of two WIDTH x HEIGHT heads side by side (the dummy driver, joined by Xinerama, which

@@ -58,13 +58,14 @@ drawing_shown() {
         && [ $((left + width)) -ge $((w - w / 10)) ] && [ $((top + height)) -ge $((h - h / 10)) ]
 }
 
-# Waits until the figure is drawn in the area W x H + X + Y, keeping the shot as SHOT; the last
-# shot tried is kept when it never is.
+# Waits until the figure is drawn in the AREA "W H X Y" (as draw_area gives it), keeping the shot as
+# SHOT; the last shot tried is kept when it never is.
 check_drawing() {
-    local shot="$LIB_ARTEFACTS/$5"
-    wait_until 30 drawing_shown "$1" "$2" "$3" "$4" "$shot" "${@:6}" \
-        || fail "not drawn in ${1}x${2}+${3}+${4}: $DRAWING_PROBLEM (see $shot)"
-    note "drawn in ${1}x${2}+${3}+${4}: $shot"
+    local w h x y shot="$LIB_ARTEFACTS/$2"
+    read -r w h x y <<<"$1"
+    wait_until 30 drawing_shown "$w" "$h" "$x" "$y" "$shot" "${@:3}" \
+        || fail "not drawn in ${w}x${h}+${x}+${y}: $DRAWING_PROBLEM (see $shot)"
+    note "drawn in ${w}x${h}+${x}+${y}: $shot"
 }
 
 # Waits for the saver to end with code 0 within DEADLINE seconds.
@@ -84,8 +85,7 @@ screen_changed() {
 
 # Waits until two new frames have been drawn, each against a shot taken just before.
 await_new_frames() {
-    local i
-    for i in 1 2; do
+    for _ in 1 2; do
         screenshot "$LIB_TMP/before.png" || fail "no screenshot"
         wait_until 10 screen_changed "$LIB_TMP/before.png" || fail "no new frame $*"
     done
@@ -127,13 +127,14 @@ reference_colour16() {
     echo "$values"
 }
 
-# Fails unless every lit pixel of the area W x H + X + Y of SHOT has the 5-6-5 colour VALUE, to
-# the five top bits of each channel (what a 5-5-5 device keeps of it).
+# Fails unless every lit pixel of the AREA "W H X Y" of SHOT has the 5-6-5 colour VALUE, to the five
+# top bits of each channel (what a 5-5-5 device keeps of it).
 expect_colour16() {
-    local value=$6 colour red green blue
+    local w h x y value=$3 colour red green blue
     local wanted
+    read -r w h x y <<<"$1"
     wanted="$(( value >> 11 )) $(( ((value >> 5) & 63) >> 1 )) $(( value & 31 ))"
-    for colour in $(/usr/bin/convert "$5" -crop "${1}x${2}+${3}+${4}" +repage -unique-colors -depth 8 txt:- \
+    for colour in $(/usr/bin/convert "$2" -crop "${w}x${h}+${x}+${y}" +repage -unique-colors -depth 8 txt:- \
                     | grep -o '#[0-9A-F]\{6\}'); do
         [ "$colour" = "#000000" ] && continue
         red=$((16#${colour:1:2})); green=$((16#${colour:3:2})); blue=$((16#${colour:5:2}))
@@ -203,7 +204,7 @@ defaults)
     xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     start_saver /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) defaults.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" defaults.png
     [ "$(wine_run "$probe" cursor | tr -d '\r')" = hidden ] || fail "the pointer is shown"
     send_key space
     expect_exit_zero 2
@@ -215,7 +216,7 @@ pointer)
     x=500; y=400
     pointer_to $x $y || fail "the pointer did not reach $x, $y"
     start_saver /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) pointer.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" pointer.png
     settle_pointer $x $y
     for step in "2 0" "0 2" "-2 0" "0 -2" "2 2" "-2 -2"; do
         read -r dx dy <<<"$step"
@@ -231,7 +232,7 @@ focus)
     xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     start_saver /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) focus.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" focus.png
     saver=$WINE_PID
     wine_start "$probe" window Other
     WINE_PID=$saver
@@ -241,7 +242,7 @@ altf4)
     xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     start_saver /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) altf4.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" altf4.png
     send_key alt+F4
     expect_exit_zero 10
     ;;
@@ -250,7 +251,7 @@ zoom)
     wine_prefix_ready
     reg_set "$main_key" Zoom 50
     start_saver /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 50) zoom50.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 50)" zoom50.png
     send_key Escape
     expect_exit_zero 2
     ;;
@@ -259,12 +260,12 @@ fallback)
     wine_prefix_ready
     reg_set "$fallback_key" Zoom 50
     start_saver /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 50) fallback-only.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 50)" fallback-only.png
     send_key space
     expect_exit_zero 2
     reg_set "$main_key" Quality 40
     start_saver /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) main-without-zoom.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" main-without-zoom.png
     send_key space
     expect_exit_zero 2
     ;;
@@ -282,7 +283,7 @@ second)
     xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     start_saver /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) first.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" first.png
     first=$WINE_PID
     wine_start "$scr" /s
     expect_exit_zero 20
@@ -300,7 +301,7 @@ together)
         start_two "$trial" /s
         expect_exit_zero 5
         WINE_PID=$running
-        check_drawing $(draw_area "$screen_w" "$screen_h" 80) "together-$trial.png"
+        check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" "together-$trial.png"
         process_alive "$running" || fail "trial $trial: no saver is left running"
         send_key space
         expect_exit_zero 5
@@ -333,13 +334,13 @@ overdialog)
     start_saver /c
     dialog=$WINE_PID
     wine_start "$scr" /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) over-dialog.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" over-dialog.png
     send_key space
     expect_exit_zero 5
     process_alive "$dialog" || fail "the saver ended the settings dialog"
     # A saver running keeps a further dialog from opening: it ends at once.
     wine_start "$scr" /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) before-second-dialog.png
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" before-second-dialog.png
     saver=$WINE_PID
     wine_start "$scr" /c
     expect_exit_zero 20
@@ -362,10 +363,10 @@ modes)
     xvfb_start "$screen_w" "$screen_h" 24
     wine_prefix_ready
     for entry in "2 $mode_w $mode_h 32" "6 $mode_w $mode_h 16"; do
-        read -r res w h bits <<<"$entry"
+        read -r res w h _ <<<"$entry"
         reg_set "$main_key" Res "$res"
         wine_start explorer "$desktop" "$scr" /s
-        check_drawing $(draw_area "$w" "$h" 80) "res$res.png" "$w" "$h"
+        check_drawing "$(draw_area "$w" "$h" 80)" "res$res.png" "$w" "$h"
         send_key space
         expect_exit_zero 10
         wineserver -k; wineserver -w
@@ -377,7 +378,7 @@ depth16)
     wine_prefix_ready
     reg_set "$main_key" Res 8
     start_in_desktop /s
-    check_drawing $(draw_area "$screen_w" "$screen_h" 80) res8.png "$screen_w" "$screen_h"
+    check_drawing "$(draw_area "$screen_w" "$screen_h" 80)" res8.png "$screen_w" "$screen_h"
     send_key space
     expect_exit_zero 10
     ;;
@@ -390,8 +391,8 @@ colours16)
         read -r res w h <<<"$entry"
         reg_set "$main_key" Res "$res"
         start_in_desktop /s
-        check_drawing $(draw_area "$w" "$h" 80) "colours-res$res.png" "$w" "$h"
-        expect_colour16 $(draw_area "$w" "$h" 80) "$LIB_ARTEFACTS/colours-res$res.png" "$colour"
+        check_drawing "$(draw_area "$w" "$h" 80)" "colours-res$res.png" "$w" "$h"
+        expect_colour16 "$(draw_area "$w" "$h" 80)" "$LIB_ARTEFACTS/colours-res$res.png" "$colour"
         note "every lit pixel at Res $res has the colour of $(printf '%04x' "$colour")"
         send_key space
         expect_exit_zero 10
@@ -426,7 +427,7 @@ exitmode)
     hold_desktop
     reg_set "$main_key" Res 6
     start_in_desktop /s
-    check_drawing $(draw_area "$mode_w" "$mode_h" 80) "exit-$4.png" "$mode_w" "$mode_h"
+    check_drawing "$(draw_area "$mode_w" "$mode_h" 80)" "exit-$4.png" "$mode_w" "$mode_h"
     [ "$(desktop_probe mode)" = "$mode_w $mode_h 32" ] || fail "the saver did not change the mode"
     end_by "$4"
     expect_exit_zero 10
@@ -462,7 +463,7 @@ lost)
     wait_until 30 grep -q lost "$DDRAW_LOG" || fail "the chain was never lost"
     wait_until 10 grep -q restored "$DDRAW_LOG" || fail "the lost chain was not restored"
     await_new_frames after the chain was restored
-    check_drawing $(draw_area "$mode_w" "$mode_h" 80) restored.png "$mode_w" "$mode_h"
+    check_drawing "$(draw_area "$mode_w" "$mode_h" 80)" restored.png "$mode_w" "$mode_h"
     send_key space
     expect_exit_zero 10
     ;;
@@ -482,7 +483,7 @@ monitors)
         || fail "the white window does not show on the second monitor"
     pointer_to "$second_x" "$second_y" || fail "the pointer did not reach the second monitor"
     start_saver /s
-    check_drawing $(draw_area "$head_w" "$head_h" 80) two-monitors.png
+    check_drawing "$(draw_area "$head_w" "$head_h" 80)" two-monitors.png
     settle_pointer "$second_x" "$second_y"
     process_alive "$WINE_PID" || fail "the saver ended before the pointer moved"
     pointer_to $((second_x + 3)) "$second_y" || fail "the pointer did not move on the second monitor"

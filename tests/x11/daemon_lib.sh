@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The real xscreensaver daemon for the X tests, over tests/x11/lib.sh: run as an unprivileged user of
 # its own when the test runs as root (the daemon launches no program as root), with a settings file
 # that runs one program, and the programs it starts told from everyone else's.
@@ -78,6 +79,7 @@ daemon_program() {
     local pid
     for pid in $(descendants "$DAEMON_PID"); do
         if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ]; then
+            # shellcheck disable=SC2034 # the process found, for the scripts that source this
             DAEMON_PROGRAM=$pid
             return 0
         fi

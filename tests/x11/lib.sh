@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared shell library of the native saver's X tests, over the Wine tests' library: a private Xvfb,
 # waits with deadlines, screenshots, real input, and the clean-up of exactly what was started.
 #
@@ -20,6 +21,7 @@ RENDER_SETTINGS=() # the renderer's --set options for the same values
 x11_init() {
     LIB_BUILD=$(cd "$1" && pwd) || fail "no build folder $1"
     TALUVEX="$LIB_BUILD/taluvex"
+    # shellcheck disable=SC2034 # the renderer, for the scripts that source this
     RENDER="$LIB_BUILD/tools/taluvex-render"
     XPROBE="$LIB_BUILD/tests/xprobe"
     LIB_ARTEFACTS="$LIB_BUILD/x11/artefacts/$2"
@@ -62,8 +64,8 @@ probe_window() {
 # Runs the helper with ARGS while the saver is held still between two frames, up to five times
 # until it succeeds; its output goes to $LIB_TMP/shown. Returns the last run's status.
 probe_held() {
-    local found=1 attempt
-    for attempt in 1 2 3 4 5; do
+    local found=1
+    for _ in 1 2 3 4 5; do
         kill -STOP "$SAVER_PID"
         "$XPROBE" "$@" >"$LIB_TMP/shown"
         found=$?

@@ -12,7 +12,7 @@ xvfb_start 320 240 24
 printf '[%s]\nZoom=30\nQuality=20\n' "$(product_fact NAME)" >"$(key_file)"
 
 frames=8 start=1700000000 rate=30
-run=(--start-time $start --clock-rate $rate --frames $frames --delay 0 --on-color 1)
+run=(--start-time "$start" --clock-rate "$rate" --frames "$frames" --delay 0 --on-color 1)
 # case: the values the frame is drawn with, the saver's placement.
 case $2 in
 own) drawn=(Zoom=30 Quality=20 onColor=1) ;;
