@@ -67,11 +67,16 @@ if [ "$when" = after ]; then
     input "sleep 500"
     [ "$action" = key ] || [ "$action" = touch ] || input "move 100,100"
 fi
+# mutter tells a new surface where a resting pointer is only once it moves, and that first position
+# is the rule's reference, as the first one is on X: there the hand's move begins with a step of one
+# pixel, as a mouse's many small events do.
+from=100
+[ "$compositor" = mutter ] && [ "$action" != key ] && [ "$action" != touch ] && input "move 101,100" && from=101
 began=$(date +%s%N)
 case $action in
 key) input key ;;
-move3) input "move 103,100" ;;
-move2) input "move 102,100" "move 102,102" ;;
+move3) input "move $((from + 3)),100" ;;
+move2) input "move $((from + 2)),100" "move $((from + 2)),102" ;;
 touch) input "touch 200,200" ;;
 *) fail "no action $action" ;;
 esac
