@@ -162,8 +162,8 @@ int saverRun(const SaverDisplay& display, int32_t pixelSize, const SaverOptions&
             continue;
         }
         const ShownScreen blocks = shownScreen(width, height, pixelSizeInEffect(pixelSize, scalePixelSize));
-        const int bitsPerPixel = display.attach(blocks);
         presentSetUp({blocks, options.delay, saverWakeFd(), options.showFrameRate ? display.overlay : nullptr});
+        const int bitsPerPixel = display.attach(blocks);
         const VideoMode screen = {static_cast<int16_t>(std::min(blocks.frameWidth, int{INT16_MAX})),
                                   static_cast<int16_t>(std::min(blocks.frameHeight, int{INT16_MAX})),
                                   static_cast<int16_t>(bitsPerPixel)};

@@ -34,7 +34,8 @@ struct SaverDisplay {
     // The window's size in device pixels, as the next run is set up for it from here, and the
     // pixel size the display's scale asks for (used where none is stored or given).
     WindowKnown (*size)(int& width, int& height, int& scalePixelSize);
-    // Readies the display for a run of that screen; its bits per pixel, 0 when it cannot show it.
+    // Readies the display for a run of that screen, the presentation set up for it; its bits per
+    // pixel, 0 when it cannot show it.
     int (*attach)(const ShownScreen& shown);
     // One wait for the display's events, which it takes, until doneFd is readable or an event came;
     // while the render loop runs (running), on its terms.

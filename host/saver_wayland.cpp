@@ -22,18 +22,11 @@
 #include "settings/pixelsize.h"
 
 static bool connectionLost = false; // the compositor closed the connection or refused a request
-static bool shownChecked = false;   // the run's buffers were looked at: black shown where it has none
 
 // One wait for events or for doneFd, the window told of what came. While the render loop runs, its
-// thread reads the connection and this one waits for what it reads for the host; the first wait of
-// a run shows black where the run has no buffers to show its frames in.
+// thread reads the connection and this one waits for what it reads for the host.
 static void waylandPump(int doneFd, bool running)
 {
-    if (running && !shownChecked) {
-        shownChecked = true;
-        if (!presentSurfaceShows())
-            surfacePictureBlack();
-    }
     if (connectionLost && running) {
         pollfd done = {doneFd, POLLIN, 0};
         poll(&done, 1, -1);
@@ -58,10 +51,12 @@ static WindowKnown waylandSize(int& width, int& height, int& scalePixelSize)
     return WindowKnownSize;
 }
 
+// The frames go to the picture's surface, which shows black where the run has no buffers for them.
 static int waylandAttach(const ShownScreen&)
 {
     presentSurfaceAttach(surfacePicture());
-    shownChecked = false;
+    if (!presentSurfaceShows())
+        surfacePictureBlack();
     return 32;
 }
 
