@@ -67,7 +67,8 @@ static const wl_callback_listener kSyncListener = {syncAnswered};
 
 // The pause between tries of a connection, which a stop signal cuts short; a pause left behind by a
 // stop ends later on its own.
-constexpr guint kConnectPause = 50; // milliseconds
+constexpr guint kConnectPause = 50;               // milliseconds
+constexpr gint64 kCompositorStartTime = 10000000; // microseconds a compositor's socket may take no connection
 static bool paused = false;
 
 static gboolean pauseOver(gpointer)
@@ -92,7 +93,7 @@ bool idleWaylandOpen(const IdleWatcher& told, const char*& why)
     gchar* socket = named && named[0] == '/'
                         ? g_strdup(named)
                         : g_build_filename(runtime ? runtime : "", named ? named : "wayland-0", nullptr);
-    const gint64 deadline = g_get_monotonic_time() + kIdleAnswerTime * G_GINT64_CONSTANT(1000);
+    const gint64 deadline = g_get_monotonic_time() + kCompositorStartTime;
     while (!display && g_file_test(socket, G_FILE_TEST_EXISTS) && g_get_monotonic_time() < deadline) {
         paused = false;
         g_timeout_add(kConnectPause, pauseOver, nullptr);

@@ -44,6 +44,8 @@ wayland_init() {
     trap wayland_cleanup EXIT
     unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET SWAYSOCK
     chmod 755 "$LIB_TMP"
+    # The saver's copy is made now, not in the job that runs it, whose children the tests look at.
+    TALUVEX=$(user_program "$TALUVEX")
     if [ "$(id -u)" -eq 0 ]; then
         COMPOSITOR_USER=taluvex-saver
         # Another test may make the user at the same moment: what counts is that it is there.
