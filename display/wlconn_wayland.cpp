@@ -212,8 +212,11 @@ static WaylandOpened roundtrip(int wakeFd)
             wl_callback_destroy(callback);
             return readable(wakeFd) ? WaylandOpenedStopped : WaylandOpenedSilent;
         }
-        if (!wlconnPump(wakeFd, -1, left))
+        if (!wlconnPump(wakeFd, -1, left)) {
+            if (!answered)
+                wl_callback_destroy(callback);
             return WaylandOpenedRefused;
+        }
     }
     return WaylandOpenedOk;
 }

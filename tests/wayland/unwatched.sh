@@ -37,8 +37,10 @@ gone)
     ;;
 *) fail "no case $2" ;;
 esac
-# The saver, losing its compositor too, may say so on its own line; the watcher says one thing.
+# The saver, losing its compositor too, may say so on its own line, and so may one the watcher
+# started again as the compositor went; the watcher says one thing.
 grep -q -- "$says" "$LIB_TMP/saver.log" || fail "the watcher did not say '$says': $(cat "$LIB_TMP/saver.log")"
-[ "$(grep -vc "^taluvex: lost the connection\|^taluvex: the saver ended" "$LIB_TMP/saver.log")" -le 1 ] \
+others="^taluvex: lost the connection\|^taluvex: the saver ended\|^taluvex: cannot connect to the Wayland compositor"
+[ "$(grep -vc "$others" "$LIB_TMP/saver.log")" -le 1 ] \
     || fail "more than one line: $(cat "$LIB_TMP/saver.log")"
 note "$2: '$says', status 1"
