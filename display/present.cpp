@@ -13,7 +13,7 @@ void presentUse(const PresentBackend& chosen)
 
 PresentFrame presentPlainFrame(const void* pixels, int width, int height, int bitsPerPixel, int32_t byteCount)
 {
-    return {pixels, width, height, bitsPerPixel, byteCount, 0, 0, nullptr, 0, nullptr, 0};
+    return {pixels, width, height, bitsPerPixel, byteCount, 0, 0, nullptr, 0, nullptr, 0, {}};
 }
 
 FrameChange presentChangeSince(const PresentFrame& frame, uint64_t heldSerial)

@@ -9,6 +9,17 @@
 
 #include "settings/pixelsize.h"
 
+// The elements a plot stored, grouped by pixel value: group g is the elements grouped[first..end[g]-1],
+// first being end[g - 1] (0 for the first group), each of pixel pixel[g]. Drawn group by group in
+// order they give the frame at every stored element: an element may be in more than one group, the
+// last holding its value. count is 0 where the engine did not group them.
+struct FrameGroups {
+    const int32_t* grouped;
+    const int32_t* end;
+    const uint32_t* pixel;
+    int count;
+};
+
 // A frame handed to the display, with what changed in it. The engine gives each content of its frame
 // buffer a serial, never given twice; a display keeps the serial of the frame it took in. When that
 // is since, the lists name every element that differs between that frame and this one (an element
@@ -24,6 +35,7 @@ struct PresentFrame {
     int32_t clearedCount;   // entries of cleared
     const int32_t* stored;  // elements the plot stored since
     int32_t storedCount;    // entries of stored
+    FrameGroups groups;     // stored again, grouped by value; none when not known
 };
 
 // What a frame tells a display that holds the frame of a serial.

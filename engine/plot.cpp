@@ -95,7 +95,7 @@ template <typename Pixel, Pixel (*Pack)(int)> static void plotPass(const IfsFigu
         stored = storeChunk(mode, lighting, area, columns, rows, chunk, stored);
     }
     randomState = state;
-    finishStores(mode, pixels, stored);
+    finishStores(mode, pixels, packed, stored);
 }
 
 void plotFigure32(const IfsFigure& figure, FrameBuffer32& buffer)

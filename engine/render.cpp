@@ -195,7 +195,8 @@ PresentFrame frameRecord(const void* pixels, int width, int height, int bitsPerP
             record.cleared,
             record.clearedCount,
             record.stored,
-            record.storedCount};
+            record.storedCount,
+            record.groups};
 }
 
 // One frame: the blend of the morph drawn (unless the buffer holds it), shown and counted, the

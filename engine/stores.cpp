@@ -22,6 +22,21 @@ static int32_t listCapacity;    // room reserved by reserveStoreLists
 static int32_t drawnCount;      // entries of drawnIndex in use
 static const void* drawnBuffer; // the buffer they were stored in; null when the list is incomplete
 
+// The last plot's stores grouped by value for the display. Inside the drawing area a point's value
+// is its element's, so an element stored twice holds one value and its shade is a group's key. A
+// point beside the area that lands on an element of it anyway (the right edge's column, wrapped
+// over to the next row) is shaded by where it fell: each such element is given again at the end,
+// a group of its own with the value the frame holds, so that the groups drawn in order end as the
+// frame does. A plot with more of them than kMostWrapped leaves its stores ungrouped.
+constexpr int kMostWrapped = 16;                // wrapped stores a plot may have and still be grouped
+static uint8_t* drawnShade;                     // the shade of each store, in plot order
+static int32_t* groupedIndex;                   // the stores' elements by shade, then the wrapped ones
+static int32_t groupEnd[256 + kMostWrapped];    // where each group ends in groupedIndex
+static uint32_t groupPixel[256 + kMostWrapped]; // each group's pixel
+static int groupCount;                          // groups of the last plot; 0 when its stores are not grouped
+static int32_t wrappedIndex[kMostWrapped];      // the elements of the pass's wrapped stores
+static int wrappedCount;                        // wrapped stores of the pass at hand, beyond the room too
+
 // The change record of one frame buffer: each clear and each plot gives what the buffer holds a new
 // serial, and the two lists tell every element that changed since the serial recordFrom.
 static uint64_t lastSerial;      // the last serial given, process-wide, so that none is given twice
@@ -40,7 +55,10 @@ bool reserveStoreLists(int32_t pointCount)
     clearedIndex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * pointCount));
     sortEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
     sortedEntries = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * pointCount));
-    if (!drawnIndex || !clearedIndex || !sortEntries || !sortedEntries)
+    drawnShade = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(pointCount)));
+    groupedIndex =
+        static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (static_cast<size_t>(pointCount) + kMostWrapped)));
+    if (!drawnIndex || !clearedIndex || !sortEntries || !sortedEntries || !drawnShade || !groupedIndex)
         return false;
     listCapacity = pointCount;
     return true;
@@ -52,6 +70,11 @@ void releaseStoreLists()
     std::free(clearedIndex);
     std::free(sortEntries);
     std::free(sortedEntries);
+    std::free(drawnShade);
+    std::free(groupedIndex);
+    drawnShade = nullptr;
+    groupedIndex = nullptr;
+    groupCount = 0;
     drawnIndex = nullptr;
     clearedIndex = nullptr;
     clearedCount = 0;
@@ -90,6 +113,7 @@ bool clearingStored(const void* pixels, const int32_t*& listed, int32_t& count)
     clearedIndex = cleared;
     clearedCount = drawnCount;
     drawnCount = 0;
+    groupCount = 0;
     newContents(pixels, true, true);
     listed = clearedIndex;
     count = clearedCount;
@@ -102,6 +126,7 @@ static void forgetStored(const void* pixels)
     drawnBuffer = pixels;
     drawnCount = 0;
     clearedCount = 0;
+    groupCount = 0;
     newContents(pixels, false, true);
 }
 
@@ -133,6 +158,8 @@ StoreRecord storeRecord(const void* pixels)
         record.clearedCount = clearedCount;
         record.stored = drawnIndex;
         record.storedCount = recordBlank ? 0 : drawnCount;
+        if (!recordBlank && groupCount > 0)
+            record.groups = {groupedIndex, groupEnd, groupPixel, groupCount};
     }
     return record;
 }
@@ -174,13 +201,47 @@ template <typename Pixel> static void storeSorted(Pixel* pixels, int32_t stored,
     }
 }
 
-template <typename Pixel> void finishStores(StoreMode mode, Pixel* pixels, int32_t stored)
+// Groups the stores of a pass by their shade, in plot order within a group: a count of each shade,
+// then each store placed after the groups before its own; then each wrapped element with the value
+// the frame ends with.
+template <typename Pixel> static void groupStores(const Pixel* pixels, const Pixel* packed, int32_t stored, bool sorted)
+{
+    int32_t next[256] = {};
+    for (int32_t i = 0; i < stored; i++)
+        next[drawnShade[i]]++;
+    int32_t position = 0;
+    groupCount = 0;
+    for (int shade = 0; shade < 256; shade++) {
+        const int32_t count = next[shade];
+        next[shade] = position;
+        position += count;
+        if (count > 0) {
+            groupPixel[groupCount] = packed[shade];
+            groupEnd[groupCount++] = position;
+        }
+    }
+    for (int32_t i = 0; i < stored; i++) {
+        const int32_t index = sorted ? static_cast<int32_t>(static_cast<uint32_t>(sortEntries[i])) : drawnIndex[i];
+        groupedIndex[next[drawnShade[i]]++] = index;
+    }
+    for (int k = 0; k < wrappedCount; k++) {
+        groupedIndex[position++] = wrappedIndex[k];
+        groupPixel[groupCount] = pixels[wrappedIndex[k]];
+        groupEnd[groupCount++] = position;
+    }
+}
+
+template <typename Pixel> void finishStores(StoreMode mode, Pixel* pixels, const Pixel* packed, int32_t stored)
 {
     const bool onBlank = pixels != nullptr && recordBuffer == pixels && recordBlank;
     drawnCount = stored;
     drawnBuffer = mode != StoreDirect ? pixels : nullptr;
+    groupCount = 0;
     if (mode == StoreSorted)
         storeSorted(pixels, stored, blockShift());
+    if (mode != StoreDirect && pixels != nullptr && wrappedCount <= kMostWrapped)
+        groupStores(pixels, packed, stored, mode == StoreSorted);
+    wrappedCount = 0;
     if (pixels == nullptr)
         return;
     // A plot onto the black of a listed clear adds its own list to the clear's; any other leaves
@@ -199,34 +260,37 @@ static int32_t storeChunkAs(const StoreArea<Pixel>& area, const int32_t* columns
 {
     Pixel* const pixels = area.pixels;
     int32_t* const listedIndex = drawnIndex;
+    uint8_t* const listedShade = drawnShade;
     uint64_t* const entries = sortEntries;
     const int32_t count = area.count;
     const int width = area.width;
     const int height = area.height;
     const int base = area.base;
     const Pixel* const packed = area.packed;
-    const Pixel unshaded = packed[base];
-    const auto put = [&](int32_t index, Pixel value) {
+    const int unshaded = base & 0xFF;
+    const auto put = [&](int32_t index, int shade) {
+        const Pixel value = packed[shade];
         if constexpr (Mode == StoreSorted) {
+            listedShade[stored] = static_cast<uint8_t>(shade);
             entries[stored++] = (static_cast<uint64_t>(value) << 32) | static_cast<uint32_t>(index);
         } else {
             pixels[index] = value;
-            if constexpr (Mode == StoreListed)
+            if constexpr (Mode == StoreListed) {
+                listedShade[stored] = static_cast<uint8_t>(shade);
                 listedIndex[stored++] = index;
+            }
         }
     };
     for (int32_t j = 0; j < chunk; j++) {
         const int32_t column = columns[j];
         const int32_t row = rows[j];
-        // A point inside the area's rows 0..H and columns 0..W has an index that 32 bits hold and
-        // shades the tables hold; any other point takes the wide way, and only its index decides.
-        if (static_cast<uint32_t>(row) <= static_cast<uint32_t>(height)
-            && static_cast<uint32_t>(column) <= static_cast<uint32_t>(width)) {
+        // A point inside the area has an index that 32 bits hold and shades the tables hold; any
+        // other point takes the wide way, and only its index decides whether it is stored.
+        if (static_cast<uint32_t>(row) < static_cast<uint32_t>(height)
+            && static_cast<uint32_t>(column) < static_cast<uint32_t>(width)) {
             const int32_t index = row * width + column;
-            if (index >= count)
-                continue;
             if constexpr (Lighting)
-                put(index, packed[(rowShade[row] + columnShade[column]) >> 1]);
+                put(index, (rowShade[row] + columnShade[column]) >> 1);
             else
                 put(index, unshaded);
         } else {
@@ -235,9 +299,12 @@ static int32_t storeChunkAs(const StoreArea<Pixel>& area, const int32_t* columns
             const int64_t index = static_cast<int64_t>(row) * width + column;
             if (index < 0 || index >= count)
                 continue;
+            if (wrappedCount < kMostWrapped)
+                wrappedIndex[wrappedCount] = static_cast<int32_t>(index);
+            wrappedCount++;
             if constexpr (Lighting)
                 put(static_cast<int32_t>(index),
-                    packed[(shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2]);
+                    (shadeAt(base, row, height / 2) + shadeAt(base, column, width / 2)) / 2);
             else
                 put(static_cast<int32_t>(index), unshaded);
         }
@@ -274,7 +341,7 @@ template int32_t storeChunk<uint32_t>(StoreMode, bool, const StoreArea<uint32_t>
                                       int32_t, int32_t);
 template int32_t storeChunk<uint16_t>(StoreMode, bool, const StoreArea<uint16_t>&, const int32_t*, const int32_t*,
                                       int32_t, int32_t);
-template void finishStores<uint32_t>(StoreMode, uint32_t*, int32_t);
-template void finishStores<uint16_t>(StoreMode, uint16_t*, int32_t);
+template void finishStores<uint32_t>(StoreMode, uint32_t*, const uint32_t*, int32_t);
+template void finishStores<uint16_t>(StoreMode, uint16_t*, const uint16_t*, int32_t);
 template void clearStored<uint32_t>(uint32_t*);
 template void clearStored<uint16_t>(uint16_t*);

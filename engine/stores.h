@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "display/present.h"
+
 // How a plot pass leaves its stores: straight into the frame, straight in and listed for the clear,
 // or listed by block and stored afterwards in block order.
 enum StoreMode {
@@ -33,6 +35,7 @@ struct StoreRecord {
     int32_t clearedCount;   // entries of cleared
     const int32_t* stored;  // elements the plot stored since
     int32_t storedCount;    // entries of stored
+    FrameGroups groups;     // the stored elements again, grouped by value; none when not known
 };
 
 bool reserveStoreLists(int32_t pointCount); // room to list pointCount stores; false if refused
@@ -43,8 +46,9 @@ template <typename Pixel>
 int32_t storeChunk(StoreMode mode, bool lighting, const StoreArea<Pixel>& area, const int32_t* columns,
                    const int32_t* rows, int32_t chunk, int32_t stored);
 template <typename Pixel>
-// Completes a pass of stored listed points: sorted stores go out, the list is pixels'.
-void finishStores(StoreMode mode, Pixel* pixels, int32_t stored);
+// Completes a pass of stored listed points: sorted stores go out, the list is pixels', and grouped by
+// value where it can be (packed: the pixel of each shade).
+void finishStores(StoreMode mode, Pixel* pixels, const Pixel* packed, int32_t stored);
 template <typename Pixel>
 void clearStored(Pixel* pixels); // zeroes the elements the last plot stored when they are known, else the whole frame
 // The list of pixels' stored elements, which the caller zeroes now; false when it is not known.

@@ -3,12 +3,14 @@
 // through the render loop; where the record cannot tell, it says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "display/present_null.h"
 #include "engine/plot.h"
 #include "engine/render.h"
+#include "engine/shade.h"
 #include "engine/stores.h"
 #include "settings/settings.h"
 #include "tests/unit/plot_case.h"
@@ -66,6 +68,42 @@ template <typename Pixel> bool follow(Mirror<Pixel>& mirror, const PresentFrame&
     return true;
 }
 
+// Whether the record's groups, drawn in order onto black, give the frame at every stored element and
+// hold nothing else.
+template <typename Pixel>::testing::AssertionResult groupsGiveTheFrame(const PresentFrame& record)
+{
+    const Pixel* frame = static_cast<const Pixel*>(record.pixels);
+    const FrameGroups& groups = record.groups;
+    if (groups.count <= 0)
+        return ::testing::AssertionFailure() << "the stores are not grouped";
+    std::vector<Pixel> drawn(static_cast<size_t>(record.byteCount) / sizeof(Pixel), 0);
+    std::vector<int32_t> grouped;
+    int32_t first = 0;
+    for (int g = 0; g < groups.count; g++) {
+        if (groups.end[g] <= first)
+            return ::testing::AssertionFailure() << "group " << g << " is empty";
+        for (int32_t i = first; i < groups.end[g]; i++) {
+            drawn[groups.grouped[i]] = static_cast<Pixel>(groups.pixel[g]);
+            grouped.push_back(groups.grouped[i]);
+        }
+        first = groups.end[g];
+    }
+    std::vector<int32_t> stored(record.stored, record.stored + record.storedCount);
+    std::sort(stored.begin(), stored.end());
+    stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
+    std::sort(grouped.begin(), grouped.end());
+    grouped.erase(std::unique(grouped.begin(), grouped.end()), grouped.end());
+    if (stored != grouped)
+        return ::testing::AssertionFailure()
+               << "the groups hold " << grouped.size() << " elements, the stores " << stored.size();
+    for (const int32_t element : stored) {
+        if (drawn[element] != frame[element])
+            return ::testing::AssertionFailure()
+                   << "element " << element << " is drawn " << drawn[element] << ", the frame holds " << frame[element];
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // The mirror taken whole from the frame, as a display does when the record cannot tell.
 template <typename Pixel> void takeWhole(Mirror<Pixel>& mirror, const PresentFrame& record)
 {
@@ -105,6 +143,9 @@ template <typename Pixel> void followFrames(const RecordCase& c)
             continue;
         }
         ASSERT_TRUE(mirror.pixels == frame) << "the record left out a changed element";
+        if (recordOf(frame.data()).storedCount > 0) {
+            EXPECT_TRUE(groupsGiveTheFrame<Pixel>(recordOf(frame.data())));
+        }
         EXPECT_LE(mirror.listed, 2 * 200 * c.quality);
         // Asked again with nothing drawn since, the record says that nothing changed.
         EXPECT_EQ(presentChangeSince(recordOf(frame.data()), mirror.serial), FrameUnchanged);
@@ -162,6 +203,55 @@ TEST_F(Stores, TheRecordSaysWhenItCannotTell)
     const uint64_t fourth = storeRecord(frame.data()).serial;
     plotFigure(kFigureCatalogue[9], plotted);
     EXPECT_EQ(told(frame.data(), fourth), FrameUnknown) << "a plot over a frame not cleared";
+    plotRelease();
+}
+
+// A point beside the area that lands on an element of it (a row wrapped over) is shaded by where it
+// fell, not by its element, so the groups end with it at the value the frame holds; a plot with more
+// such points than the engine gives again is not grouped.
+TEST_F(Stores, StoresFromBesideTheAreaStillGroupToTheFrame)
+{
+    drawArea = {64, 48, 64 * 48};
+    saverSettings.on3D = 1;
+    ASSERT_TRUE(plotReserve(64));
+    std::vector<uint32_t> frame(64 * 48, 0);
+    FrameBuffer32 buffer = {frame.data()};
+    uint32_t packed[256];
+    for (int shade = 0; shade < 256; shade++)
+        packed[shade] = packPixel32(shade);
+    prepareShades(200);
+    const StoreArea<uint32_t> area = {frame.data(), drawArea.pixelCount, 64, 48, 200, packed};
+    // Row 8's first element, stored from inside and, wrapped, from row 7's column 64, in both orders.
+    const struct {
+        const char* name;
+        std::vector<int32_t> columns, rows;
+        bool grouped;
+    } cases[] = {
+        {"inside", {5, 63}, {7, 47}, true},
+        {"wrapped after", {0, 64}, {8, 7}, true},
+        {"wrapped before", {64, 0}, {7, 8}, true},
+        {"wrapped from before the first column", {-1, 63}, {9, 8}, true},
+        {"below the last row, not stored", {0}, {48}, true},
+        {"16 wrapped", std::vector<int32_t>(16, 64), std::vector<int32_t>(16, 3), true},
+        {"17 wrapped", std::vector<int32_t>(17, 64), std::vector<int32_t>(17, 3), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame32(buffer);
+        clearFrame32(buffer);
+        const int32_t count = static_cast<int32_t>(c.columns.size());
+        const int32_t stored = storeChunk(StoreListed, true, area, c.columns.data(), c.rows.data(), count, 0);
+        finishStores(StoreListed, frame.data(), packed, stored);
+        const PresentFrame record = recordOf(frame.data());
+        ASSERT_EQ(record.storedCount, stored);
+        if (c.grouped && stored > 0)
+            EXPECT_TRUE(groupsGiveTheFrame<uint32_t>(record));
+        else
+            EXPECT_EQ(record.groups.count, 0);
+    }
+    EXPECT_NE(packPixel32((rowShade[8] + columnShade[0]) >> 1),
+              packPixel32((shadeAt(200, 7, 24) + shadeAt(200, 64, 32)) / 2))
+        << "the fixture's two ways to row 8's first element must differ in value";
     plotRelease();
 }
 
