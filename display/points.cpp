@@ -150,10 +150,10 @@ bool blocksAsPoints(int size)
     return size * size <= kMostBlockPoints;
 }
 
-int64_t pointsSentBytes(const PointPlan& plan, int size)
+int64_t pointsSentBytes(int32_t points, int groups, int size)
 {
     const int64_t perPoint = blocksAsPoints(size) ? int64_t{kPointBytes} * size * size : kBlockBytes;
-    return int64_t{plan.count} * perPoint + int64_t{plan.groups} * (kPointsRequestBytes + kForegroundRequestBytes);
+    return int64_t{points} * perPoint + int64_t{groups} * (kPointsRequestBytes + kForegroundRequestBytes);
 }
 
 int64_t putSentBytes(int width, int height, int pixelBytes)

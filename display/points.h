@@ -41,7 +41,7 @@ bool pointsCheaper(int32_t points, int64_t putPixels);
 // Groups the listed points by value into order; false when they hold more values than kMostGroups.
 bool pointsGroup(PointPlan& plan);
 bool blocksAsPoints(int size); // whether a block of size x size pixels is drawn as its points rather than filled
-// What drawing the grouped points as blocks of size sends, requests included.
-int64_t pointsSentBytes(const PointPlan& plan, int size);
+// What drawing points in groups of one value each, as blocks of size, sends, requests included.
+int64_t pointsSentBytes(int32_t points, int groups, int size);
 // What one put of width x height pixels sends, its request included.
 int64_t putSentBytes(int width, int height, int pixelBytes);

@@ -68,7 +68,12 @@ struct X11Bitmap {
     bool pending;          // a shared put is in flight; the image must not be touched
     ChangeTracker changes; // what the uploads and puts must copy
     PointPlan points;      // the pixels the last upload changed, and how they are drawn
+    FrameGroups groups;    // the last upload's stores as the engine grouped them; the plan then lists the rest
+    int32_t groupedCount;  // entries of groups
     XPoint* groupedPoints; // the points again, placed on the window and grouped by value
+    int drawGroups;        // groups of groupedPoints, each of one pixel value
+    unsigned long drawPixel[kMostGroups]; // the pixel of each, the visual's
+    int32_t drawEnd[kMostGroups];         // where each ends in groupedPoints
     XRectangle* blocks;    // at a pixel size above 1: the grouped points as the blocks filled on the window
     XPoint* blockPoints;   // or, for blocks drawn as points, as the points of those blocks
     ColumnSpan* stale;     // per band, where the image may lag behind the last upload
@@ -439,6 +444,8 @@ static void upload(void* handle, const PresentFrame& frame)
     // Points stand for the changes since the last blit only when one upload came between.
     const bool blitSince = bitmap->points.count == kPointsBlitted;
     bitmap->points.count = kPointsUnlisted;
+    bitmap->groups = {};
+    bitmap->groupedCount = 0;
     ChangeTracker& changes = bitmap->changes;
     const bool fits = frame.width == width && frame.height == height;
     const FrameChange change = fits ? presentChangeSince(frame, changes.serial) : FrameUnknown;
@@ -460,8 +467,18 @@ static void upload(void* handle, const PresentFrame& frame)
             bitmap->anyStale = bitmap->anyStale || count > 0;
             bitmap->lastFrame = source;
             const uint16_t* map = pixelMap.empty() ? nullptr : pixelMap.data();
+            // The stores come grouped by value where the engine knows each one's value: only the
+            // cleared elements left black are listed then.
             pointsList(bitmap->points, source, pixelBytes, map, width, frame.cleared, frame.clearedCount, false);
-            pointsList(bitmap->points, source, pixelBytes, map, width, frame.stored, frame.storedCount, true);
+            const FrameGroups& groups = frame.groups;
+            const int32_t grouped = groups.count > 0 ? groups.end[groups.count - 1] : 0;
+            if (groups.count > 0 && groups.count < kMostGroups && bitmap->points.count >= 0
+                && grouped <= bitmap->points.room - bitmap->points.count) {
+                bitmap->groups = groups;
+                bitmap->groupedCount = grouped;
+            } else {
+                pointsList(bitmap->points, source, pixelBytes, map, width, frame.stored, frame.storedCount, true);
+            }
             changes.serial = frame.serial;
             return;
         }
@@ -508,15 +525,15 @@ static void putPart(X11Bitmap* bitmap, int x, int y, int left, int top, int widt
 // one is filled.
 static void fillBlocks(X11Bitmap* bitmap)
 {
-    const PointPlan& plan = bitmap->points;
     const int size = runSetup.shown.size;
     int32_t first = 0;
-    for (int g = 0; g < plan.groups; g++) {
-        XSetForeground(display, context, plan.groupPixel[g]);
-        const int32_t count = plan.groupEnd[g] - first;
+    for (int g = 0; g < bitmap->drawGroups; g++) {
+        XSetForeground(display, context, bitmap->drawPixel[g]);
+        const int32_t end = bitmap->drawEnd[g];
+        const int32_t count = end - first;
         if (bitmap->blockPoints) {
             XPoint* out = bitmap->blockPoints;
-            for (int32_t i = first; i < plan.groupEnd[g]; i++) {
+            for (int32_t i = first; i < end; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
                 const int left = runSetup.shown.left + at.x * size, top = runSetup.shown.top + at.y * size;
                 for (int row = 0; row < size; row++) {
@@ -526,7 +543,7 @@ static void fillBlocks(X11Bitmap* bitmap)
             }
             XDrawPoints(display, window, context, bitmap->blockPoints, count * size * size, CoordModeOrigin);
         } else {
-            for (int32_t i = first; i < plan.groupEnd[g]; i++) {
+            for (int32_t i = first; i < end; i++) {
                 const XPoint at = bitmap->groupedPoints[i];
                 bitmap->blocks[i] = {static_cast<short>(runSetup.shown.left + at.x * size),
                                      static_cast<short>(runSetup.shown.top + at.y * size),
@@ -534,31 +551,78 @@ static void fillBlocks(X11Bitmap* bitmap)
             }
             XFillRectangles(display, window, context, bitmap->blocks + first, count);
         }
-        first = plan.groupEnd[g];
+        first = end;
     }
 }
 
-// Draws the changed pixels of the bitmap at (x, y) as the plan groups them, one request of points
-// per pixel value; false, with nothing sent, when there are more values than groups.
-static bool drawPoints(X11Bitmap* bitmap, int x, int y)
+// The visual's pixel of an engine pixel.
+static unsigned long visualPixel(uint32_t pixel)
+{
+    return pixelMap.empty() ? pixel : pixelMap[pixel & 0xFFFF];
+}
+
+// The changed pixels placed on the window at (x, y), grouped by value: where the engine grouped the
+// stores, the listed points (all black) then its groups, each element placed from its index; else
+// the plan's own grouping of what it listed. False when there are more values than groups.
+static bool placePoints(X11Bitmap* bitmap, int x, int y)
 {
     PointPlan& plan = bitmap->points;
-    if (!pointsGroup(plan))
-        return false;
-    for (int32_t k = 0; k < plan.count; k++) {
-        const PlanPoint at = plan.at[plan.order[k]];
-        bitmap->groupedPoints[k] = {static_cast<short>(at.x + x), static_cast<short>(at.y + y)};
+    const FrameGroups& groups = bitmap->groups;
+    bitmap->drawGroups = 0;
+    if (groups.count == 0) {
+        if (!pointsGroup(plan))
+            return false;
+        for (int32_t k = 0; k < plan.count; k++) {
+            const PlanPoint at = plan.at[plan.order[k]];
+            bitmap->groupedPoints[k] = {static_cast<short>(at.x + x), static_cast<short>(at.y + y)};
+        }
+        for (int g = 0; g < plan.groups; g++) {
+            bitmap->drawPixel[g] = plan.groupPixel[g];
+            bitmap->drawEnd[g] = plan.groupEnd[g];
+        }
+        bitmap->drawGroups = plan.groups;
+        return true;
     }
-    presentSentBytes += pointsSentBytes(plan, runSetup.shown.size);
+    int32_t k = 0;
+    for (int32_t i = 0; i < plan.count; i++)
+        bitmap->groupedPoints[k++] = {static_cast<short>(plan.at[i].x + x), static_cast<short>(plan.at[i].y + y)};
+    if (k > 0) {
+        bitmap->drawPixel[0] = 0;
+        bitmap->drawEnd[0] = k;
+        bitmap->drawGroups = 1;
+    }
+    const int width = bitmap->changes.width;
+    const uint64_t reciprocal = rowReciprocal(width);
+    for (int g = 0; g < groups.count; g++) {
+        for (; k < plan.count + groups.end[g]; k++) {
+            const int32_t index = groups.grouped[k - plan.count];
+            const int row = rowOfElement(index, reciprocal);
+            bitmap->groupedPoints[k] = {static_cast<short>(index - row * width + x), static_cast<short>(row + y)};
+        }
+        bitmap->drawPixel[bitmap->drawGroups] = visualPixel(groups.pixel[g]);
+        bitmap->drawEnd[bitmap->drawGroups++] = k;
+    }
+    return true;
+}
+
+// Draws the changed pixels of the bitmap at (x, y) grouped by value, one request of points per
+// pixel value; false, with nothing sent, when there are more values than groups.
+static bool drawPoints(X11Bitmap* bitmap, int x, int y)
+{
+    if (!placePoints(bitmap, x, y))
+        return false;
+    const int32_t points = bitmap->drawGroups > 0 ? bitmap->drawEnd[bitmap->drawGroups - 1] : 0;
+    presentSentBytes += pointsSentBytes(points, bitmap->drawGroups, runSetup.shown.size);
     if (runSetup.shown.size > 1) {
         fillBlocks(bitmap);
         return true;
     }
     int32_t first = 0;
-    for (int g = 0; g < plan.groups; g++) {
-        XSetForeground(display, context, plan.groupPixel[g]);
-        XDrawPoints(display, window, context, bitmap->groupedPoints + first, plan.groupEnd[g] - first, CoordModeOrigin);
-        first = plan.groupEnd[g];
+    for (int g = 0; g < bitmap->drawGroups; g++) {
+        XSetForeground(display, context, bitmap->drawPixel[g]);
+        XDrawPoints(display, window, context, bitmap->groupedPoints + first, bitmap->drawEnd[g] - first,
+                    CoordModeOrigin);
+        first = bitmap->drawEnd[g];
     }
     return true;
 }
@@ -581,14 +645,17 @@ static void blit(void* handle, int x, int y, int width, int height)
     const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
     bool drawn = false;
     if (samePlace && bitmap->points.count >= 0) {
+        const int32_t points = bitmap->points.count + bitmap->groupedCount;
         int64_t putPixels = 0;
         for (int i = 0; i < count; i++) {
             const BandRect& part = changes.parts[i];
             putPixels += int64_t{part.right - part.left} * (part.bottom - part.top);
         }
-        drawn = pointsCheaper(bitmap->points.count, putPixels) && drawPoints(bitmap, x, y);
+        drawn = pointsCheaper(points, putPixels) && drawPoints(bitmap, x, y);
     }
     bitmap->points.count = kPointsBlitted;
+    bitmap->groups = {};
+    bitmap->groupedCount = 0;
     if (drawn)
         return;
     catchUpStale(bitmap, bitmap->lastFrame, changes.height);

@@ -185,7 +185,7 @@ TEST(Points, TheBytesEachWaySends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         EXPECT_EQ(blocksAsPoints(c.size), c.asPoints);
-        EXPECT_EQ(pointsSentBytes(plan, c.size), c.bytes);
+        EXPECT_EQ(pointsSentBytes(plan.count, plan.groups, c.size), c.bytes);
     }
     EXPECT_EQ(putSentBytes(16, 4, 4), 40 + 16 * 4 * 4);
     EXPECT_EQ(putSentBytes(3, 2, 2), 40 + 3 * 2 * 2);
