@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # What the saver sends after the first frames keeps the window exact: a frame whose pixels change
-# too densely for points (the changed bands are put instead), the same on a server that never sends
+# too densely for points (the changed bands are put instead), frames of so few points that each goes
+# as points, the same on a server that never sends
 # the completions of shared puts (none is waited for long: 120 frames end well within a minute,
 # where a second's wait on each would take two), and a window that another window
 # covered and uncovered while the frames went on (the exposed pixels are all sent again, also those
 # that did not change, and all around the drawing area is black again, whatever the window's own
 # background). Each case ends on the renderer's last frame, pixel for pixel, and an exposure case
 # on the renderer's whole screen at its pixel size.
-# Usage: show.sh BUILD_DIR dense | lost | expose [window|root BACKGROUND SIZE ZOOM]
+# Usage: show.sh BUILD_DIR dense | lost | sparse | expose [window|root BACKGROUND SIZE ZOOM]
 #   window: a window it is given of the pixel value BACKGROUND; root: the root window, its background
 #   set to the pixel value BACKGROUND by xsetroot. Without these, a black window at size 1 and zoom 70.
 set -u
@@ -28,6 +29,12 @@ lost)
     export LD_PRELOAD="$LIB_BUILD/tests/libnocompletion.so"
     # A preloaded library comes before the sanitizers' runtime in a sanitized build.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+    ;;
+sparse)
+    # Few points on the whole window, lit by depth: every frame after the first goes as points, the
+    # stores grouped by the engine into one request per shade, the cleared pixels as black.
+    setting_args Quality=3 Zoom=100 LifeTimeOneFig=3 CountStepMorphing=6 on3D=1
+    area=(0 0 640 480) delay=0
     ;;
 expose)
     # Deformations only, each shape shown twice, ten frames a second: the frames after the window

@@ -29,7 +29,7 @@ foreach(variant 24 16 15 8 "24 noshm")
   add_test(NAME x11.frame.${name} COMMAND ${TALUVEX_X11_DIR}/frame.sh ${CMAKE_BINARY_DIR} ${arguments})
 endforeach()
 # The exposure cases: placement, background, pixel size and zoom.
-foreach(case dense lost expose "expose window 0xFFFFFF 3 100" "expose window 0xFFFFFF 3 70" "expose root 0x204080 1 70"
+foreach(case dense lost sparse expose "expose window 0xFFFFFF 3 100" "expose window 0xFFFFFF 3 70" "expose root 0x204080 1 70"
              "expose root 0x204080 2 70")
   string(REPLACE " " "." name "${case}")
   separate_arguments(arguments UNIX_COMMAND "${case}")
