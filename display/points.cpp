@@ -6,9 +6,7 @@
 
 #include "display/bands.h"
 
-// What the server takes for one point against one pixel of a put, and the requests' own bytes, as
-// the protocol sizes them.
-constexpr int kPointCost = 24;              // pixels of a put that cost the server as much as one point
+// The requests' own bytes, as the protocol sizes them.
 constexpr int kPutRequestBytes = 40;        // one image put, shared or not
 constexpr int kPointsRequestBytes = 12;     // a request of points or of blocks, these apart
 constexpr int kForegroundRequestBytes = 16; // the change of the drawing pixel before a group of points
@@ -93,7 +91,7 @@ void pointsList(PointPlan& plan, const void* frame, int pixelBytes, const uint16
 
 bool pointsCheaper(int32_t points, int64_t putPixels)
 {
-    return int64_t{points} * kPointCost <= putPixels;
+    return int64_t{points} * kPointPutPixels <= putPixels;
 }
 
 static unsigned firstSlot(uint32_t pixel)

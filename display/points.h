@@ -16,6 +16,11 @@ constexpr int32_t kMostPoints = 1 << 17; // changed pixels one frame may draw as
 constexpr int kMostGroups = 512;         // distinct pixel values one frame may draw as points
 constexpr int32_t kPointsUnlisted = -1;  // PointPlan::count when the changes are not all listed
 constexpr int32_t kPointsBlitted = -2;   // PointPlan::count after a blit, before the next upload
+// Pixels of a put that cost as much as one point, the saver's and the server's processor time
+// together: a point placed from its element, sent and drawn, against a pixel copied into the image
+// and put, both cold as a figure's are (the X benchmark's BM_PointOrPut: 17-18 at 1920x1080 and
+// 3840x2160, where the server alone weighs 22-27).
+constexpr int kPointPutPixels = 17;
 
 // One bitmap's points: those of the last upload and, once grouped, their order by value.
 struct PointPlan {
@@ -36,7 +41,7 @@ void pointsClose(PointPlan& plan); // frees what pointsOpen made
 // Adds the elements (only those now black unless lit) with their pixels.
 void pointsList(PointPlan& plan, const void* frame, int pixelBytes, const uint16_t* pixelMap, int width,
                 const int32_t* elements, int32_t count, bool lit);
-// Whether drawing points costs the server less than putting putPixels pixels.
+// Whether drawing points costs less than putting putPixels pixels, the saver and the server together.
 bool pointsCheaper(int32_t points, int64_t putPixels);
 // Groups the listed points by value into order; false when they hold more values than kMostGroups.
 bool pointsGroup(PointPlan& plan);

@@ -8,8 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "display/bands.h"
 #include "display/present.h"
 #include "display/present_x11.h"
 #include "engine/render.h"
@@ -205,6 +211,108 @@ static void BM_Show(benchmark::State& state)
     closeBenchWindow(window);
 }
 
+// What the choice between points and puts weighs, on both sides: each iteration draws kChoicePoints
+// points scattered over the drawing area in kChoiceGroups values (placed from their elements and
+// sent as the X backend sends them), then copies kChoiceRows rows of the frame into the shared image
+// of the area and puts them (as a put after points frames does), the next rows at the next
+// iteration so that they come cold as a figure's bands do, then makes a bare round trip; each until
+// the server is done. The round trip's cost is taken off both. saver_ns_point and server_ns_point
+// are a point's processor time in this program and in the Xvfb, saver_ns_pixel and server_ns_pixel
+// a put pixel's; point_pixels is what one point costs both together in put pixels (the backend's
+// kPointCost), server_point_pixels the same for the server alone.
+static void BM_PointOrPut(benchmark::State& state)
+{
+    constexpr int32_t kChoicePoints = 16000;
+    constexpr int kChoiceGroups = 64;
+    constexpr int kChoiceRows = 256;
+    const ScreenRow row = screenRow(state);
+    const Window window = openBenchWindow(state, row);
+    if (!window)
+        return;
+    if (!xvfbProcess || !XShmQueryExtension(benchDisplay)) {
+        state.SkipWithError("needs the Xvfb started here, with shared memory");
+        closeBenchWindow(window);
+        return;
+    }
+    const int width = row.areaWidth, height = row.areaHeight, rows = std::min(kChoiceRows, row.areaHeight);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(benchDisplay, window, &attributes);
+    XShmSegmentInfo segment = {};
+    XImage* image = XShmCreateImage(benchDisplay, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                                    nullptr, &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.readOnly = True;
+    XShmAttach(benchDisplay, &segment);
+    XSync(benchDisplay, False);
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    const GC context = XCreateGC(benchDisplay, window, 0, nullptr);
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * height, 0x00406080);
+    int top = 0;
+    std::vector<int32_t> elements(kChoicePoints);
+    uint32_t seed = 12345;
+    for (int32_t& element : elements) {
+        seed = seed * 1664525u + 1013904223u;
+        element =
+            static_cast<int32_t>((static_cast<uint64_t>(seed)
+                                  * (static_cast<uint64_t>(row.areaWidth) * static_cast<uint64_t>(row.areaHeight)))
+                                 >> 32);
+    }
+    std::vector<XPoint> placed(kChoicePoints);
+    const uint64_t reciprocal = rowReciprocal(row.areaWidth);
+    double saverPoints = 0, serverPoints = 0, saverPuts = 0, serverPuts = 0, saverSync = 0, serverSync = 0;
+    for (auto _ : state) {
+        double saver = threadSeconds(), server = serverSeconds();
+        for (int32_t i = 0; i < kChoicePoints; i++) {
+            const int r = rowOfElement(elements[i], reciprocal);
+            placed[i] = {static_cast<short>(elements[i] - r * row.areaWidth + row.left),
+                         static_cast<short>(r + row.top)};
+        }
+        for (int g = 0; g < kChoiceGroups; g++) {
+            const int32_t first = kChoicePoints / kChoiceGroups * g;
+            XSetForeground(benchDisplay, context, 0x010101u * static_cast<unsigned>(g));
+            XDrawPoints(benchDisplay, window, context, placed.data() + first, kChoicePoints / kChoiceGroups,
+                        CoordModeOrigin);
+        }
+        XSync(benchDisplay, False);
+        saverPoints += threadSeconds() - saver;
+        serverPoints += serverSeconds() - server;
+        saver = threadSeconds();
+        server = serverSeconds();
+        top = top + 2 * rows <= height ? top + rows : 0;
+        for (int r = top; r < top + rows; r++)
+            std::memcpy(image->data + static_cast<size_t>(r) * image->bytes_per_line,
+                        frame.data() + static_cast<size_t>(r) * width, static_cast<size_t>(width) * 4);
+        XShmPutImage(benchDisplay, window, context, image, 0, top, row.left, row.top + top,
+                     static_cast<unsigned>(width), static_cast<unsigned>(rows), False);
+        XSync(benchDisplay, False);
+        saverPuts += threadSeconds() - saver;
+        serverPuts += serverSeconds() - server;
+        saver = threadSeconds();
+        server = serverSeconds();
+        XSync(benchDisplay, False);
+        saverSync += threadSeconds() - saver;
+        serverSync += serverSeconds() - server;
+    }
+    const double points = static_cast<double>(kChoicePoints) * static_cast<double>(state.iterations());
+    const double pixels = static_cast<double>(width) * rows * static_cast<double>(state.iterations());
+    const double saverPoint = (saverPoints - saverSync) / points, serverPoint = (serverPoints - serverSync) / points;
+    const double saverPixel = (saverPuts - saverSync) / pixels, serverPixel = (serverPuts - serverSync) / pixels;
+    state.counters["saver_ns_point"] = saverPoint * 1e9;
+    state.counters["server_ns_point"] = serverPoint * 1e9;
+    state.counters["saver_ns_pixel"] = saverPixel * 1e9;
+    state.counters["server_ns_pixel"] = serverPixel * 1e9;
+    state.counters["point_pixels"] = (saverPoint + serverPoint) / (saverPixel + serverPixel);
+    state.counters["server_point_pixels"] = serverPoint / serverPixel;
+    XFreeGC(benchDisplay, context);
+    XShmDetach(benchDisplay, &segment);
+    XSync(benchDisplay, False);
+    shmdt(segment.shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    closeBenchWindow(window);
+}
+
 // The frame-rate overlay's share of a flip: each iteration flips a frame already shown twice, once
 // with the overlay (its box copied over the corner; painted again once a second) and once without,
 // each until the server is done. overlay_us is the difference, flip_us and plain_us the two flips.
@@ -342,6 +450,7 @@ BENCHMARK(BM_Draw)->Apply(screenSizes);
 BENCHMARK(BM_CopyFloor)->Apply(screenSizes);
 BENCHMARK(BM_Show)->Apply(showSizes);
 BENCHMARK(BM_Overlay)->Apply(screenSizes);
+BENCHMARK(BM_PointOrPut)->Args({1920, 1080, 100, 32})->Args({3840, 2160, 100, 32})->UseRealTime();
 BENCHMARK(BM_Saver)->Apply(screenSizes)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaverScaled)->Apply(scaledSizes);
 BENCHMARK(BM_SaverPaced)->Apply(pacedSizes);

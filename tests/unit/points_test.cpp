@@ -153,8 +153,12 @@ TEST(Points, PointsWhileTheyCostNoMoreThanThePuts)
         bool cheaper;
     };
     const Case cases[] = {
-        {0, 0, true},        {1, 23, false},       {1, 24, true},
-        {1000, 24000, true}, {1000, 23999, false}, {kMostPoints, int64_t{kMostPoints} * 24, true},
+        {0, 0, true},
+        {1, kPointPutPixels - 1, false},
+        {1, kPointPutPixels, true},
+        {1000, 1000 * kPointPutPixels, true},
+        {1000, 1000 * kPointPutPixels - 1, false},
+        {kMostPoints, int64_t{kMostPoints} * kPointPutPixels, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pointsCheaper(c.points, c.putPixels), c.cheaper)
