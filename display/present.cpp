@@ -64,3 +64,8 @@ void presentRequestClose()
 {
     backend->requestClose();
 }
+
+void* presentFrameMemory(void* bitmap)
+{
+    return bitmap && backend->frameMemory ? backend->frameMemory(bitmap) : nullptr;
+}

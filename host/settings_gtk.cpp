@@ -200,8 +200,9 @@ static void previewRequestClose()
 {
 }
 
-static const PresentBackend kPreviewPresent = {previewSetUp, previewMakeBitmap, previewUpload, previewBlit,
-                                               previewFlip,  previewFreeBitmap, previewPace,   previewRequestClose};
+static const PresentBackend kPreviewPresent = {previewSetUp, previewMakeBitmap,   previewUpload,
+                                               previewBlit,  previewFlip,         previewFreeBitmap,
+                                               previewPace,  previewRequestClose, nullptr};
 
 static void stopPreview()
 {
