@@ -61,12 +61,12 @@ struct RecordedBitmap {
     uint64_t serial;
 };
 
-// The floor of a paced row measured in this run: the seconds of floor a frame shown, summed over
-// the row's repetitions, which the saver's row of the same arguments is put over.
+// The floor of a paced row measured in this run: the seconds of floor a frame shown, the least of
+// the row's repetitions (the least disturbed, as the chain's floor takes its best batch), which the
+// saver's row of the same arguments is put over.
 struct FloorMeasure {
     std::vector<int64_t> arguments;
     double seconds;
-    int rows;
 };
 
 // The saver's pictures as the recording display took them from the render loop, and the floors
@@ -648,9 +648,9 @@ static void BM_SaverFloor(benchmark::State& state)
         reportPictures(state, begin, row.depth32 ? 4 : 2);
         FloorMeasure* measure = floorOfRow(state);
         if (!measure)
-            measure = &floorMeasures.emplace_back(FloorMeasure{rowArguments(state), 0.0, 0});
-        measure->seconds += floor / frames;
-        measure->rows++;
+            floorMeasures.push_back({rowArguments(state), floor / frames});
+        else if (floor / frames < measure->seconds)
+            measure->seconds = floor / frames;
     }
     frameMemoryFree(frameBuffer);
     if (screenBuffer)
@@ -666,7 +666,7 @@ static void BM_SaverFloor(benchmark::State& state)
 // kSaverFrames after a warm start (measurePacedRuns). Per frame shown: frame_us the wall time,
 // saver_us this program's processor time, server_us the Xvfb's; share_pct the two together as a
 // share of one core; floor_us the floor of BM_SaverFloor's row of the same arguments in this run
-// (the mean of its repetitions), and x_floor the saver and server a frame over it; without that row
+// (the least of its repetitions), and x_floor the saver and server a frame over it; without that row
 // in the run, neither.
 static void BM_SaverPaced(benchmark::State& state)
 {
@@ -683,7 +683,7 @@ static void BM_SaverPaced(benchmark::State& state)
     const double frames = static_cast<double>(kSaverFrames) * static_cast<double>(state.iterations());
     const double server = cost.server > 0.0 ? cost.server : 0.0;
     if (const FloorMeasure* measure = floorOfRow(state)) {
-        const double floorFrame = measure->seconds / measure->rows;
+        const double floorFrame = measure->seconds;
         state.counters["floor_us"] = floorFrame * 1e6;
         state.counters["x_floor"] = (cost.saver + server) / frames / floorFrame;
     } else {
