@@ -133,16 +133,19 @@ static LoopCost runLoop(const RunSetup& run, double (*serverSeconds)(), void (*s
             serverStart >= 0.0 && serverEnd >= 0.0 ? serverEnd - serverStart : -1.0};
 }
 
-// A run of kWarmFrames is taken from a run of kWarmFrames + frames of the same animation, so the
-// start (the screen cleared, the first frames put whole) is left out.
+RunSetup pacedRun(const VideoMode& screen, int64_t frames)
+{
+    return {screen, 1700000000, 60, kPacedWarmFrames + frames};
+}
+
+// A run of the warm start alone is taken from a run of it and the frames, so the start is left out.
 LoopCost measurePacedRuns(benchmark::State& state, const VideoMode& screen, int64_t frames, double (*serverSeconds)(),
                           void (*settle)())
 {
-    constexpr int64_t kWarmFrames = 120;
     LoopCost cost = {0.0, 0.0, 0.0};
     for (auto _ : state) {
-        const LoopCost warm = runLoop({screen, 1700000000, 60, kWarmFrames}, serverSeconds, settle);
-        const LoopCost all = runLoop({screen, 1700000000, 60, kWarmFrames + frames}, serverSeconds, settle);
+        const LoopCost warm = runLoop(pacedRun(screen, 0), serverSeconds, settle);
+        const LoopCost all = runLoop(pacedRun(screen, frames), serverSeconds, settle);
         cost = {cost.wall + all.wall - warm.wall, cost.saver + all.saver - warm.saver,
                 warm.server < 0.0 || all.server < 0.0 ? -1.0 : cost.server + all.server - warm.server};
     }

@@ -32,6 +32,11 @@ struct LoopCost {
     double wall, saver, server;
 };
 
+// The paced runs' animation: a warm start of kPacedWarmFrames that the measures leave out (the
+// screen cleared, the first frames put whole), then frames more, at 60 frames a simulated second.
+constexpr int64_t kPacedWarmFrames = 120;
+RunSetup pacedRun(const VideoMode& screen, int64_t frames);
+
 double threadSeconds(); // this thread's processor time so far
 // Each iteration's run of frames after a warm start left out, settle waiting for the server;
 // frame_us, saver_us, server_us and share_pct a frame.

@@ -3,7 +3,8 @@
 // backend's showing of a frame of a morph (the changed pixels sent, the server done) at quality 40
 // and 300 beside its drawing and beside the bytes that truly changed, a plain copy of the frame's
 // bytes, the frame-rate overlay's share of a flip, and the real render loop on the window, at pixel
-// size 1 and, on the 4K screen, 2.
+// size 1 and, on the 4K screen, 2; and the saver paced as a user has it beside its floor, the
+// writes, wake-ups and chain its pictures cannot do without, measured in the same run.
 // It uses the display $DISPLAY names, or starts an Xvfb of its own with a 24-bit and a 16-bit screen.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -23,8 +25,13 @@
 #include <vector>
 
 #include "display/bands.h"
+#include "display/memory.h"
+#include "display/monotonic_posix.h"
+#include "display/pacing.h"
 #include "display/present.h"
 #include "display/present_x11.h"
+#include "display/xconn_x11.h"
+#include "engine/frame.h"
 #include "engine/render.h"
 #include "host/fps_x11.h"
 #include "settings/pixelsize.h"
@@ -35,6 +42,44 @@
 // The display the showing rows use, and the Xvfb this program started for it, if any.
 static Display* benchDisplay = nullptr; // null when there is none: the rows that need it are skipped
 static pid_t xvfbProcess = 0;           // the Xvfb started here, ended at exit
+
+// The frames of the paced rows, after the warm start of each run.
+constexpr int64_t kSaverFrames = 1200;
+
+// One step of a run of the render loop as the recording display saw it, in the loop's order: a
+// frame shown, with the elements of the drawing area whose value it changed, or a pacing wait.
+struct FloorStep {
+    int64_t shownBefore; // the frames shown before the step
+    bool wait;           // a pacing wait; else a frame
+    bool drawn;          // a frame the engine drew, not one that shows the picture again
+    int quietFrames;     // a wait's frames that show the picture again, waited out in it
+    size_t first, count; // a frame's changed elements: its entries of floorElements and floorValues
+    int64_t lit;         // a frame's elements that are not black
+};
+
+// A bitmap of the recording display: what it holds, element by element, how many of them are not
+// black, and the engine's serial of that.
+struct RecordedBitmap {
+    std::vector<uint32_t> held;
+    int pixelBytes;
+    int64_t lit;
+    uint64_t serial;
+};
+
+// The floor of a paced row measured in this run: the seconds of floor a frame shown, the least of
+// the row's repetitions (the least disturbed, as the chain's floor takes its best batch), which the
+// saver's row of the same arguments is put over.
+struct FloorMeasure {
+    std::vector<int64_t> arguments;
+    double seconds;
+};
+
+// The saver's pictures as the recording display took them from the render loop, and the floors
+// measured from them.
+static std::vector<FloorStep> floorSteps;       // the run's steps
+static std::vector<uint32_t> floorElements;     // each frame's changed elements, in the order of their addresses
+static std::vector<uint32_t> floorValues;       // the value of each in its frame
+static std::vector<FloorMeasure> floorMeasures; // the floors so far, one a row's arguments
 
 static void openBenchDisplay()
 {
@@ -394,46 +439,383 @@ static void serverDone()
     XSync(benchDisplay, False);
 }
 
+// The recording display: the render loop's frames taken into a copy of each bitmap, the elements
+// whose value each frame changed listed, and every frame and wait kept as a step. It reads only the
+// engine's record of each frame (a frame it cannot follow is compared whole), whatever the X
+// backend makes of it, and it waits for nothing: the quiet frames come due at once.
+static uint32_t elementValue(const void* pixels, int pixelBytes, size_t element)
+{
+    return pixelBytes == 4 ? static_cast<const uint32_t*>(pixels)[element]
+                           : static_cast<const uint16_t*>(pixels)[element];
+}
+
+static void recordSetUp(const PresentSetup&)
+{
+}
+
+static void* recordMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits)
+{
+    const size_t elements = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
+    auto* bitmap = new RecordedBitmap{std::vector<uint32_t>(elements, 0), bitsPerPixel == 32 ? 4 : 2, 0, 0};
+    for (size_t e = 0; initialBits && e < elements; e++) {
+        bitmap->held[e] = elementValue(initialBits, bitmap->pixelBytes, e);
+        bitmap->lit += bitmap->held[e] != 0;
+    }
+    return bitmap;
+}
+
+// An element whose value differs from the bitmap's is listed and taken; one listed again is then equal.
+static void takeElement(RecordedBitmap& bitmap, const void* pixels, size_t element)
+{
+    const uint32_t value = elementValue(pixels, bitmap.pixelBytes, element);
+    if (value != bitmap.held[element]) {
+        bitmap.lit += (value != 0) - (bitmap.held[element] != 0);
+        bitmap.held[element] = value;
+        floorElements.push_back(static_cast<uint32_t>(element));
+    }
+}
+
+static void takeListed(RecordedBitmap& bitmap, const void* pixels, const int32_t* listed, int32_t count,
+                       size_t elements)
+{
+    for (int32_t i = 0; listed && i < count; i++) {
+        if (listed[i] >= 0 && static_cast<size_t>(listed[i]) < elements)
+            takeElement(bitmap, pixels, static_cast<size_t>(listed[i]));
+    }
+}
+
+static void recordUpload(void* handle, const PresentFrame& frame)
+{
+    RecordedBitmap& bitmap = *static_cast<RecordedBitmap*>(handle);
+    const FrameChange change = presentChangeSince(frame, bitmap.serial);
+    FloorStep step = {framesShown, false, change != FrameUnchanged, 0, floorElements.size(), 0, 0};
+    const size_t taken = frame.byteCount > 0 ? static_cast<size_t>(frame.byteCount) / bitmap.pixelBytes : 0;
+    const size_t elements = std::min(bitmap.held.size(), taken);
+    if (change == FrameListed) {
+        takeListed(bitmap, frame.pixels, frame.cleared, frame.clearedCount, elements);
+        takeListed(bitmap, frame.pixels, frame.stored, frame.storedCount, elements);
+    } else if (change == FrameUnknown) {
+        for (size_t e = 0; e < elements; e++)
+            takeElement(bitmap, frame.pixels, e);
+    }
+    bitmap.serial = frame.serial;
+    std::sort(floorElements.begin() + static_cast<std::ptrdiff_t>(step.first), floorElements.end());
+    for (size_t i = step.first; i < floorElements.size(); i++)
+        floorValues.push_back(bitmap.held[floorElements[i]]);
+    step.count = floorElements.size() - step.first;
+    step.lit = bitmap.lit;
+    floorSteps.push_back(step);
+}
+
+static void recordBlit(void*, int, int, int, int)
+{
+}
+
+static void recordNothing()
+{
+}
+
+static void recordFreeBitmap(void* bitmap)
+{
+    delete static_cast<RecordedBitmap*>(bitmap);
+}
+
+static int recordSleep(int quietFrames)
+{
+    floorSteps.push_back({framesShown, true, false, quietFrames, 0, 0, 0});
+    return quietFrames;
+}
+
+static const PresentBackend recordPresent = {recordSetUp, recordMakeBitmap, recordUpload,
+                                             recordBlit,  recordNothing,    recordFreeBitmap,
+                                             recordSleep, recordNothing,    nullptr};
+
+// The paced run of the row's screen and settings on the recording display; the X backend in force again after.
+static void recordPictures(const ShownScreen& shown, bool depth32, int64_t delay)
+{
+    floorSteps.clear();
+    floorElements.clear();
+    floorValues.clear();
+    presentUse(recordPresent);
+    presentSetUp({shown, delay, -1, nullptr});
+    setUpRun(pacedRun({static_cast<int16_t>(shown.frameWidth), static_cast<int16_t>(shown.frameHeight),
+                       static_cast<int16_t>(depth32 ? 32 : 16)},
+                      kSaverFrames));
+    renderThreadMain(nullptr);
+    presentUse(x11Present);
+}
+
+// The server's copy of the screen: memory in pages of 4 KiB, which the kernel is told not to join
+// into huge ones, every page touched; null when refused.
+static void* smallPageAlloc(size_t bytes)
+{
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+    madvise(memory, bytes, MADV_NOHUGEPAGE);
+    std::memset(memory, 0, bytes);
+    return memory;
+}
+
+// Where the drawing area's elements land on the screen: the first one's place, the step from one
+// of its rows to the next, and the pixel size's blocks.
+struct ScreenBlocks {
+    size_t origin, rowStep, screenWidth, areaWidth;
+    int size;
+};
+
+// A picture's changed elements written into the saver's frame buffer.
+template <typename Pixel>
+static void writeFrameBuffer(void* buffer, const uint32_t* elements, const uint32_t* values, size_t count)
+{
+    Pixel* pixels = static_cast<Pixel*>(buffer);
+    for (size_t i = 0; i < count; i++)
+        pixels[elements[i]] = static_cast<Pixel>(values[i]);
+    benchmark::ClobberMemory();
+}
+
+// The same into the screen's copy, each a block of the pixel size at its place. The elements come
+// in order, so the row of each is found by counting rows, not by dividing.
+template <typename Pixel>
+static void writeScreenBuffer(void* buffer, const ScreenBlocks& blocks, const uint32_t* elements,
+                              const uint32_t* values, size_t count)
+{
+    Pixel* screen = static_cast<Pixel*>(buffer);
+    size_t rowStart = 0, rowEnd = blocks.areaWidth, rowOrigin = blocks.origin;
+    for (size_t i = 0; i < count; i++) {
+        while (elements[i] >= rowEnd) {
+            rowStart = rowEnd;
+            rowEnd += blocks.areaWidth;
+            rowOrigin += blocks.rowStep;
+        }
+        Pixel* block = screen + rowOrigin + (elements[i] - rowStart) * static_cast<size_t>(blocks.size);
+        for (int y = 0; y < blocks.size; y++) {
+            for (int x = 0; x < blocks.size; x++)
+                block[static_cast<size_t>(y) * blocks.screenWidth + static_cast<size_t>(x)] =
+                    static_cast<Pixel>(values[i]);
+        }
+    }
+    benchmark::ClobberMemory();
+}
+
+// The floor's wait until a monotonic time, as the X backend's pacing waits, with no connection to
+// watch and nothing to end it early.
+static bool floorWaitUntil(int64_t until)
+{
+    for (int64_t left = until - monotonicMicroseconds(); left > 0; left = until - monotonicMicroseconds())
+        xconnWait(nullptr, -1, left);
+    return false;
+}
+
+// The cache lines of the frame buffer a picture's writes touch.
+static int64_t touchedLines(const uint32_t* elements, size_t count, int pixelBytes)
+{
+    int64_t lines = 0;
+    size_t last = SIZE_MAX;
+    for (size_t i = 0; i < count; i++) {
+        const size_t line = static_cast<size_t>(elements[i]) * static_cast<size_t>(pixelBytes) / 64;
+        lines += line != last;
+        last = line;
+    }
+    return lines;
+}
+
+// What the replays of a row cost, summed over them.
+struct FloorCost {
+    int64_t frames, pictures, waits, changed;
+    double frameWrites, screenWrites, processor, wall;
+};
+
+// One replay of the recorded steps from begin at the pace of delay: the pacing waits as the saver's,
+// and each new picture's writes into the two buffers.
+template <typename Pixel>
+static void replayPictures(size_t begin, int64_t delay, void* frameBuffer, void* screenBuffer,
+                           const ScreenBlocks& blocks, FloorCost& cost)
+{
+    PaceClock clock = {-1, 0, 0};
+    const double processorStart = threadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t s = begin; s < floorSteps.size(); s++) {
+        const FloorStep& step = floorSteps[s];
+        if (step.wait) {
+            paceFrame(clock, monotonicMicroseconds, floorWaitUntil, delay, step.quietFrames, false);
+            cost.waits++;
+            continue;
+        }
+        cost.frames++;
+        if (!step.drawn)
+            continue;
+        const uint32_t* elements = floorElements.data() + step.first;
+        const uint32_t* values = floorValues.data() + step.first;
+        const auto writeStart = std::chrono::steady_clock::now();
+        writeFrameBuffer<Pixel>(frameBuffer, elements, values, step.count);
+        const auto frameDone = std::chrono::steady_clock::now();
+        writeScreenBuffer<Pixel>(screenBuffer, blocks, elements, values, step.count);
+        const auto screenDone = std::chrono::steady_clock::now();
+        cost.frameWrites += std::chrono::duration<double>(frameDone - writeStart).count();
+        cost.screenWrites += std::chrono::duration<double>(screenDone - frameDone).count();
+        cost.pictures++;
+        cost.changed += static_cast<int64_t>(step.count);
+    }
+    cost.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.processor += threadSeconds() - processorStart;
+}
+
+// The recorded pictures from begin on: lit_px and lines, the pixels not black and the frame
+// buffer's cache lines written, each a picture.
+static void reportPictures(benchmark::State& state, size_t begin, int pixelBytes)
+{
+    int64_t pictures = 0, lit = 0, lines = 0;
+    for (size_t s = begin; s < floorSteps.size(); s++) {
+        const FloorStep& step = floorSteps[s];
+        if (!step.wait && step.drawn) {
+            pictures++;
+            lit += step.lit;
+            lines += touchedLines(floorElements.data() + step.first, step.count, pixelBytes);
+        }
+    }
+    const double drawn = pictures > 0 ? static_cast<double>(pictures) : 1.0;
+    state.counters["lit_px"] = static_cast<double>(lit) / drawn;
+    state.counters["lines"] = static_cast<double>(lines) / drawn;
+}
+
+// The row's arguments, which a floor is kept under.
+static std::vector<int64_t> rowArguments(const benchmark::State& state)
+{
+    return {state.range(0), state.range(1), state.range(2), state.range(3), state.range(4), state.range(5)};
+}
+
+static FloorMeasure* floorOfRow(const benchmark::State& state)
+{
+    const std::vector<int64_t> arguments = rowArguments(state);
+    for (FloorMeasure& measure : floorMeasures) {
+        if (measure.arguments == arguments)
+            return &measure;
+    }
+    return nullptr;
+}
+
+// The floor of the saver paced as a user runs it, from its own pictures: the render loop's frames
+// of BM_SaverPaced's row (the same animation, settings, clock and pace) recorded first, then, in the
+// time of the run, only what a new picture must do: its changed pixels written into two buffers
+// that have gone cold since the picture before, the saver's frame buffer (on huge pages, as the
+// saver has it) and a copy of the screen on pages of 4 KiB standing for the server's (each pixel a
+// block at a pixel size above 1), with the saver's pacing waits between, one wake-up a wait, and the
+// chain's latency floor for the picture's points (BM_ChainFloor's floor a point, this run's).
+// floor_us is all that a frame shown, floor_pct as a share of a core (paced rows); pictures_s the
+// new pictures a second, changed_px the pixels a picture changes; saver_write_us and
+// server_write_us the writes into each buffer a picture, chain_us the chain's, wake_us the
+// processor time of a wait beside the writes (paced rows). BM_SaverPaced of the same arguments,
+// next, is put over this row's floor_us.
+static void BM_SaverFloor(benchmark::State& state)
+{
+    const ScreenRow row = screenRow(state);
+    const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, static_cast<int>(state.range(4)));
+    const int64_t delay = state.range(5);
+    const double chainPerPoint = floorSeconds() / benchPoints();
+    saverSettings = SaverSettings();
+    const double chainPicture = chainPerPoint * plotPointCount();
+    recordPictures(shown, row.depth32, delay);
+    const size_t screenBytes =
+        static_cast<size_t>(shown.width) * shown.height * static_cast<size_t>(row.depth32 ? 4 : 2);
+    void* frameBuffer = frameMemoryAlloc(static_cast<size_t>(frameBytes));
+    void* screenBuffer = smallPageAlloc(screenBytes);
+    size_t begin = 0;
+    while (begin < floorSteps.size() && floorSteps[begin].shownBefore < kPacedWarmFrames)
+        begin++;
+    if (!frameBuffer || !screenBuffer || begin == floorSteps.size())
+        state.SkipWithError("no room for the buffers, or no frames after the warm start");
+    const size_t width = static_cast<size_t>(shown.width);
+    const ScreenBlocks blocks = {(static_cast<size_t>(shown.top) + static_cast<size_t>(drawTop) * shown.size) * width
+                                     + static_cast<size_t>(shown.left) + static_cast<size_t>(drawLeft) * shown.size,
+                                 width * static_cast<size_t>(shown.size), width, static_cast<size_t>(drawArea.width),
+                                 shown.size};
+    FloorCost cost = {0, 0, 0, 0, 0.0, 0.0, 0.0, 0.0};
+    for (auto _ : state) {
+        if (row.depth32)
+            replayPictures<uint32_t>(begin, delay, frameBuffer, screenBuffer, blocks, cost);
+        else
+            replayPictures<uint16_t>(begin, delay, frameBuffer, screenBuffer, blocks, cost);
+    }
+    if (cost.frames > 0) {
+        const double floor = cost.processor + chainPicture * static_cast<double>(cost.pictures);
+        const double frames = static_cast<double>(cost.frames);
+        const double drawn = cost.pictures > 0 ? static_cast<double>(cost.pictures) : 1.0;
+        state.counters["frame_us"] = cost.wall / frames * 1e6;
+        state.counters["floor_us"] = floor / frames * 1e6;
+        state.counters["pictures_s"] = static_cast<double>(cost.pictures) / cost.wall;
+        state.counters["changed_px"] = static_cast<double>(cost.changed) / drawn;
+        state.counters["saver_write_us"] = cost.frameWrites / drawn * 1e6;
+        state.counters["server_write_us"] = cost.screenWrites / drawn * 1e6;
+        state.counters["chain_us"] = chainPicture * 1e6;
+        if (delay > 0 && cost.waits > 0) {
+            state.counters["floor_pct"] = floor / cost.wall * 100.0;
+            state.counters["wake_us"] =
+                (cost.processor - cost.frameWrites - cost.screenWrites) / static_cast<double>(cost.waits) * 1e6;
+        }
+        reportPictures(state, begin, row.depth32 ? 4 : 2);
+        FloorMeasure* measure = floorOfRow(state);
+        if (!measure)
+            floorMeasures.push_back({rowArguments(state), floor / frames});
+        else if (floor / frames < measure->seconds)
+            measure->seconds = floor / frames;
+    }
+    frameMemoryFree(frameBuffer);
+    if (screenBuffer)
+        munmap(screenBuffer, screenBytes);
+    floorSteps = {};
+    floorElements = {};
+    floorValues = {};
+    endBenchAnimation();
+}
+
 // The saver as a user runs it: the default settings on the window of the row's screen at a pixel
 // size, paced by the delay in microseconds (the saver's default, or 0 for frames back to back),
-// kSaverFrames after a warm start (measurePacedRuns). Per frame shown: frame_us
-// the wall time, saver_us this program's processor time, server_us the Xvfb's; share_pct the two
-// together as a share of one core; floor_us the latency floor of the chain for one frame's points,
-// and x_floor the saver and server a frame over it.
+// kSaverFrames after a warm start (measurePacedRuns). Per frame shown: frame_us the wall time,
+// saver_us this program's processor time, server_us the Xvfb's; share_pct the two together as a
+// share of one core; floor_us the floor of BM_SaverFloor's row of the same arguments in this run
+// (the least of its repetitions), and x_floor the saver and server a frame over it; without that row
+// in the run, neither.
 static void BM_SaverPaced(benchmark::State& state)
 {
-    constexpr int64_t kSaverFrames = 1200;
     const ScreenRow row = screenRow(state);
     const Window window = openBenchWindow(state, row);
     if (!window)
         return;
     const ShownScreen shown = shownScreen(row.screenWidth, row.screenHeight, static_cast<int>(state.range(4)));
     presentSetUp({shown, state.range(5), -1, nullptr});
-    const double floorPerPoint = floorSeconds() / benchPoints();
     saverSettings = SaverSettings();
-    const double floorFrame = floorPerPoint * plotPointCount();
     const VideoMode screen = {static_cast<int16_t>(shown.frameWidth), static_cast<int16_t>(shown.frameHeight),
                               static_cast<int16_t>(row.depth32 ? 32 : 16)};
     const LoopCost cost = measurePacedRuns(state, screen, kSaverFrames, serverSeconds, serverDone);
     const double frames = static_cast<double>(kSaverFrames) * static_cast<double>(state.iterations());
     const double server = cost.server > 0.0 ? cost.server : 0.0;
-    state.counters["floor_us"] = floorFrame * 1e6;
-    state.counters["x_floor"] = (cost.saver + server) / frames / floorFrame;
+    if (const FloorMeasure* measure = floorOfRow(state)) {
+        const double floorFrame = measure->seconds;
+        state.counters["floor_us"] = floorFrame * 1e6;
+        state.counters["x_floor"] = (cost.saver + server) / frames / floorFrame;
+    } else {
+        state.SetLabel("no BM_SaverFloor row of these arguments in this run");
+    }
     endBenchAnimation();
     presentSetUp({shownScreen(row.screenWidth, row.screenHeight, 1), 0, -1, nullptr});
     closeBenchWindow(window);
 }
 
 // Full HD and 4K at 32 bits and the default zoom, and 4K at pixel size 2, each paced as the saver's
-// default and back to back.
-static void pacedSizes(benchmark::internal::Benchmark* bench)
+// default and back to back; each saver's row just after the floor's row of the same arguments, so
+// that the two are measured seconds apart.
+static void registerPacedRows()
 {
+    const std::vector<int64_t> screens[] = {{1920, 1080, 80, 32, 1}, {3840, 2160, 80, 32, 1}, {3840, 2160, 80, 32, 2}};
     for (const int64_t delay : {int64_t{16667}, int64_t{0}}) {
-        bench->Args({1920, 1080, 80, 32, 1, delay});
-        bench->Args({3840, 2160, 80, 32, 1, delay});
-        bench->Args({3840, 2160, 80, 32, 2, delay});
+        for (std::vector<int64_t> arguments : screens) {
+            arguments.push_back(delay);
+            for (benchmark::internal::Benchmark* bench : {benchmark::RegisterBenchmark("BM_SaverFloor", BM_SaverFloor),
+                                                          benchmark::RegisterBenchmark("BM_SaverPaced", BM_SaverPaced)})
+                bench->Args(arguments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        }
     }
-    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
 
 // The 4K screen at pixel size 2, both depths, zoom 80 and 100.
@@ -453,7 +835,6 @@ BENCHMARK(BM_Overlay)->Apply(screenSizes);
 BENCHMARK(BM_PointOrPut)->Args({1920, 1080, 100, 32})->Args({3840, 2160, 100, 32})->UseRealTime();
 BENCHMARK(BM_Saver)->Apply(screenSizes)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaverScaled)->Apply(scaledSizes);
-BENCHMARK(BM_SaverPaced)->Apply(pacedSizes);
 
 int main(int argc, char** argv)
 {
@@ -462,6 +843,7 @@ int main(int argc, char** argv)
         return 1;
     presentUse(x11Present);
     openBenchDisplay();
+    registerPacedRows();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (benchDisplay)
