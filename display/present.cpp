@@ -64,8 +64,3 @@ void presentRequestClose()
 {
     backend->requestClose();
 }
-
-void* presentFrameMemory(void* bitmap)
-{
-    return bitmap && backend->frameMemory ? backend->frameMemory(bitmap) : nullptr;
-}

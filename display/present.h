@@ -66,7 +66,6 @@ struct PresentBackend {
     void (*freeBitmap)(void* bitmap);                                // releases a bitmap
     int (*sleep)(int quietFrames);                                   // the pacing between frames, as presentSleep
     void (*requestClose)();                                          // the render thread's last act
-    void* (*frameMemory)(void* bitmap); // the bitmap's own pixels to draw frames in, as frameMemory says; null for none
 };
 
 void presentUse(const PresentBackend& backend); // the display the seam's calls go to from here on
@@ -84,8 +83,3 @@ void presentFlip();                   // shows the back buffer, waiting until th
 void presentFreeBitmap(void* bitmap); // releases a bitmap from presentMakeBitmap
 int presentSleep(int quietFrames);    // the pacing once per frame, and the quiet frames after it that came due
 void presentRequestClose();           // asks the saver window to close; the render thread's last act
-// Where the display lets the engine draw its frames straight into a bitmap's own pixels (rows of the
-// bitmap's width, zeroed, its depth), so that an upload of them copies nothing: those pixels,
-// theirs until the bitmap is freed, which the display never reads while the engine draws (from the
-// end of one pacing to the next upload); else null, and frames are uploaded from the engine's own.
-void* presentFrameMemory(void* bitmap);

@@ -7,7 +7,6 @@ int32_t nullPresentCloses = 0;                          // close requests so far
 void (*nullPresentOnUpload)(const PresentFrame& frame); // the tool's or test's frame sink
 int32_t nullPresentSleeps = 0;                          // sleeps so far
 bool nullPresentPacedByClock = false;                   // sleeps wait out the quiet frames they are told of
-void* nullPresentFrameMemory = nullptr;                 // the bitmaps' own pixels, where a test gives them
 
 static char nullBitmapToken; // what every bitmap handle points at; the backend keeps no pixels
 
@@ -54,10 +53,4 @@ static void requestClose()
     nullPresentCloses++;
 }
 
-// The pixels a test gave, for the frame bitmap.
-static void* frameMemory(void*)
-{
-    return nullPresentFrameMemory;
-}
-
-const PresentBackend nullPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose, frameMemory};
+const PresentBackend nullPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

@@ -9,6 +9,5 @@ extern const PresentBackend nullPresent; // the headless display's table, in for
 extern int32_t nullPresentFlips;         // flips so far (the screen clear makes the first two)
 extern int32_t nullPresentCloses;        // close requests so far
 extern void (*nullPresentOnUpload)(const PresentFrame& frame); // called on each upload, or null
-extern void* nullPresentFrameMemory; // zeroed pixels a test lets the engine draw its frames in, or null
-extern int32_t nullPresentSleeps;    // pacing sleeps so far
+extern int32_t nullPresentSleeps;                              // pacing sleeps so far
 extern bool nullPresentPacedByClock; // presentSleep takes the quiet frames it is told of, as X does; else none

@@ -642,4 +642,4 @@ static void requestClose()
 {
 }
 
-const PresentBackend waylandPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose, nullptr};
+const PresentBackend waylandPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};

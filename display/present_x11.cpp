@@ -66,7 +66,6 @@ struct X11Bitmap {
     XShmSegmentInfo segment;
     bool shared;           // image lives in segment
     bool pending;          // a shared put is in flight; the image must not be touched
-    bool framesDrawnIn;    // the engine draws its frames straight into the image, which is then never stale
     ChangeTracker changes; // what the uploads and puts must copy
     PointPlan points;      // the pixels the last upload changed, and how they are drawn
     FrameGroups groups;    // the last upload's stores as the engine grouped them; the plan then lists the rest
@@ -465,7 +464,7 @@ static void upload(void* handle, const PresentFrame& frame)
                 for (int band = part.top / kBandRows; band * kBandRows < part.bottom; band++)
                     bitmap->stale[band] = spanHull(bitmap->stale[band], {part.left, part.right});
             }
-            bitmap->anyStale = !bitmap->framesDrawnIn && (bitmap->anyStale || count > 0);
+            bitmap->anyStale = bitmap->anyStale || count > 0;
             bitmap->lastFrame = source;
             const uint16_t* map = pixelMap.empty() ? nullptr : pixelMap.data();
             // The stores come grouped by value where the engine knows each one's value: only the
@@ -499,8 +498,6 @@ static void upload(void* handle, const PresentFrame& frame)
         count = changesToUpload(changes, 0);
         parts = changes.parts;
     }
-    if (source == bitmap->image->data)
-        return;
     for (int i = 0; i < count; i++)
         copyPart(bitmap, source, parts[i]);
 }
@@ -729,31 +726,9 @@ static bool waitUntil(int64_t until)
     return stopped;
 }
 
-// The pacing, and then the shared puts from images the engine draws in settled, as the frame after
-// it may draw at once.
 static int pace(int quietFrames)
 {
-    const int due =
-        paceFrame(pacing, monotonicMicroseconds, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
-    for (X11Bitmap* bitmap : liveBitmaps) {
-        if (bitmap->framesDrawnIn)
-            waitIdle(bitmap);
-    }
-    return due;
-}
-
-// The image itself where it holds the frame's pixels as they are: pixel size 1, the engine's pixels
-// the visual's, rows of the frame's width. A plain image is read only while a put is made.
-static void* frameMemory(void* handle)
-{
-    X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
-    const XImage* image = bitmap->image;
-    if (runSetup.shown.size != 1 || !pixelMap.empty()
-        || image->bytes_per_line != static_cast<int>(bitmap->changes.width * (plotterBits / 8)))
-        return nullptr;
-    waitIdle(bitmap);
-    bitmap->framesDrawnIn = true;
-    return image->data;
+    return paceFrame(pacing, monotonicMicroseconds, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.
@@ -761,5 +736,4 @@ static void requestClose()
 {
 }
 
-const PresentBackend x11Present = {setUp,      makeBitmap, upload,       blit,       flushFrame,
-                                   freeBitmap, pace,       requestClose, frameMemory};
+const PresentBackend x11Present = {setUp, makeBitmap, upload, blit, flushFrame, freeBitmap, pace, requestClose};

@@ -271,12 +271,6 @@ uint32_t renderThreadMain(void*)
     void* pixels = frameMemoryAlloc(elements * (depth32 ? 4 : 2));
     const bool points = plotReserve(plotPointCount());
     void* frameBitmap = pixels ? presentMakeBitmap(drawArea.width, drawArea.height, bitsPerPixel, pixels) : nullptr;
-    // Where the display lets the frames be drawn straight into the bitmap, they are, and uploads copy nothing.
-    void* const ownPixels = pixels;
-    if (void* shown = presentFrameMemory(frameBitmap)) {
-        frameMemoryFree(ownPixels);
-        pixels = shown;
-    }
     frameHeld = false;
 
     clearScreen(screenWidth, screenHeight, bitsPerPixel);
@@ -291,8 +285,7 @@ uint32_t renderThreadMain(void*)
             showFrame(pixels, frameBitmap, depth32);
     }
 
-    if (pixels == ownPixels)
-        frameMemoryFree(pixels);
+    frameMemoryFree(pixels);
     if (points)
         plotRelease();
     if (frameBitmap)

@@ -200,9 +200,8 @@ static void previewRequestClose()
 {
 }
 
-static const PresentBackend kPreviewPresent = {previewSetUp, previewMakeBitmap,   previewUpload,
-                                               previewBlit,  previewFlip,         previewFreeBitmap,
-                                               previewPace,  previewRequestClose, nullptr};
+static const PresentBackend kPreviewPresent = {previewSetUp, previewMakeBitmap, previewUpload, previewBlit,
+                                               previewFlip,  previewFreeBitmap, previewPace,   previewRequestClose};
 
 static void stopPreview()
 {

@@ -62,7 +62,6 @@ protected:
     {
         nullPresentOnUpload = nullptr;
         nullPresentPacedByClock = false;
-        nullPresentFrameMemory = nullptr;
         setUpRun(RunSetup{});
         saverSettings = SaverSettings();
         colourSigns = {1, 1, 1};
@@ -176,22 +175,6 @@ TEST_F(Render, NoFrameWhenStoppedBeforeTheFirst)
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(uploads, 1); // the black screen only
     EXPECT_EQ(nullPresentFlips, 2);
-}
-
-// Where the display lets the engine draw straight into a bitmap's pixels, the frames are drawn there
-// and are the same, and the engine never frees what is the display's.
-TEST_F(Render, FramesDrawnInTheDisplaysPixelsAreTheSame)
-{
-    run(24);
-    const std::vector<Shown> own = shown;
-    std::vector<uint32_t> pixels(64 * 48, 0);
-    nullPresentFrameMemory = pixels.data();
-    run(24);
-    ASSERT_EQ(shown.size(), own.size());
-    for (size_t i = 0; i < own.size(); i++)
-        EXPECT_EQ(shown[i].hash, own[i].hash) << "frame " << i;
-    EXPECT_EQ(hashBytes(pixels.data(), frameBytes), own.back().hash)
-        << "the last frame was not drawn in the display's pixels";
 }
 
 TEST_F(Render, FirstFrameUndeformedThenEveryShapeTwice)
