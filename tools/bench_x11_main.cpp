@@ -526,9 +526,8 @@ static int recordSleep(int quietFrames)
     return quietFrames;
 }
 
-static const PresentBackend recordPresent = {recordSetUp, recordMakeBitmap, recordUpload,
-                                             recordBlit,  recordNothing,    recordFreeBitmap,
-                                             recordSleep, recordNothing,    nullptr};
+static const PresentBackend recordPresent = {recordSetUp,   recordMakeBitmap, recordUpload, recordBlit,
+                                             recordNothing, recordFreeBitmap, recordSleep,  recordNothing};
 
 // The paced run of the row's screen and settings on the recording display; the X backend in force again after.
 static void recordPictures(const ShownScreen& shown, bool depth32, int64_t delay)
