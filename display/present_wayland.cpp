@@ -82,7 +82,8 @@ static bool callbackPending = false;         // the last commit's frame callback
 static wl_callback* frameCallback = nullptr; // that callback, destroyed when it comes back or at the end
 static wl_event_queue* replyQueue = nullptr; // where the buffers' releases and the frame callbacks come
 static bool connectionFailed = false;        // reading the connection failed: the host ends the run
-static PaceClock pacing = {-1, 0, 0};        // when the current frame began and how long the last wait took
+// When the current frame began and how long the last wait took.
+static PaceClock pacing = {monotonicMicroseconds, -1, 0, 0};
 
 // The overlay the host's flip hook hands over: drawn over the bottom-left corner of every commit.
 static const uint32_t* overlay = nullptr; // rows of overlayWidth pixels; null for none
@@ -589,10 +590,9 @@ void presentSurfaceOverlay(const uint32_t* pixels, int width, int height)
     overlayHeight = height;
 }
 
+// The seam's overlay hook has given the box for this picture, if any: the picture waits for its commit.
 static void flip()
 {
-    if (runSetup.onFlip)
-        runSetup.onFlip(runSetup.shown, monotonicMicroseconds(), pacing.lastWait);
     framePending = true;
     commit();
 }
@@ -634,7 +634,7 @@ static bool waitUntil(int64_t until)
 
 static int pace(int quietFrames)
 {
-    return paceFrame(pacing, monotonicMicroseconds, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
+    return paceFrame(pacing, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
 }
 
 // The surface is the host's; nothing to do here, the host ends its own loop.
@@ -642,4 +642,4 @@ static void requestClose()
 {
 }
 
-const PresentBackend waylandPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend waylandPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose, &pacing};
