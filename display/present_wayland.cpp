@@ -17,7 +17,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,9 +45,6 @@ struct WaylandBuffer {
 constexpr int kAhead = 48;
 
 constexpr int64_t kLongestUnread = 50000; // microseconds the pacing leaves the connection unread at most
-
-// An empty span that a column grows with a minimum and a maximum alone.
-constexpr ColumnSpan kNoColumns = {INT_MAX, INT_MIN};
 
 // What changed on the screen between two commits: the screen's elements while they are listed and
 // fit, else per band the columns that can differ (kept in either case, for the damage).
@@ -320,17 +316,9 @@ static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t
 // same size (whose lists or parts then bring the rest).
 static void catchUpStale(WaylandBitmap* bitmap, const uint32_t* frame)
 {
-    if (!bitmap->anyStale)
-        return;
     const int width = bitmap->changes.width, height = bitmap->changes.height;
-    for (int band = 0; band < bandCount(height); band++) {
-        ColumnSpan& stale = bitmap->stale[band];
-        if (stale.first < stale.end)
-            copyPart(bitmap->pixels, frame, width,
-                     {stale.first, band * kBandRows, stale.end, std::min(height, (band + 1) * kBandRows)});
-        stale = kNoColumns;
-    }
-    bitmap->anyStale = false;
+    changesCatchUpStale(bitmap->stale, bitmap->anyStale, height, height,
+                        [bitmap, frame, width](const BandRect& part) { copyPart(bitmap->pixels, frame, width, part); });
 }
 
 static void upload(void* handle, const PresentFrame& frame)

@@ -409,18 +409,8 @@ static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
 // left as it is, as a short upload leaves it.
 static void catchUpStale(X11Bitmap* bitmap, const char* frame, int rows)
 {
-    if (!bitmap->anyStale)
-        return;
-    const int height = bitmap->changes.height;
-    for (int band = 0; band < bandCount(height); band++) {
-        ColumnSpan& stale = bitmap->stale[band];
-        const int top = band * kBandRows;
-        const int bottom = top + kBandRows < rows ? top + kBandRows : rows;
-        if (stale.first < stale.end && top < bottom)
-            copyPart(bitmap, frame, {stale.first, top, stale.end, bottom});
-        stale = {0, 0};
-    }
-    bitmap->anyStale = false;
+    changesCatchUpStale(bitmap->stale, bitmap->anyStale, bitmap->changes.height, rows,
+                        [bitmap, frame](const BandRect& part) { copyPart(bitmap, frame, part); });
 }
 
 static void upload(void* handle, const PresentFrame& frame)
