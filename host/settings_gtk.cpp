@@ -571,8 +571,9 @@ int runSettingsGtk(const SaverOptions& options, const SaverSettings& settings, i
     int64_t stored = 0;
     loadedIdle = editedIdle = keyFileIdleSeconds(keyPath.c_str(), stored, unread) ? stored : 0;
     g_set_prgname(kSettingsAppId);
+    // GDK's names of its backends for the display --platform asked for.
     if (options.platform != PlatformAutomatic)
-        gdk_set_allowed_backends(platformName(options.platform));
+        gdk_set_allowed_backends(options.platform == PlatformWayland ? "wayland" : "x11");
     if (!options.display.empty())
         g_setenv("DISPLAY", options.display.c_str(), TRUE);
     if (!gtk_init_check()) {
