@@ -2,6 +2,7 @@
 // uploads and blits rest on. A frame is mostly black, so only its lit columns need to move.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,9 @@ struct ColumnSpan {
     int first;
     int end;
 };
+
+// An empty span that a column grows with a minimum and a maximum alone.
+constexpr ColumnSpan kNoColumns = {INT_MAX, INT_MIN};
 
 // A rectangle of a frame: columns left..right-1, rows top..bottom-1.
 struct BandRect {

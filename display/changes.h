@@ -46,3 +46,23 @@ void changesUnknown(ChangeTracker& changes, const BandRect& part);
 void changesTargetUnknown(ChangeTracker& changes);
 // The parts a blit of width x height at (x, y) puts, into parts; the history moves on a blit.
 int changesToBlit(ChangeTracker& changes, int x, int y, int width, int height, int partCost);
+
+// A bitmap that takes a frame by its lists alone leaves its own copy stale, per band in stale, where
+// the frame changed, and brings those columns up to date from that frame before anything reads the
+// copy. This brings a bitmap of height rows up to date within its first rows: each band's stale
+// columns there go to copy as a part; every span is emptied (kNoColumns) and anyStale cleared, the
+// rows below left as they are, as a short upload leaves them.
+template <typename CopyPart>
+void changesCatchUpStale(ColumnSpan* stale, bool& anyStale, int height, int rows, CopyPart copy)
+{
+    if (!anyStale)
+        return;
+    for (int band = 0; band < bandCount(height); band++) {
+        const int top = band * kBandRows;
+        const int bottom = top + kBandRows < rows ? top + kBandRows : rows;
+        if (stale[band].first < stale[band].end && top < bottom)
+            copy(BandRect{stale[band].first, top, stale[band].end, bottom});
+        stale[band] = kNoColumns;
+    }
+    anyStale = false;
+}

@@ -29,13 +29,12 @@ PacedWait paceBegin(PaceClock& clock, int64_t now, int64_t delay, int quietFrame
     return pacedWait(clock.frameStart, now, delay, quietFrames);
 }
 
-int paceFrame(PaceClock& clock, int64_t (*now)(), bool (*waitUntil)(int64_t until), int64_t delay, int quietFrames,
-              bool everyFrame)
+int paceFrame(PaceClock& clock, bool (*waitUntil)(int64_t until), int64_t delay, int quietFrames, bool everyFrame)
 {
     const int quiet = everyFrame ? 0 : quietFrames;
-    const PacedWait wait = paceBegin(clock, now(), delay, quiet);
+    const PacedWait wait = paceBegin(clock, clock.now(), delay, quiet);
     waitUntil(wait.end);
-    return paceEnd(clock, wait, now(), delay, quiet);
+    return paceEnd(clock, wait, clock.now(), delay, quiet);
 }
 
 int paceEnd(PaceClock& clock, const PacedWait& wait, int64_t woken, int64_t delay, int quietFrames)

@@ -1,10 +1,12 @@
 // Owns the display in force: the seam's calls go to its table, the headless one until a program picks
-// another; and the reading of a frame's record against the serial a display holds.
+// another; the overlay's hook at each flip, for every display; and the reading of a frame's record
+// against the serial a display holds.
 #include "display/present.h"
 
 #include "display/present_null.h"
 
 static const PresentBackend* backend = &nullPresent; // where the seam's calls go
+static PresentSetup runSetup = {};                   // the run's set-up, whose overlay the flips draw
 
 void presentUse(const PresentBackend& chosen)
 {
@@ -27,6 +29,7 @@ FrameChange presentChangeSince(const PresentFrame& frame, uint64_t heldSerial)
 
 void presentSetUp(const PresentSetup& setup)
 {
+    runSetup = setup;
     backend->setUp(setup);
 }
 
@@ -47,6 +50,9 @@ void presentBlit(void* bitmap, int x, int y, int width, int height)
 
 void presentFlip()
 {
+    const PaceClock* pacing = backend->pacing;
+    if (runSetup.onFlip && pacing)
+        runSetup.onFlip(runSetup.shown, pacing->now(), pacing->lastWait);
     backend->flip();
 }
 

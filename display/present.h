@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "display/pacing.h"
 #include "settings/pixelsize.h"
 
 // The elements a plot stored, grouped by pixel value: group g is the elements grouped[first..end[g]-1],
@@ -45,8 +46,9 @@ enum FrameChange {
     FrameUnknown,   // the display must take the frame as if it knew nothing of it
 };
 
-// What a run gives the display before its first frame. The overlay's hook is called at each flip
-// before the frame goes out, with the monotonic microseconds and those the last pacing wait took.
+// What a run gives the display before its first frame. The seam calls the overlay's hook at each
+// flip before the display shows the frame, with the display's clock and how long its last pacing
+// wait took, as its PaceClock holds them.
 struct PresentSetup {
     ShownScreen shown; // the screen shown and its pixel size
     int64_t delay;     // least microseconds from one frame's start to the next; 0 for no pacing
@@ -55,7 +57,8 @@ struct PresentSetup {
 };
 
 // One display's side of the seam. A display paced by the clock also waits out, in its pacing, the
-// quiet frames after a frame (those that show the same picture again) and returns how many came due.
+// quiet frames after a frame (those that show the same picture again) and returns how many came due;
+// its flip only shows what the blits and the overlay's hook drew.
 struct PresentBackend {
     void (*setUp)(const PresentSetup& setup); // takes the next run's set-up
     void* (*makeBitmap)(int width, int height, int bitsPerPixel,
@@ -66,6 +69,9 @@ struct PresentBackend {
     void (*freeBitmap)(void* bitmap);                                // releases a bitmap
     int (*sleep)(int quietFrames);                                   // the pacing between frames, as presentSleep
     void (*requestClose)();                                          // the render thread's last act
+    // The pacing by the clock that the overlay's hook reads at each flip; null for a display that
+    // paces otherwise, which draws no overlay.
+    const PaceClock* pacing;
 };
 
 void presentUse(const PresentBackend& backend); // the display the seam's calls go to from here on
@@ -79,7 +85,7 @@ void presentSetUp(const PresentSetup& setup); // what the next run's frames are 
 void* presentMakeBitmap(int width, int height, int bitsPerPixel, const void* initialBits);
 void presentUpload(void* bitmap, const PresentFrame& frame); // copies a frame into the bitmap, as much as changed
 void presentBlit(void* bitmap, int x, int y, int width, int height); // copies the bitmap onto the back buffer at x, y
-void presentFlip();                   // shows the back buffer, waiting until the display accepts
+void presentFlip(); // the overlay's hook, then shows the back buffer, waiting until the display accepts
 void presentFreeBitmap(void* bitmap); // releases a bitmap from presentMakeBitmap
 int presentSleep(int quietFrames);    // the pacing once per frame, and the quiet frames after it that came due
 void presentRequestClose();           // asks the saver window to close; the render thread's last act

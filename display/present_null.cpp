@@ -53,4 +53,4 @@ static void requestClose()
     nullPresentCloses++;
 }
 
-const PresentBackend nullPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend nullPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose, nullptr};

@@ -17,7 +17,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,9 +45,6 @@ struct WaylandBuffer {
 constexpr int kAhead = 48;
 
 constexpr int64_t kLongestUnread = 50000; // microseconds the pacing leaves the connection unread at most
-
-// An empty span that a column grows with a minimum and a maximum alone.
-constexpr ColumnSpan kNoColumns = {INT_MAX, INT_MIN};
 
 // What changed on the screen between two commits: the screen's elements while they are listed and
 // fit, else per band the columns that can differ (kept in either case, for the damage).
@@ -82,7 +78,8 @@ static bool callbackPending = false;         // the last commit's frame callback
 static wl_callback* frameCallback = nullptr; // that callback, destroyed when it comes back or at the end
 static wl_event_queue* replyQueue = nullptr; // where the buffers' releases and the frame callbacks come
 static bool connectionFailed = false;        // reading the connection failed: the host ends the run
-static PaceClock pacing = {-1, 0, 0};        // when the current frame began and how long the last wait took
+// When the current frame began and how long the last wait took.
+static PaceClock pacing = {monotonicMicroseconds, -1, 0, 0};
 
 // The overlay the host's flip hook hands over: drawn over the bottom-left corner of every commit.
 static const uint32_t* overlay = nullptr; // rows of overlayWidth pixels; null for none
@@ -319,17 +316,9 @@ static void listElements(WaylandBitmap* bitmap, const int32_t* elements, int32_t
 // same size (whose lists or parts then bring the rest).
 static void catchUpStale(WaylandBitmap* bitmap, const uint32_t* frame)
 {
-    if (!bitmap->anyStale)
-        return;
     const int width = bitmap->changes.width, height = bitmap->changes.height;
-    for (int band = 0; band < bandCount(height); band++) {
-        ColumnSpan& stale = bitmap->stale[band];
-        if (stale.first < stale.end)
-            copyPart(bitmap->pixels, frame, width,
-                     {stale.first, band * kBandRows, stale.end, std::min(height, (band + 1) * kBandRows)});
-        stale = kNoColumns;
-    }
-    bitmap->anyStale = false;
+    changesCatchUpStale(bitmap->stale, bitmap->anyStale, height, height,
+                        [bitmap, frame, width](const BandRect& part) { copyPart(bitmap->pixels, frame, width, part); });
 }
 
 static void upload(void* handle, const PresentFrame& frame)
@@ -589,10 +578,9 @@ void presentSurfaceOverlay(const uint32_t* pixels, int width, int height)
     overlayHeight = height;
 }
 
+// The seam's overlay hook has given the box for this picture, if any: the picture waits for its commit.
 static void flip()
 {
-    if (runSetup.onFlip)
-        runSetup.onFlip(runSetup.shown, monotonicMicroseconds(), pacing.lastWait);
     framePending = true;
     commit();
 }
@@ -634,7 +622,7 @@ static bool waitUntil(int64_t until)
 
 static int pace(int quietFrames)
 {
-    return paceFrame(pacing, monotonicMicroseconds, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
+    return paceFrame(pacing, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
 }
 
 // The surface is the host's; nothing to do here, the host ends its own loop.
@@ -642,4 +630,4 @@ static void requestClose()
 {
 }
 
-const PresentBackend waylandPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend waylandPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose, &pacing};

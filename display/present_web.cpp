@@ -356,4 +356,4 @@ static void requestClose()
     pageRunEnded();
 }
 
-const PresentBackend webPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend webPresent = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose, nullptr};

@@ -236,4 +236,4 @@ static void requestClose()
     PostMessageW(ownerWindow, WM_DESTROY, 0, 0);
 }
 
-const PresentBackend win32Present = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose};
+const PresentBackend win32Present = {setUp, makeBitmap, upload, blit, flip, freeBitmap, pace, requestClose, nullptr};

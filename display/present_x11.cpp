@@ -50,8 +50,9 @@ constexpr int64_t kCompletionWait = 100000; // microseconds a completion may tak
 static PresentSetup runSetup = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what setUp took
 static bool marginsUnknown = true;       // the window around the next blit may show anything
 static std::atomic<bool> exposed{false}; // the host saw the window lose what it showed
-static PaceClock pacing = {-1, 0, 0};    // when the current frame began and how long the last wait took
-int64_t presentSentBytes = 0;            // what the frames handed the server so far
+// When the current frame began and how long the last wait took.
+static PaceClock pacing = {monotonicMicroseconds, -1, 0, 0};
+int64_t presentSentBytes = 0; // what the frames handed the server so far
 
 // The bitmaps made and not yet freed, so that a completion finds its bitmap.
 static std::vector<struct X11Bitmap*> liveBitmaps;
@@ -413,18 +414,8 @@ static void copyPart(X11Bitmap* bitmap, const char* frame, const BandRect& part)
 // left as it is, as a short upload leaves it.
 static void catchUpStale(X11Bitmap* bitmap, const char* frame, int rows)
 {
-    if (!bitmap->anyStale)
-        return;
-    const int height = bitmap->changes.height;
-    for (int band = 0; band < bandCount(height); band++) {
-        ColumnSpan& stale = bitmap->stale[band];
-        const int top = band * kBandRows;
-        const int bottom = top + kBandRows < rows ? top + kBandRows : rows;
-        if (stale.first < stale.end && top < bottom)
-            copyPart(bitmap, frame, {stale.first, top, stale.end, bottom});
-        stale = {0, 0};
-    }
-    bitmap->anyStale = false;
+    changesCatchUpStale(bitmap->stale, bitmap->anyStale, bitmap->changes.height, rows,
+                        [bitmap, frame](const BandRect& part) { copyPart(bitmap, frame, part); });
 }
 
 static void upload(void* handle, const PresentFrame& frame)
@@ -665,12 +656,10 @@ static void blit(void* handle, int x, int y, int width, int height)
     }
 }
 
-// The puts went straight to the window, so showing a frame is sending what is queued: the
-// overlay's copy over the corner, then the flush.
+// The puts went straight to the window, so showing a frame is sending what is queued: the puts and
+// the overlay's copy over the corner that the seam's hook queued after them.
 static void flushFrame()
 {
-    if (runSetup.onFlip)
-        runSetup.onFlip(runSetup.shown, monotonicMicroseconds(), pacing.lastWait);
     XFlush(display);
 }
 
@@ -728,7 +717,7 @@ static bool waitUntil(int64_t until)
 
 static int pace(int quietFrames)
 {
-    return paceFrame(pacing, monotonicMicroseconds, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
+    return paceFrame(pacing, waitUntil, runSetup.delay, quietFrames, runSetup.onFlip != nullptr);
 }
 
 // The window is the host's; nothing to do here, the host ends its own loop.
@@ -736,4 +725,5 @@ static void requestClose()
 {
 }
 
-const PresentBackend x11Present = {setUp, makeBitmap, upload, blit, flushFrame, freeBitmap, pace, requestClose};
+const PresentBackend x11Present = {setUp,      makeBitmap, upload,       blit,   flushFrame,
+                                   freeBitmap, pace,       requestClose, &pacing};

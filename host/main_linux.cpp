@@ -23,7 +23,7 @@
 #include "settings/settings.h"
 
 // The displays built in, in the order the rule's choice gives way: a compositor that is not there
-// leaves the saver to X.
+// leaves the saver to X. Their names are theirs: what --platform takes and --help lists.
 static const SaverDisplay kDisplays[] = {waylandDisplay, x11Display};
 
 // The render loop runs priorityThread - 1 levels above normal, as far as the system allows: an
@@ -50,12 +50,15 @@ int main(int argc, char** argv)
     // A write beyond the file-size limit fails with EFBIG and is reported like any other, the file
     // it would have replaced kept as it was, instead of the signal ending the program.
     signal(SIGXFSZ, SIG_IGN);
+    PlatformName displayNames[std::size(kDisplays)]; // each display's name, as the command line reads it
+    for (size_t i = 0; i < std::size(kDisplays); i++)
+        displayNames[i] = {kDisplays[i].platform, kDisplays[i].name};
     SaverOptions options;
     std::string error;
-    if (!parseSaverOptions(argc, argv, options, error))
+    if (!parseSaverOptions(argc, argv, displayNames, options, error))
         return fail(2, "", error);
     if (options.help || options.version) {
-        std::fputs((options.help ? saverUsage() : saverVersion() + "\n").c_str(), stdout);
+        std::fputs((options.help ? saverUsage(displayNames) : saverVersion() + "\n").c_str(), stdout);
         return 0;
     }
     if (options.install || options.uninstall)

@@ -96,9 +96,6 @@ static const SwitchOption kSwitchOptions[] = {
     {"settings", &SaverOptions::settings, PlacementFullScreen},
 };
 
-// The names of the display systems, in the order of SaverPlatform.
-static const char* const kPlatformNames[] = {"automatic", "x11", "wayland"};
-
 static bool refuse(std::string& error, const char* format, const char* first = "", const char* second = "")
 {
     char line[256];
@@ -115,8 +112,18 @@ static bool takesValue(const char* name)
                           [name](const NumberOption& option) { return !std::strcmp(name, option.name); });
 }
 
+// The platforms' names as words to read: "a", "a or b", "a, b or c"; "none" for none.
+static std::string platformList(std::span<const PlatformName> platforms)
+{
+    std::string list = platforms.empty() ? "none" : "";
+    for (size_t i = 0; i < platforms.size(); i++)
+        list += std::string(i == 0 ? "" : i + 1 < platforms.size() ? ", " : " or ") + platforms[i].name;
+    return list;
+}
+
 // One option that takes a value, the value already found.
-static bool parseValue(const char* name, const char* value, SaverOptions& options, std::string& error)
+static bool parseValue(const char* name, const char* value, std::span<const PlatformName> platforms,
+                       SaverOptions& options, std::string& error)
 {
     if (!std::strcmp(name, "window-id")) {
         options.placement = PlacementWindowId;
@@ -134,13 +141,13 @@ static bool parseValue(const char* name, const char* value, SaverOptions& option
         return *value || refuse(error, "--display takes a display name such as :0, not an empty one");
     }
     if (!std::strcmp(name, "platform")) {
-        for (SaverPlatform platform : {PlatformX11, PlatformWayland}) {
-            if (!std::strcmp(value, platformName(platform))) {
-                options.platform = platform;
+        for (const PlatformName& platform : platforms) {
+            if (!std::strcmp(value, platform.name)) {
+                options.platform = platform.platform;
                 return true;
             }
         }
-        return refuse(error, "--platform takes x11 or wayland, not '%s'", value);
+        return refuse(error, "--platform takes %s, not '%s'", platformList(platforms).c_str(), value);
     }
     if (!std::strcmp(name, kPixelSizeOption)) {
         int64_t size = 0;
@@ -181,7 +188,8 @@ static std::string optionName(const char* argument, const char*& equals)
     return std::string(start, equals ? static_cast<size_t>(equals - start) : std::strlen(start));
 }
 
-bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error)
+bool parseSaverOptions(int argc, const char* const* argv, std::span<const PlatformName> platforms,
+                       SaverOptions& options, std::string& error)
 {
     bool sized = false; // --geometry was given
     for (int i = 1; i < argc; i++) {
@@ -211,7 +219,7 @@ bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options,
         const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
         if (!value)
             return refuse(error, "%s needs a value", spelt.c_str());
-        if (!parseValue(name.c_str(), value, options, error))
+        if (!parseValue(name.c_str(), value, platforms, options, error))
             return false;
         sized = sized || name == "geometry";
     }
@@ -280,11 +288,6 @@ SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow
     return waylandDisplay && *waylandDisplay ? PlatformWayland : PlatformX11;
 }
 
-const char* platformName(SaverPlatform platform)
-{
-    return kPlatformNames[platform];
-}
-
 void applySettingOptions(const SaverOptions& options, SaverSettings& settings)
 {
     for (int i = 0; i < kSettingCount; i++) {
@@ -295,7 +298,7 @@ void applySettingOptions(const SaverOptions& options, SaverSettings& settings)
 
 // The usage keeps its lines as they print.
 // clang-format off
-std::string saverUsage()
+std::string saverUsage(std::span<const PlatformName> platforms)
 {
     std::string usage =
         "usage: taluvex [placement] [options]\n"
@@ -310,7 +313,7 @@ std::string saverUsage()
         "not own it reads no input and ends on SIGTERM, SIGINT or SIGHUP.\n"
         "\n"
         "Options (one or two dashes; the value as the next argument or after '='):\n"
-        "  --platform NAME       the display system, x11 or wayland (default: x11 on a window given,\n"
+        "  --platform NAME       the display system, " + platformList(platforms) + " (default: x11 on a window given,\n"
         "                        else wayland where $WAYLAND_DISPLAY is set and it is built in, else x11)\n"
         "  --display NAME        the X display (default: $DISPLAY)\n"
         "  --layer               on Wayland, an overlay layer surface over each output (where the\n"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ enum SaverPlatform {
     PlatformAutomatic, // chosen by choosePlatform
     PlatformX11,
     PlatformWayland,
+};
+
+// A display the program is built with, as its entry's table of displays names it: what --platform
+// takes for it, in the order of that table in its refusal and in the usage.
+struct PlatformName {
+    SaverPlatform platform;
+    const char* name;
 };
 
 // Everything the command line asked for; the setting values wait until the key file is read.
@@ -60,8 +68,9 @@ struct SaverOptions {
     int32_t settingValue[kSettingCount] = {}; // their values
 };
 
-// False with a one-line reason.
-bool parseSaverOptions(int argc, const char* const* argv, SaverOptions& options, std::string& error);
+// False with a one-line reason; --platform takes the names of platforms.
+bool parseSaverOptions(int argc, const char* const* argv, std::span<const PlatformName> platforms,
+                       SaverOptions& options, std::string& error);
 // The arguments after the program's name, --idle and its value left out: the saver's command line
 // under the watcher.
 std::vector<std::string> argumentsWithoutIdle(int argc, const char* const* argv);
@@ -75,6 +84,6 @@ void applySettingOptions(const SaverOptions& options, SaverSettings& settings);
 bool readsKeyFile(const SaverOptions& options, bool daemonNamesWindow);
 // The display system: --platform's, else as the enum says.
 SaverPlatform choosePlatform(const SaverOptions& options, bool daemonNamesWindow, const char* waylandDisplay);
-const char* platformName(SaverPlatform platform); // the name --platform takes for it
-std::string saverUsage();                         // the --help text, the settings' options from their table
-std::string saverVersion();                       // the --version line: program name and version
+// The --help text, --platform's names from platforms and the settings' options from their table.
+std::string saverUsage(std::span<const PlatformName> platforms);
+std::string saverVersion(); // the --version line: program name and version

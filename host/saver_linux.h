@@ -27,7 +27,8 @@ enum WindowKnown {
 
 // One display the saver can run on: its name and the hooks the run calls, each on the host's thread.
 struct SaverDisplay {
-    SaverPlatform platform; // what --platform names it
+    SaverPlatform platform; // the system the rule of choosePlatform picks it by
+    const char* name;       // its one name: what --platform takes and --help lists
     // Connects and makes the window or surfaces the options ask for; on DisplayAbsent, absent names
     // what was not there; on DisplayFailed the display has said why.
     DisplayConnected (*connect)(const SaverOptions& options, uint32_t daemonWindow, std::string& absent);

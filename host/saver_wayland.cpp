@@ -122,5 +122,6 @@ static int waylandClose()
 }
 
 // A surface lasts only as long as its program: the last frame is held until the saver ends.
-const SaverDisplay waylandDisplay = {PlatformWayland, waylandConnect, waylandSize,  waylandAttach,    waylandPump,
-                                     waylandHold,     waylandResized, waylandEnded, fpsDrawOnSurface, waylandClose};
+const SaverDisplay waylandDisplay = {PlatformWayland, "wayland",        waylandConnect, waylandSize,
+                                     waylandAttach,   waylandPump,      waylandHold,    waylandResized,
+                                     waylandEnded,    fpsDrawOnSurface, waylandClose};

@@ -152,5 +152,5 @@ static int x11Close()
 }
 
 // The run ends with its frame budget: the last frame stays on the window the saver leaves.
-const SaverDisplay x11Display = {PlatformX11, x11Connect, x11Size,  x11Attach,      x11Pump,
-                                 nullptr,     x11Resized, x11Ended, fpsDrawOverlay, x11Close};
+const SaverDisplay x11Display = {PlatformX11, "x11",      x11Connect, x11Size,        x11Attach, x11Pump,
+                                 nullptr,     x11Resized, x11Ended,   fpsDrawOverlay, x11Close};

@@ -64,7 +64,7 @@ static uint32_t* previewShown = nullptr;       // the shown screen, width x heig
 static std::mutex previewLock;                 // guards previewShown and previewFresh
 static bool previewFresh = false;              // previewShown holds a flip the window has not taken
 static std::atomic<bool> previewQueued{false}; // the window's taking of a flip is queued
-static PaceClock previewPacing = {-1, 0, 0};   // the pacing of the run's frames
+static PaceClock previewPacing = {monotonicMicroseconds, -1, 0, 0}; // the pacing of the run's frames
 
 // One bitmap of the preview: its pixels, 32 bits each.
 struct PreviewBitmap {
@@ -75,7 +75,7 @@ struct PreviewBitmap {
 static void previewSetUp(const PresentSetup& setup)
 {
     previewRun = setup;
-    previewPacing = {-1, 0, 0};
+    previewPacing = {monotonicMicroseconds, -1, 0, 0};
     std::free(previewScreen);
     previewScreen = static_cast<uint32_t*>(
         std::calloc(static_cast<size_t>(setup.shown.frameWidth) * static_cast<size_t>(setup.shown.frameHeight), 4));
@@ -192,7 +192,7 @@ static bool previewWaitUntil(int64_t until)
 
 static int previewPace(int quietFrames)
 {
-    return paceFrame(previewPacing, monotonicMicroseconds, previewWaitUntil, previewRun.delay, quietFrames, false);
+    return paceFrame(previewPacing, previewWaitUntil, previewRun.delay, quietFrames, false);
 }
 
 // The window stays when the loop ends: its last frame stays in the preview.
@@ -200,8 +200,9 @@ static void previewRequestClose()
 {
 }
 
-static const PresentBackend kPreviewPresent = {previewSetUp, previewMakeBitmap, previewUpload, previewBlit,
-                                               previewFlip,  previewFreeBitmap, previewPace,   previewRequestClose};
+static const PresentBackend kPreviewPresent = {previewSetUp, previewMakeBitmap,   previewUpload,
+                                               previewBlit,  previewFlip,         previewFreeBitmap,
+                                               previewPace,  previewRequestClose, &previewPacing};
 
 static void stopPreview()
 {
@@ -570,8 +571,9 @@ int runSettingsGtk(const SaverOptions& options, const SaverSettings& settings, i
     int64_t stored = 0;
     loadedIdle = editedIdle = keyFileIdleSeconds(keyPath.c_str(), stored, unread) ? stored : 0;
     g_set_prgname(kSettingsAppId);
+    // GDK's names of its backends for the display --platform asked for.
     if (options.platform != PlatformAutomatic)
-        gdk_set_allowed_backends(platformName(options.platform));
+        gdk_set_allowed_backends(options.platform == PlatformWayland ? "wayland" : "x11");
     if (!options.display.empty())
         g_setenv("DISPLAY", options.display.c_str(), TRUE);
     if (!gtk_init_check()) {

@@ -1,6 +1,6 @@
 // The change record: the parts it hands out keep a bitmap equal to each frame uploaded, and the
 // target of its blits equal to the frame shown, whether the target is what is shown or the back
-// buffer of a flip chain.
+// buffer of a flip chain; and the stale columns of a bitmap that took a frame by its lists alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -291,6 +291,52 @@ TEST(Changes, EngineFramesCopyWhatTheirRecordSays)
         plotRelease();
     }
     saverSettings = SaverSettings();
+}
+
+// The stale columns go out band by band within the rows given, the last band as short as the
+// bitmap; what is empty, below those rows or of a bitmap not stale at all is not copied, and every
+// span is empty afterwards.
+TEST(Changes, StaleColumnsCatchUpWithinTheRows)
+{
+    const ColumnSpan none = kNoColumns;
+    struct StaleCase {
+        const char* name;
+        bool anyStale;
+        int rows;
+        std::vector<ColumnSpan> stale; // a bitmap of 40 rows: three bands, the last of 8 rows
+        std::vector<BandRect> parts;
+    };
+    const std::vector<StaleCase> cases = {
+        {"nothing stale", false, 40, {{2, 5}, {0, 9}, {1, 2}}, {}},
+        {"every band, the last one short",
+         true,
+         40,
+         {{2, 5}, {0, 9}, {7, 40}},
+         {{2, 0, 5, 16}, {0, 16, 9, 32}, {7, 32, 40, 40}}},
+        {"empty spans of both kinds", true, 40, {none, {3, 4}, {6, 6}}, {{3, 16, 4, 32}}},
+        {"a short upload's rows", true, 20, {{2, 5}, {1, 3}, {0, 40}}, {{2, 0, 5, 16}, {1, 16, 3, 20}}},
+        {"rows at a band's end", true, 16, {{2, 5}, {1, 3}, none}, {{2, 0, 5, 16}}},
+    };
+    for (const StaleCase& c : cases) {
+        std::vector<ColumnSpan> stale = c.stale;
+        bool anyStale = c.anyStale;
+        std::vector<BandRect> parts;
+        changesCatchUpStale(stale.data(), anyStale, 40, c.rows,
+                            [&parts](const BandRect& part) { parts.push_back(part); });
+        ASSERT_EQ(parts.size(), c.parts.size()) << c.name;
+        for (size_t i = 0; i < parts.size(); i++) {
+            EXPECT_EQ(parts[i].left, c.parts[i].left) << c.name << " part " << i;
+            EXPECT_EQ(parts[i].top, c.parts[i].top) << c.name << " part " << i;
+            EXPECT_EQ(parts[i].right, c.parts[i].right) << c.name << " part " << i;
+            EXPECT_EQ(parts[i].bottom, c.parts[i].bottom) << c.name << " part " << i;
+        }
+        EXPECT_FALSE(anyStale) << c.name;
+        for (size_t band = 0; band < stale.size(); band++) {
+            const ColumnSpan expected = c.anyStale ? none : c.stale[band];
+            EXPECT_EQ(stale[band].first, expected.first) << c.name << " band " << band;
+            EXPECT_EQ(stale[band].end, expected.end) << c.name << " band " << band;
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,14 @@
 
 namespace {
 
-bool parse(std::vector<const char*> arguments, SaverOptions& options, std::string& error)
+// The displays of the Linux saver, as its table names them.
+constexpr PlatformName kLinuxPlatforms[] = {{PlatformWayland, "wayland"}, {PlatformX11, "x11"}};
+
+bool parse(std::vector<const char*> arguments, SaverOptions& options, std::string& error,
+           std::span<const PlatformName> platforms = kLinuxPlatforms)
 {
     arguments.insert(arguments.begin(), "taluvex");
-    return parseSaverOptions(static_cast<int>(arguments.size()), arguments.data(), options, error);
+    return parseSaverOptions(static_cast<int>(arguments.size()), arguments.data(), platforms, options, error);
 }
 
 TEST(SaverOptions, NoArgumentsIsTheFullScreenWithDefaults)
@@ -331,7 +336,7 @@ TEST(SaverOptions, KeyFileOnlyOnItsOwnRuns)
 }
 
 // A window given means X11; the saver's own window goes to Wayland where the session names a
-// compositor; --platform overrides both, and names only the two systems.
+// compositor; --platform overrides both, and takes only the names of the displays given.
 TEST(SaverOptions, PlatformFromThePlacementAndTheSession)
 {
     struct Case {
@@ -362,13 +367,45 @@ TEST(SaverOptions, PlatformFromThePlacementAndTheSession)
         ASSERT_TRUE(parse(c.arguments, options, error)) << error;
         EXPECT_EQ(choosePlatform(options, c.daemonNamesWindow, c.waylandDisplay), c.platform);
     }
-    EXPECT_STREQ(platformName(PlatformX11), "x11");
-    EXPECT_STREQ(platformName(PlatformWayland), "wayland");
     for (const char* refused : {"X11", "automatic", "", "wayland0"}) {
         SaverOptions options;
         std::string error;
         EXPECT_FALSE(parse({"--platform", refused}, options, error)) << refused;
-        EXPECT_EQ(error, std::string("--platform takes x11 or wayland, not '") + refused + "'");
+        EXPECT_EQ(error, std::string("--platform takes wayland or x11, not '") + refused + "'");
+    }
+}
+
+// --platform's names, its refusal and the usage's list are the displays' own, in their order: a
+// display the program is not built with is refused, one more is taken.
+TEST(SaverOptions, PlatformNamesComeFromTheDisplays)
+{
+    constexpr PlatformName kOne[] = {{PlatformX11, "x11"}};
+    constexpr PlatformName kThree[] = {{PlatformX11, "x11"}, {PlatformWayland, "wayland"}, {PlatformWayland, "other"}};
+    const struct {
+        std::span<const PlatformName> platforms;
+        const char* named;
+        bool taken;
+        SaverPlatform platform;
+        const char* words; // the list in the refusal and the usage
+    } cases[] = {
+        {kOne, "x11", true, PlatformX11, "x11"},
+        {kOne, "wayland", false, PlatformAutomatic, "x11"},
+        {kThree, "other", true, PlatformWayland, "x11, wayland or other"},
+        {kThree, "wayland", true, PlatformWayland, "x11, wayland or other"},
+        {kThree, "weston", false, PlatformAutomatic, "x11, wayland or other"},
+        {{}, "x11", false, PlatformAutomatic, "none"},
+    };
+    for (const auto& c : cases) {
+        SaverOptions options;
+        std::string error;
+        EXPECT_EQ(parse({"--platform", c.named}, options, error, c.platforms), c.taken) << c.named << " " << c.words;
+        EXPECT_EQ(options.platform, c.platform) << c.named << " " << c.words;
+        if (!c.taken) {
+            EXPECT_EQ(error, std::string("--platform takes ") + c.words + ", not '" + c.named + "'");
+        }
+        EXPECT_NE(saverUsage(c.platforms).find(std::string("the display system, ") + c.words + " (default"),
+                  std::string::npos)
+            << c.words;
     }
 }
 
@@ -403,7 +440,7 @@ TEST(SaverOptions, TheSaverUnderTheWatcherGetsAllButIdle)
 
 TEST(SaverOptions, HelpListsEveryOption)
 {
-    const std::string usage = saverUsage();
+    const std::string usage = saverUsage(kLinuxPlatforms);
     const std::vector<std::vector<const char*>> options = {
         {"--root"},
         {"--window-id", "5"},
@@ -437,7 +474,7 @@ TEST(SaverOptions, HelpListsEveryOption)
 
 TEST(SaverOptions, HelpListsEverySetting)
 {
-    const std::string usage = saverUsage();
+    const std::string usage = saverUsage(kLinuxPlatforms);
     for (const SettingField& field : kSettingFields) {
         EXPECT_NE(usage.find(std::string("--") + field.option + " "), std::string::npos) << field.option;
         EXPECT_NE(usage.find(std::string("[") + field.name + "]"), std::string::npos) << field.name;

@@ -51,7 +51,7 @@ TEST(Pacing, AWaitCutShortCountsTheQuietFramesThatCameDue)
 // is what the overlay shows.
 TEST(Pacing, TheClockBeginsEachFrameWhereItsWaitWasToEnd)
 {
-    PaceClock clock = {-1, 0, 0};
+    PaceClock clock = {nullptr, -1, 0, 0};
     const PacedWait first = paceBegin(clock, 1000, 100, 0);
     EXPECT_EQ(first.end, 1100);
     EXPECT_EQ(paceEnd(clock, first, 1130, 100, 0), 0);
@@ -100,10 +100,10 @@ TEST(Pacing, AFramesPaceGoesThroughTheDisplaysWait)
         {1000, 1030, 1150, 2, false, 1300, 1}, // cut short: the quiet frames due by then
     };
     for (const auto& c : cases) {
-        PaceClock clock = {c.began, 0, 0};
+        PaceClock clock = {fakeClock, c.began, 0, 0};
         fakeNow = c.done;
         wokenAt = c.woken;
-        EXPECT_EQ(paceFrame(clock, fakeClock, fakeWait, 100, c.quiet, c.everyFrame), c.due) << c.began << " " << c.done;
+        EXPECT_EQ(paceFrame(clock, fakeWait, 100, c.quiet, c.everyFrame), c.due) << c.began << " " << c.done;
         EXPECT_EQ(askedUntil, c.until);
         EXPECT_EQ(clock.frameStart, c.until);
         EXPECT_EQ(clock.lastWait, fakeNow - c.done);

@@ -133,10 +133,10 @@ int fakeClose()
     return fake.closeStatus;
 }
 
-const SaverDisplay kHolding = {PlatformWayland, fakeConnect, fakeSize,  fakeAttach, fakePump,
-                               fakeHold,        fakeResized, fakeEnded, nullptr,    fakeClose};
-const SaverDisplay kLeaving = {PlatformX11, fakeConnect, fakeSize,  fakeAttach, fakePump,
-                               nullptr,     fakeResized, fakeEnded, nullptr,    fakeClose};
+const SaverDisplay kHolding = {PlatformWayland, "holding",   fakeConnect, fakeSize, fakeAttach, fakePump,
+                               fakeHold,        fakeResized, fakeEnded,   nullptr,  fakeClose};
+const SaverDisplay kLeaving = {PlatformX11, "leaving",   fakeConnect, fakeSize, fakeAttach, fakePump,
+                               nullptr,     fakeResized, fakeEnded,   nullptr,  fakeClose};
 
 class SaverRun : public testing::Test {
 protected:

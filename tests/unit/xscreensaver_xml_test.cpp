@@ -60,7 +60,8 @@ const Element* findByAttribute(const std::vector<Element>& elements, const char*
     return nullptr;
 }
 
-// Whether the saver's command line takes these words (an argument of the description, % filled in).
+// Whether the saver's command line takes these words (an argument of the description, % filled in;
+// the description names no display).
 bool saverTakes(const std::string& words, const std::string& percent)
 {
     std::vector<std::string> arguments{"taluvex"};
@@ -72,7 +73,7 @@ bool saverTakes(const std::string& words, const std::string& percent)
         pointers.push_back(a.c_str());
     SaverOptions options;
     std::string error;
-    return parseSaverOptions(static_cast<int>(pointers.size()), pointers.data(), options, error);
+    return parseSaverOptions(static_cast<int>(pointers.size()), pointers.data(), {}, options, error);
 }
 
 TEST(XscreensaverDescription, OnlyElementsXscreensaverKnows)
@@ -162,7 +163,7 @@ TEST(XscreensaverDescription, ShowFrameRateCheckboxPassesTheOverlaySwitch)
     SaverOptions options;
     std::string error;
     const char* arguments[] = {"taluvex", "--root", "--fps"};
-    ASSERT_TRUE(parseSaverOptions(3, arguments, options, error)) << error;
+    ASSERT_TRUE(parseSaverOptions(3, arguments, {}, options, error)) << error;
     EXPECT_TRUE(options.showFrameRate);
     EXPECT_FALSE(SaverOptions{}.showFrameRate);
 }
@@ -196,7 +197,8 @@ TEST(XscreensaverDescription, PixelSizeListPassesEachSize)
             arguments.push_back(part.c_str());
         SaverOptions options;
         std::string error;
-        ASSERT_TRUE(parseSaverOptions(static_cast<int>(arguments.size()), arguments.data(), options, error)) << error;
+        ASSERT_TRUE(parseSaverOptions(static_cast<int>(arguments.size()), arguments.data(), {}, options, error))
+            << error;
         // Automatic passes no option at all, so that the saver follows the display's scale.
         EXPECT_EQ(options.pixelSize, sizes[i] == kPixelSizeAutomatic ? -1 : sizes[i]);
     }

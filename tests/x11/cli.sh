@@ -54,7 +54,7 @@ requests)
 --quality|--quality needs a value
 --start-time 5|--start-time and --clock-rate go together
 --window-id 0|--window-id takes
---platform mir|--platform takes x11 or wayland, not 'mir'
+--platform mir|--platform takes wayland or x11, not 'mir'
 --install --uninstall|--install and --uninstall go one at a time
 CASES
     # A display system asked for by name with no compositor there: one line naming it and status 1.
