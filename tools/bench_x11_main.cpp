@@ -526,8 +526,9 @@ static int recordSleep(int quietFrames)
     return quietFrames;
 }
 
-static const PresentBackend recordPresent = {recordSetUp,   recordMakeBitmap, recordUpload, recordBlit,
-                                             recordNothing, recordFreeBitmap, recordSleep,  recordNothing};
+static const PresentBackend recordPresent = {recordSetUp, recordMakeBitmap, recordUpload,
+                                             recordBlit,  recordNothing,    recordFreeBitmap,
+                                             recordSleep, recordNothing,    nullptr};
 
 // The paced run of the row's screen and settings on the recording display; the X backend in force again after.
 static void recordPictures(const ShownScreen& shown, bool depth32, int64_t delay)
@@ -631,13 +632,13 @@ template <typename Pixel>
 static void replayPictures(size_t begin, int64_t delay, void* frameBuffer, void* screenBuffer,
                            const ScreenBlocks& blocks, FloorCost& cost)
 {
-    PaceClock clock = {-1, 0, 0};
+    PaceClock clock = {monotonicMicroseconds, -1, 0, 0};
     const double processorStart = threadSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (size_t s = begin; s < floorSteps.size(); s++) {
         const FloorStep& step = floorSteps[s];
         if (step.wait) {
-            paceFrame(clock, monotonicMicroseconds, floorWaitUntil, delay, step.quietFrames, false);
+            paceFrame(clock, floorWaitUntil, delay, step.quietFrames, false);
             cost.waits++;
             continue;
         }
