@@ -2,8 +2,10 @@
 # The saver on a window it is given shows exactly the renderer's last frame of the same animation,
 # pixel for pixel, at the drawing area's place, with black around it; at depth 15 the renderer's
 # 5-6-5 pixels appear as 5-5-5 with green's lowest bit dropped. On a visual it cannot draw on (depth
-# 8 PseudoColor) it says so in one line and ends with status 1.
-# Usage: frame.sh BUILD_DIR DEPTH [noshm]
+# 8 PseudoColor) it says so in one line and ends with status 1. With sparse, the frames have so few
+# points, lit by depth, that each after the first goes as points in groups of one value each, mapped
+# to the visual's pixels.
+# Usage: frame.sh BUILD_DIR DEPTH [noshm|sparse]
 set -u
 source "$(dirname "$0")/lib.sh"
 x11_init "$1" "frame-$2${3:+-$3}"
@@ -14,6 +16,7 @@ xvfb_start 1024 768 "$depth" "${xvfb_args[@]}"
 
 frames=40 start=1700000000 fps=30
 settings=(Quality=60 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=70)
+[ "${3:-}" = sparse ] && settings=(Quality=3 on3D=1 onColor=1 LifeTimeOneFig=3 CountStepMorphing=6 Zoom=70)
 setting_args "${settings[@]}"
 
 probe_window 640x480

@@ -23,7 +23,7 @@ taluvex_target(nocompletion)
 target_link_libraries(nocompletion PRIVATE X11::X11 X11::Xext ${CMAKE_DL_LIBS})
 
 set(TALUVEX_X11_DIR ${CMAKE_CURRENT_LIST_DIR})
-foreach(variant 24 16 15 8 "24 noshm")
+foreach(variant 24 16 15 8 "24 noshm" "16 sparse" "15 sparse")
   string(REPLACE " " "." name "${variant}")
   separate_arguments(arguments UNIX_COMMAND "${variant}")
   add_test(NAME x11.frame.${name} COMMAND ${TALUVEX_X11_DIR}/frame.sh ${CMAKE_BINARY_DIR} ${arguments})
