@@ -6,11 +6,12 @@
 // elsewhere as the columns of each band of rows that can differ. The changes of the last few commits
 // are kept, so a free buffer is brought up to date by drawing only what changed since it was last
 // drawn (the buffer's age); each commit damages what changed since the commit before, in a bounded
-// number of rectangles. A flip never waits: while the compositor holds back the last frame callback
-// or every buffer, the screen waits, and the next flip, or the pacing as soon as the callback or a
-// buffer comes back, commits the latest picture. The buffers and frame callbacks answer on a queue of
-// the backend's own, which the render loop reads as it paces: the compositor's answers to a commit
-// wake nobody unless a picture waits for them.
+// number of rectangles fitted to where the changed elements are (display/damage.h), so that the
+// compositor repaints what changed and not the figure's area. A flip never waits: while the
+// compositor holds back the last frame callback or every buffer, the screen waits, and the next
+// flip, or the pacing as soon as the callback or a buffer comes back, commits the latest picture.
+// The buffers and frame callbacks answer on a queue of the backend's own, which the render loop
+// reads as it paces: the compositor's answers to a commit wake nobody unless a picture waits for them.
 #include "display/present_wayland.h"
 
 #include <poll.h>
@@ -22,6 +23,7 @@
 
 #include "display/blocks.h"
 #include "display/changes.h"
+#include "display/damage.h"
 #include "display/memory.h"
 #include "display/monotonic_posix.h"
 #include "display/pacing.h"
@@ -30,8 +32,13 @@
 // The buffers: enough that a compositor holding two, as some do, never leaves the loop without one.
 // Each has a pool of its own, whose size the protocol counts in 31 bits.
 constexpr int kBuffers = 4;
-constexpr int kMostDamage = 32;        // rectangles a commit damages at most; the whole buffer above that
-constexpr int kDamagePartCost = 16384; // pixels of damage that cost the compositor as much as one more rectangle
+// A commit's damage: rectangles fitted to where the change lies, each costing about as much as this
+// many pixels more (the saver's request and the compositor's handling of it against the repaint of
+// the pixels, as measured on weston and sway with pixman), and no more of them than the cap: one
+// commit's requests, some 6 KiB, always fit in the socket, since a commit waits for the frame
+// callback of the one before.
+constexpr int kMostDamage = 256;
+constexpr int kDamagePartCost = 1024;
 struct WaylandBuffer {
     wl_buffer* buffer;
     wl_shm_pool* pool;
@@ -71,7 +78,8 @@ static PresentSetup runSetup = {{1, 0, 0, 0, 0, 0, 0}, 0, -1, nullptr}; // what 
 static uint32_t* screen = nullptr;                                      // frameWidth x frameHeight pixels
 static int screenBands = 0;                                             // bands of rows of the screen
 static ScreenChange* sinceCommit = nullptr;                             // what the blits changed since the last commit
-static BandRect* damageParts = nullptr;      // the parts of a commit's damage, one a band at most
+static DamageGrid damageGrid = {};           // where the change since the last commit lies, fitted at a commit
+static BandRect* damageParts = nullptr;      // the parts of a commit's damage
 static bool wholeDamage = true;              // the next commit damages the whole buffer
 static bool framePending = false;            // a flip's picture waits for its commit
 static bool callbackPending = false;         // the last commit's frame callback has not come back
@@ -157,6 +165,7 @@ static void freeBuffers()
         change = {};
     }
     frameMemoryFree(screen);
+    damageClose(damageGrid);
     std::free(damageParts);
     screen = nullptr;
     sinceCommit = nullptr;
@@ -192,8 +201,8 @@ static void setUp(const PresentSetup& setup)
     const int frameWidth = setup.shown.frameWidth, frameHeight = setup.shown.frameHeight;
     screenBands = bandCount(frameHeight);
     screen = static_cast<uint32_t*>(frameMemoryAlloc(static_cast<size_t>(frameWidth) * frameHeight * 4));
-    damageParts = static_cast<BandRect*>(std::calloc(static_cast<size_t>(screenBands), sizeof(BandRect)));
-    bool made = screen && damageParts;
+    damageParts = static_cast<BandRect*>(std::calloc(kMostDamage, sizeof(BandRect)));
+    bool made = screen && damageParts && damageOpen(damageGrid, setup.shown.width, setup.shown.height, kMostDamage);
     for (ScreenChange& change : changeRing) {
         change.points = static_cast<int32_t*>(std::malloc(kMostPoints * sizeof(int32_t)));
         change.values = static_cast<uint32_t*>(std::malloc(kMostPoints * sizeof(uint32_t)));
@@ -502,6 +511,26 @@ static void drawBuffer(WaylandBuffer& buffer)
     }
 }
 
+// The change's damage in buffer pixels into damageParts, fitted to its listed elements' blocks where
+// it lists them, else to its bands' columns; the count.
+static int fitDamage(const ScreenChange& change)
+{
+    const int size = runSetup.shown.size, left = runSetup.shown.left, top = runSetup.shown.top;
+    if (change.pointCount >= 0) {
+        damageAddBlocks(damageGrid, change.points, change.pointCount, size);
+    } else {
+        const int screenHeight = runSetup.shown.frameHeight;
+        for (int band = 0; band < screenBands; band++) {
+            const ColumnSpan span = change.spans[band];
+            if (span.first < span.end)
+                damageAddRect(damageGrid,
+                              {left + span.first * size, top + band * kBandRows * size, left + span.end * size,
+                               top + std::min(screenHeight, (band + 1) * kBandRows) * size});
+        }
+    }
+    return damageFit(damageGrid, kDamagePartCost, damageParts);
+}
+
 // Commits the screen when a picture waits, the last frame callback has come back and a buffer is
 // free. A picture that changes nothing since the last commit, overlay and all, is shown already:
 // it is not committed, so a frame that shows the same picture again costs neither us nor the
@@ -510,9 +539,10 @@ static void commit()
 {
     if (!framePending || !haveBuffers)
         return;
-    const int count = joinBands(sinceCommit->spans, screenBands, runSetup.shown.frameHeight, runSetup.shown.frameWidth,
-                                kDamagePartCost, damageParts);
-    if (count == 0 && !wholeDamage && !overlay) {
+    bool changed = false;
+    for (int band = 0; band < screenBands && !changed; band++)
+        changed = sinceCommit->spans[band].first < sinceCommit->spans[band].end;
+    if (!changed && !wholeDamage && !overlay) {
         framePending = false;
         return;
     }
@@ -528,7 +558,6 @@ static void commit()
     if (!free)
         return;
     drawBuffer(*free);
-    const int size = runSetup.shown.size;
     const int boxWidth = std::min(overlayWidth, bufferWidth), boxHeight = std::min(overlayHeight, bufferHeight);
     if (overlay) {
         for (int row = 0; row < boxHeight; row++) {
@@ -539,14 +568,13 @@ static void commit()
         }
         wl_surface_damage_buffer(surface, 0, bufferHeight - boxHeight, boxWidth, boxHeight);
     }
-    if (wholeDamage || count > kMostDamage) {
+    if (wholeDamage) {
         wl_surface_damage_buffer(surface, 0, 0, bufferWidth, bufferHeight);
     } else {
+        const int count = fitDamage(*sinceCommit);
         for (int i = 0; i < count; i++) {
             const BandRect& part = damageParts[i];
-            wl_surface_damage_buffer(surface, runSetup.shown.left + part.left * size,
-                                     runSetup.shown.top + part.top * size, (part.right - part.left) * size,
-                                     (part.bottom - part.top) * size);
+            wl_surface_damage_buffer(surface, part.left, part.top, part.right - part.left, part.bottom - part.top);
         }
     }
     commits++;

@@ -2,10 +2,12 @@
 # Measures what the Linux saver costs on Wayland and on X, one after the other in one run: the
 # processor time of the saver and of its compositor or X server (every thread, from
 # /proc/PID/task/*/schedstat, in milliseconds) over SECONDS after 2 seconds of warming up, each on a
-# core of its own, on a simulated clock so that both draw the same frames. Wayland is a headless
-# sway with the pixman renderer (as an unprivileged user, which sway needs), X an Xvfb. Each server
-# is first measured alone over as long, so that its own cost with no client (headless sway's
-# output repaints on a timer of its own; an idle Xvfb sleeps) is told apart from the saver's.
+# core of its own, on a simulated clock so that all draw the same frames. Wayland is a headless
+# sway and a headless weston, both with the pixman renderer (as an unprivileged user, which sway
+# needs), X an Xvfb. Each server is first measured alone over as long, so that its own cost with no
+# client (headless sway's output repaints on a timer of its own; an idle weston or Xvfb sleeps) is
+# told apart from the saver's. $SHARE_SERVERS picks and orders the servers (default "sway weston x"),
+# $SHARE_CORES the server's core and the saver's (default "2 3"), so that runs beside it keep off them.
 #   share.sh [TALUVEX] [WxH] [SECONDS] [saver options...]   (default build/host/taluvex 1920x1080 20)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,8 +16,7 @@ size=${2:-1920x1080}
 seconds=${3:-20}
 shift $(($# < 3 ? $# : 3))
 options=(--start-time 1700000000 --clock-rate 60 "$@")
-server_core=2
-saver_core=3
+read -r server_core saver_core <<<"${SHARE_CORES:-2 3}"
 
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
@@ -73,29 +74,55 @@ report() {
                  name, saver, other, server, (saver + server) / s / 10, other, alone, (saver + server - alone) / s / 10 }'
 }
 
-printf 'output HEADLESS-1 resolution %s position 0 0\n' "$size" >"$tmp/sway.config"
 run_as=(env -i HOME="$tmp/home" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" PATH=/usr/bin:/bin)
 [ "$(id -u)" -ne 0 ] || run_as=(setpriv --reuid="$user" --regid="$user" --clear-groups "${run_as[@]}")
-"${run_as[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 \
-    taskset -c $server_core sway -c "$tmp/sway.config" >"$tmp/sway.log" 2>&1 &
-sway=$!
-pids+=("$sway")
-wait_for "$XDG_RUNTIME_DIR/wayland-1"
-chmod 755 "$XDG_RUNTIME_DIR"
-sway_alone=$(measure_alone "$sway")
-HOME="$tmp/home" WAYLAND_DISPLAY=wayland-1 taskset -c $saver_core "$saver" --platform wayland "${options[@]}" &
-pids+=($!)
-read -r saver_ms server_ms < <(measure $! "$sway")
-report Wayland "$saver_ms" "$server_ms" sway "$sway_alone"
-stop_all
 
-display=:$((100 + RANDOM % 400))
-taskset -c $server_core Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-pids+=("$xvfb")
-wait_for "/tmp/.X11-unix/X${display#:}"
-xvfb_alone=$(measure_alone "$xvfb")
-HOME="$tmp/home" DISPLAY=$display taskset -c $saver_core "$saver" --root "${options[@]}" &
-pids+=($!)
-read -r saver_ms server_ms < <(measure $! "$xvfb")
-report X "$saver_ms" "$server_ms" Xvfb "$xvfb_alone"
+# The saver on the compositor whose socket is $1 (name, process, label as reported).
+measure_wayland() {
+    local socket=$1 server=$2 name=$3 alone saver_ms server_ms
+    wait_for "$XDG_RUNTIME_DIR/$socket"
+    chmod 755 "$XDG_RUNTIME_DIR"
+    alone=$(measure_alone "$server")
+    HOME="$tmp/home" WAYLAND_DISPLAY=$socket taskset -c "$saver_core" "$saver" --platform wayland "${options[@]}" &
+    pids+=($!)
+    read -r saver_ms server_ms < <(measure $! "$server")
+    report "$name" "$saver_ms" "$server_ms" "$name" "$alone"
+    stop_all
+}
+
+run_sway() {
+    printf 'output HEADLESS-1 resolution %s position 0 0\n' "$size" >"$tmp/sway.config"
+    "${run_as[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=1 WLR_LIBINPUT_NO_DEVICES=1 \
+        taskset -c "$server_core" sway -c "$tmp/sway.config" >"$tmp/sway.log" 2>&1 &
+    pids+=("$!")
+    measure_wayland wayland-1 "$!" sway
+}
+
+run_weston() {
+    "${run_as[@]}" taskset -c "$server_core" weston --backend=headless-backend.so --use-pixman --idle-time=0 \
+        --socket=wayland-weston --width="${size%x*}" --height="${size#*x}" >"$tmp/weston.log" 2>&1 &
+    pids+=("$!")
+    measure_wayland wayland-weston "$!" weston
+}
+
+run_x() {
+    local display xvfb alone saver_ms server_ms
+    display=:$((100 + RANDOM % 400))
+    taskset -c "$server_core" Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+    xvfb=$!
+    pids+=("$xvfb")
+    wait_for "/tmp/.X11-unix/X${display#:}"
+    alone=$(measure_alone "$xvfb")
+    HOME="$tmp/home" DISPLAY=$display taskset -c "$saver_core" "$saver" --root "${options[@]}" &
+    pids+=($!)
+    read -r saver_ms server_ms < <(measure $! "$xvfb")
+    report X "$saver_ms" "$server_ms" Xvfb "$alone"
+    stop_all
+}
+
+for server in ${SHARE_SERVERS:-sway weston x}; do
+    case "$server" in
+        sway | weston | x) "run_$server" ;;
+        *) echo "share: unknown server '$server' (sway, weston or x)" >&2; exit 2 ;;
+    esac
+done
