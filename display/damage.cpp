@@ -20,6 +20,8 @@ bool damageOpen(DamageGrid& grid, int width, int height, int most)
     grid.rows = ((height - 1) >> kDamageCellShift) + 1;
     grid.words = (((width - 1) >> kDamageCellShift) >> 6) + 1;
     grid.most = most;
+    grid.firstMarked = grid.rows;
+    grid.lastMarked = -1;
     grid.reciprocal = width < kReciprocalWidths && height < kReciprocalRows ? rowReciprocal(width) : 0;
     grid.cells = static_cast<uint64_t*>(
         std::calloc(static_cast<size_t>(grid.rows) * static_cast<size_t>(grid.words), sizeof(uint64_t)));
@@ -46,6 +48,8 @@ void damageClose(DamageGrid& grid)
 static void markCells(DamageGrid& grid, int left, int right, int first, int last)
 {
     const int from = left >> kDamageCellShift, to = (right - 1) >> kDamageCellShift;
+    grid.firstMarked = std::min(grid.firstMarked, first);
+    grid.lastMarked = std::max(grid.lastMarked, last);
     for (int row = first; row <= last; row++) {
         uint64_t* words = grid.cells + static_cast<size_t>(row) * grid.words;
         for (int cell = from; cell <= to; cell++)
@@ -61,6 +65,7 @@ void damageAddBlocks(DamageGrid& grid, const int32_t* offsets, int32_t count, in
     const uint64_t reciprocal = grid.reciprocal;
     const int64_t elements = int64_t{width} * height;
     uint64_t* const cells = grid.cells;
+    int firstMarked = grid.firstMarked, lastMarked = grid.lastMarked;
     for (int32_t i = 0; i < count; i++) {
         const int32_t offset = offsets[i];
         if (offset < 0 || offset >= elements)
@@ -74,7 +79,11 @@ void damageAddBlocks(DamageGrid& grid, const int32_t* offsets, int32_t count, in
         }
         const int cell = column >> shift;
         cells[static_cast<size_t>(row >> shift) * words + (cell >> 6)] |= uint64_t{1} << (cell & 63);
+        firstMarked = std::min(firstMarked, row >> shift);
+        lastMarked = std::max(lastMarked, row >> shift);
     }
+    grid.firstMarked = std::min(grid.firstMarked, firstMarked);
+    grid.lastMarked = std::max(grid.lastMarked, lastMarked);
 }
 
 void damageAddRect(DamageGrid& grid, const BandRect& rect)
@@ -112,7 +121,7 @@ static int fitAt(DamageGrid& grid, int64_t partCost, BandRect* parts)
 {
     constexpr int shift = kDamageCellShift, cell = 1 << shift;
     int count = 0, openCount = 0;
-    for (int row = 0; row < grid.rows; row++) {
+    for (int row = grid.firstMarked; row <= grid.lastMarked; row++) {
         const uint64_t* words = grid.cells + static_cast<size_t>(row) * grid.words;
         int firstWord = 0, lastWord = grid.words - 1;
         while (firstWord <= lastWord && !words[firstWord])
@@ -169,12 +178,17 @@ static int fitAt(DamageGrid& grid, int64_t partCost, BandRect* parts)
 }
 
 // Dearer rectangles until the fit takes no more than most, which it does at the latest once a
-// rectangle costs more than the surface's area. Then the grid is cleared.
+// rectangle costs more than the surface's area. Then the rows marked are cleared.
 int damageFit(DamageGrid& grid, int64_t partCost, BandRect* parts)
 {
     int count = -1;
     for (int64_t cost = std::max<int64_t>(partCost, 1); count < 0; cost *= 2)
         count = fitAt(grid, cost, parts);
-    std::memset(grid.cells, 0, static_cast<size_t>(grid.rows) * static_cast<size_t>(grid.words) * sizeof(uint64_t));
+    if (grid.firstMarked <= grid.lastMarked)
+        std::memset(grid.cells + static_cast<size_t>(grid.firstMarked) * grid.words, 0,
+                    static_cast<size_t>(grid.lastMarked - grid.firstMarked + 1) * static_cast<size_t>(grid.words)
+                        * sizeof(uint64_t));
+    grid.firstMarked = grid.rows;
+    grid.lastMarked = -1;
     return count;
 }

@@ -2,8 +2,8 @@
 // grid over the surface, and the marked cells become at most a given number of rectangles, each row
 // of cells as its runs of marked cells joined across short gaps, each run stacked onto a rectangle
 // above it where the pixels that adds beyond the runs cost less than a rectangle more. Every marked
-// pixel is in a rectangle. A mark is one bit; a fit reads the grid's words, a bit for each cell of
-// 64 pixels, and no pixel.
+// pixel is in a rectangle. A mark is one bit; a fit reads the grid's words of the rows of cells
+// marked, a bit for each cell of 64 pixels, and no pixel.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ struct DamageGrid {
     int* nextOpen;       // and those ending at the row at hand
     int64_t* covered;    // per rectangle of a fit, the area of the runs it was made of
     int most;            // the rectangles a fit may give at most
+    int firstMarked;     // the first row of cells marked since the last fit; rows when none
+    int lastMarked;      // the last; -1 when none
 };
 
 // A grid over width x height pixels for fits of at most most rectangles; false if refused.
