@@ -70,7 +70,6 @@ struct X11Bitmap {
     ChangeTracker changes; // what the uploads and puts must copy
     PointPlan points;      // the pixels the last upload changed, and how they are drawn
     FrameGroups groups;    // the last upload's stores as the engine grouped them; the plan then lists the rest
-    int32_t groupedCount;  // entries of groups
     XPoint* groupedPoints; // the points again, placed on the window and grouped by value
     int drawGroups;        // groups of groupedPoints, each of one pixel value
     unsigned long drawPixel[kMostGroups]; // the pixel of each, the visual's
@@ -418,6 +417,12 @@ static void catchUpStale(X11Bitmap* bitmap, const char* frame, int rows)
                         [bitmap, frame](const BandRect& part) { copyPart(bitmap, frame, part); });
 }
 
+// Entries of the engine's groups, an element given again counted again.
+static int32_t groupedEntries(const FrameGroups& groups)
+{
+    return groups.count > 0 ? groups.end[groups.count - 1] : 0;
+}
+
 static void upload(void* handle, const PresentFrame& frame)
 {
     X11Bitmap* bitmap = static_cast<X11Bitmap*>(handle);
@@ -436,7 +441,6 @@ static void upload(void* handle, const PresentFrame& frame)
     const bool blitSince = bitmap->points.count == kPointsBlitted;
     bitmap->points.count = kPointsUnlisted;
     bitmap->groups = {};
-    bitmap->groupedCount = 0;
     ChangeTracker& changes = bitmap->changes;
     const bool fits = frame.width == width && frame.height == height;
     const FrameChange change = fits ? presentChangeSince(frame, changes.serial) : FrameUnknown;
@@ -462,11 +466,9 @@ static void upload(void* handle, const PresentFrame& frame)
             // cleared elements left black are listed then.
             pointsList(bitmap->points, source, pixelBytes, map, width, frame.cleared, frame.clearedCount, false);
             const FrameGroups& groups = frame.groups;
-            const int32_t grouped = groups.count > 0 ? groups.end[groups.count - 1] : 0;
             if (groups.count > 0 && groups.count < kMostGroups && bitmap->points.count >= 0
-                && grouped <= bitmap->points.room - bitmap->points.count) {
+                && groupedEntries(groups) <= bitmap->points.room - bitmap->points.count) {
                 bitmap->groups = groups;
-                bitmap->groupedCount = grouped;
             } else {
                 pointsList(bitmap->points, source, pixelBytes, map, width, frame.stored, frame.storedCount, true);
             }
@@ -636,7 +638,7 @@ static void blit(void* handle, int x, int y, int width, int height)
     const int count = changesToBlit(bitmap->changes, x, y, width, height, 0);
     bool drawn = false;
     if (samePlace && bitmap->points.count >= 0) {
-        const int32_t points = bitmap->points.count + bitmap->groupedCount;
+        const int32_t points = bitmap->points.count + groupedEntries(bitmap->groups);
         int64_t putPixels = 0;
         for (int i = 0; i < count; i++) {
             const BandRect& part = changes.parts[i];
@@ -646,7 +648,6 @@ static void blit(void* handle, int x, int y, int width, int height)
     }
     bitmap->points.count = kPointsBlitted;
     bitmap->groups = {};
-    bitmap->groupedCount = 0;
     if (drawn)
         return;
     catchUpStale(bitmap, bitmap->lastFrame, changes.height);
