@@ -285,8 +285,19 @@ static void BM_PointOrPut(benchmark::State& state)
     XShmSegmentInfo segment = {};
     XImage* image = XShmCreateImage(benchDisplay, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
                                     nullptr, &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
-    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.shmid =
+        image ? shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600) : -1;
+    void* const address = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (address == reinterpret_cast<void*>(-1)) {
+        if (segment.shmid >= 0)
+            shmctl(segment.shmid, IPC_RMID, nullptr);
+        if (image)
+            XDestroyImage(image);
+        state.SkipWithError("no shared image of the area");
+        closeBenchWindow(window);
+        return;
+    }
+    segment.shmaddr = image->data = static_cast<char*>(address);
     segment.readOnly = True;
     XShmAttach(benchDisplay, &segment);
     XSync(benchDisplay, False);
